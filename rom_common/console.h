@@ -1,0 +1,100 @@
+// The skeleton that the three console programs share: prompts and answers, locating inputs,
+// the dialogue for one input ROM pair, and the single place where a failure becomes a message
+// and an exit code.
+//
+// A program's dialogue is a function of a Console; any step may end the run with stop(), which
+// writes its message and unwinds to run_dialogue, which returns the exit code. So a run that
+// ends early has written nothing but standard output.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "rom_common/file_io.h"
+#include "rom_common/rom_pair.h"
+#include "rom_common/safe_writer.h"
+
+namespace rom {
+
+// Exit codes of the console programs. 0 to 3 and 9 are the programs' own; 4 to 8 are the
+// project's answers to what the dialogues leave open (the README's table lists them all).
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitPairNotFound = 1;
+inline constexpr int kExitPairDamaged = 2;
+inline constexpr int kExitNoBank = 3;             // CHIP_DIG
+inline constexpr int kExitAttributeNotFound = 3;  // CHIP_HERO
+inline constexpr int kExitEndOfInput = 4;
+inline constexpr int kExitCannotRead = 5;
+inline constexpr int kExitCannotWrite = 6;
+inline constexpr int kExitSameFile = 7;
+inline constexpr int kExitLevelTooShort = 8;  // CHIP_MAKE
+inline constexpr int kExitLevelNotFound = 9;  // CHIP_MAKE
+
+// The last line of every banner.
+inline constexpr std::string_view kBugReportLine =
+    "Please report bugs on the issue tracker of this suite's source repository.\n";
+
+class Console {
+ public:
+  Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+  // Writes the text unchanged and flushes it, so a prompt shows before its answer is read.
+  void write(std::string_view text);
+  std::istream& in() { return in_; }
+
+  // Writes the message and ends the run with the exit code.
+  [[noreturn]] void stop(int exit_code, std::string_view message);
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
+};
+
+// Writes the prompt, reads one line and gives it without its line end (a carriage return just
+// before it is dropped too). Any length is taken whole. End of input stops with kExitEndOfInput.
+std::string ask_line(Console& console, std::string_view prompt);
+
+struct Located {
+  bool found = false;
+  std::uint64_t size = 0;
+};
+
+// Asks the file system for the status of the name exactly as typed; opens nothing.
+Located locate_file(const std::string& name);
+
+// Locates an input; a missing one stops with "Cannot locate %s\n" and the given exit code.
+std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code);
+
+struct PairPrompts {
+  std::string_view a;
+  std::string_view b;
+  std::size_t chip_size;
+};
+
+struct PairNames {
+  std::string a;
+  std::string b;
+};
+
+// The dialogue for one input ROM pair: asks and locates A, then B, then tests both sizes
+// (exit codes 1 and 2). Nothing is opened.
+PairNames ask_input_pair(Console& console, const PairPrompts& prompts);
+
+// Reads inputs located earlier; one that cannot be opened or read stops with kExitCannotRead.
+RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size);
+Prefix read_input(Console& console, const std::string& name, std::size_t count);
+
+// Writes every output of the run or none of them. Stops with kExitSameFile, before anything is
+// written, when an output names one of the inputs or another output, and with kExitCannotWrite
+// when an output cannot be written.
+void write_outputs(Console& console, std::span<const std::string> inputs,
+                   std::span<const OutputFile> outputs, FileOps& ops = system_file_ops());
+
+// Runs a dialogue to its end and gives its exit code: kExitSuccess when it returns normally.
+int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body);
+
+}  // namespace rom

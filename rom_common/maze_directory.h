@@ -1,0 +1,50 @@
+// The maze directory of the 10A/10B pair and the banks in which the game's mazes lie.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "level_editor/core/level.h"
+#include "rom_common/rom_pair.h"
+
+namespace rom {
+
+inline constexpr int kMazeCount = 117;
+
+// Pair offset of the four-byte big-endian entry of maze n (1 to 117): 12 for maze 1.
+constexpr std::size_t directory_entry_offset(int maze) {
+  return 4 * static_cast<std::size_t>(maze) + 8;
+}
+
+struct Bank {
+  int first_maze;
+  int last_maze;
+  std::uint32_t base;  // pair offset
+};
+
+inline constexpr std::array<Bank, 8> kBankTable = {{
+    {1, 17, 0x0000},
+    {18, 33, 0x1000},
+    {34, 48, 0x2000},
+    {49, 63, 0x3000},
+    {64, 77, 0x4000},
+    {78, 89, 0x5000},
+    {90, 106, 0x6000},
+    {107, 117, 0x7000},
+}};
+
+// The bank that holds maze n, or nothing outside 1 to 117.
+std::optional<Bank> bank_of(int maze);
+
+// Pair offset of maze n's record: the low 12 bits of its entry plus its bank's base, so 0 to
+// 0x7FFF. Nothing outside 1 to 117.
+std::optional<std::size_t> maze_record_offset(const RomPair& pair, int maze);
+
+// The 11 header bytes at the start of a record; bytes beyond the image read as kPastEnd.
+level::LevelHeader read_record_header(const RomPair& pair, std::size_t record_offset);
+
+inline constexpr std::size_t kRecordStreamOffset = level::kHeaderSize;
+
+}  // namespace rom

@@ -1,0 +1,163 @@
+#include "rom_common/console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::Bytes;
+using test_support::TempDir;
+
+constexpr rom::PairPrompts kPrompts{"A?  ", "B?  ", 16};
+
+struct Outcome {
+  int code;
+  std::string out;
+};
+
+Outcome run(const std::string& input, const std::function<void(rom::Console&)>& body) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  int code = rom::run_dialogue(in, out, body);
+  return {code, out.str()};
+}
+
+TEST(AskLine, TakesTheLineWithoutItsEnd) {
+  struct Case {
+    std::string input;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"name.bin\n", "name.bin"},
+      {"  spaced  name \n", "  spaced  name "},
+      {"dos.bin\r\n", "dos.bin"},
+      {"last line without end", "last line without end"},
+      {"\n", ""},
+      {std::string(4000, 'x') + "\n", std::string(4000, 'x')},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    Outcome r = run(c.input, [&](rom::Console& con) { got = rom::ask_line(con, "Q:  "); });
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Q:  ");
+    EXPECT_EQ(got, c.answer);
+  }
+}
+
+TEST(AskLine, EndOfInputStopsWithCode4) {
+  Outcome r = run("", [](rom::Console& con) {
+    rom::ask_line(con, "Q:  ");
+    ADD_FAILURE() << "went on after the end of input";
+  });
+  EXPECT_EQ(r.code, rom::kExitEndOfInput);
+  EXPECT_EQ(r.out, "Q:  \nNo answer: standard input has ended.  Exiting...\n");
+}
+
+TEST(InputPair, BothFoundWithTheChipSizeGoesOn) {
+  TempDir dir;
+  std::string a = dir.write("a.bin", Bytes(16, 1));
+  std::string b = dir.write("b.bin", Bytes(16, 2));
+  rom::PairNames names;
+  Outcome r = run(a + "\n" + b + "\n",
+              [&](rom::Console& con) { names = rom::ask_input_pair(con, kPrompts); });
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "A?  B?  ");
+  EXPECT_EQ(names.a, a);
+  EXPECT_EQ(names.b, b);
+}
+
+TEST(InputPair, EmptyAnswerCannotBeLocatedAndBIsNeverAsked) {
+  Outcome r = run("\nnever.bin\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
+  EXPECT_EQ(r.code, rom::kExitPairNotFound);
+  EXPECT_EQ(r.out, "A?  Cannot locate \n");
+}
+
+TEST(InputPair, MissingBNamesItAsTyped) {
+  TempDir dir;
+  std::string a = dir.write("a.bin", Bytes(16, 1));
+  Outcome r = run(a + "\n./missing b.bin\n",
+              [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
+  EXPECT_EQ(r.code, rom::kExitPairNotFound);
+  EXPECT_EQ(r.out, "A?  B?  Cannot locate ./missing b.bin\n");
+}
+
+TEST(InputPair, WrongSizesAreDamaged) {
+  struct Case {
+    std::size_t a, b;
+  };
+  for (Case c : {Case{15, 15}, {32, 32}, {16, 15}, {0, 16}}) {
+    TempDir dir;
+    std::string a = dir.write("a", Bytes(c.a, 1));
+    std::string b = dir.write("b", Bytes(c.b, 2));
+    Outcome r = run(a + "\n" + b + "\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
+    EXPECT_EQ(r.code, rom::kExitPairDamaged) << c.a << " " << c.b;
+    EXPECT_EQ(r.out, "A?  B?  The ROM files are damaged.  Exiting...\n");
+  }
+}
+
+TEST(ReadInput, AFolderStopsWithCode5NamingIt) {
+  TempDir dir;
+  std::string folder = dir.file("folder");
+  std::filesystem::create_directory(folder);
+  Outcome r = run("", [&](rom::Console& con) { rom::read_input(con, folder, 24); });
+  EXPECT_EQ(r.code, rom::kExitCannotRead);
+  EXPECT_EQ(r.out, "Cannot read " + folder + ": Is a directory.  Exiting...\n");
+}
+
+class WriteOutputs : public ::testing::Test {
+ protected:
+  Outcome write(const std::vector<std::string>& inputs, const std::vector<std::string>& names) {
+    std::vector<rom::OutputFile> outputs;
+    for (const auto& name : names) outputs.push_back({name, content_});
+    return run("", [&](rom::Console& con) { rom::write_outputs(con, inputs, outputs); });
+  }
+
+  TempDir dir_;
+  Bytes content_ = test_support::pattern(100, 3);
+};
+
+TEST_F(WriteOutputs, WritesEveryOutput) {
+  Outcome r = write({}, {dir_.file("x"), dir_.file("y")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(test_support::read_file(dir_.file("x")), content_);
+  EXPECT_EQ(test_support::read_file(dir_.file("y")), content_);
+}
+
+TEST_F(WriteOutputs, AnOutputNamingAnInputStopsWithCode7) {
+  Bytes old = test_support::filled(16, 0x55);
+  std::string input = dir_.write("in.bin", old);
+  std::filesystem::create_symlink(input, dir_.file("link"));
+  std::string spellings[] = {input, dir_.path().string() + "/./in.bin", dir_.file("link"),
+                             dir_.path().string() + "/../" +
+                                 dir_.path().filename().string() + "/in.bin"};
+  for (const auto& spelled : spellings) {
+    Outcome r = write({input}, {dir_.file("fresh"), spelled});
+    EXPECT_EQ(r.code, rom::kExitSameFile) << spelled;
+    EXPECT_EQ(r.out, "Cannot write " + spelled + ": it names the input file " + input +
+                         ".  Exiting...\n");
+    EXPECT_EQ(test_support::read_file(input), old);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("fresh")));
+  }
+}
+
+TEST_F(WriteOutputs, TwoOutputsNamingOneNewFileStopWithCode7) {
+  Outcome r = write({}, {dir_.file("out"), dir_.path().string() + "/./out"});
+  EXPECT_EQ(r.code, rom::kExitSameFile);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("out")));
+}
+
+TEST_F(WriteOutputs, AnOutputInAMissingFolderStopsWithCode6AndWritesNothing) {
+  std::string bad = dir_.file("no such folder/out");
+  Outcome r = write({}, {dir_.file("first"), bad});
+  EXPECT_EQ(r.code, rom::kExitCannotWrite);
+  EXPECT_EQ(r.out, "Cannot write " + bad + ": No such file or directory.  Exiting...\n");
+  EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "rom_common/maze_directory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+rom::RomPair pair_with_entry(int maze, std::uint32_t entry) {
+  rom::RomPair pair(rom::kProgramChipSize);
+  pair.set_long_word(rom::directory_entry_offset(maze), entry);
+  return pair;
+}
+
+TEST(MazeDirectory, EntriesRunFromOffset12To479) {
+  EXPECT_EQ(rom::directory_entry_offset(1), 12u);
+  EXPECT_EQ(rom::directory_entry_offset(117), 476u);
+}
+
+TEST(MazeDirectory, BankBoundaries) {
+  struct Case {
+    int maze;
+    std::size_t base;
+  };
+  const Case cases[] = {{1, 0x0000},   {17, 0x0000},  {18, 0x1000}, {33, 0x1000}, {34, 0x2000},
+                        {48, 0x2000},  {49, 0x3000},  {63, 0x3000}, {64, 0x4000}, {77, 0x4000},
+                        {78, 0x5000},  {89, 0x5000},  {90, 0x6000}, {106, 0x6000},
+                        {107, 0x7000}, {117, 0x7000}};
+  for (const Case& c : cases) {
+    auto offset = rom::maze_record_offset(pair_with_entry(c.maze, 0x123), c.maze);
+    ASSERT_TRUE(offset) << c.maze;
+    EXPECT_EQ(*offset, c.base + 0x123) << c.maze;
+  }
+}
+
+TEST(MazeDirectory, BanksHoldTheirMazeCounts) {
+  const int counts[] = {17, 16, 15, 15, 14, 12, 17, 11};
+  for (std::size_t i = 0; i < rom::kBankTable.size(); ++i) {
+    const auto& bank = rom::kBankTable[i];
+    EXPECT_EQ(bank.last_maze - bank.first_maze + 1, counts[i]);
+    if (i > 0) {
+      EXPECT_EQ(bank.first_maze, rom::kBankTable[i - 1].last_maze + 1);
+    }
+  }
+}
+
+TEST(MazeDirectory, OnlyTheLow12BitsOfAnEntryCount) {
+  EXPECT_EQ(rom::maze_record_offset(pair_with_entry(2, 0x00068400), 2), 0x400u);
+  EXPECT_EQ(rom::maze_record_offset(pair_with_entry(2, 0x0004F400), 2), 0x400u);
+  EXPECT_EQ(rom::maze_record_offset(pair_with_entry(2, 0xFFFFF400), 2), 0x400u);
+}
+
+TEST(MazeDirectory, WorkedExampleOfMaze20) {
+  rom::RomPair pair = pair_with_entry(20, 0x00041ABC);
+  for (std::size_t i = 0; i < 11; ++i) {
+    pair.set_byte(0x1ABC + i, static_cast<std::uint8_t>(0xA0 + i));
+  }
+  auto offset = rom::maze_record_offset(pair, 20);
+  ASSERT_EQ(offset, 0x1ABCu);
+  auto header = rom::read_record_header(pair, *offset);
+  EXPECT_EQ(header.bytes[0], 0xA0);
+  EXPECT_EQ(header.bytes[10], 0xAA);
+  EXPECT_EQ(*offset + rom::kRecordStreamOffset, 0x1AC7u);
+}
+
+TEST(MazeDirectory, LargestOffsetAndAHeaderRunningOffTheImage) {
+  rom::RomPair pair = pair_with_entry(117, 0x0FFF);
+  pair.set_byte(0x7FFF, 0x42);
+  auto offset = rom::maze_record_offset(pair, 117);
+  ASSERT_EQ(offset, 0x7FFFu);
+  auto header = rom::read_record_header(pair, *offset);
+  EXPECT_EQ(header.bytes[0], 0x42);
+  for (std::size_t i = 1; i < 11; ++i) EXPECT_EQ(header.bytes[i], rom::kPastEnd);
+}
+
+TEST(MazeDirectory, NumbersWithoutABank) {
+  rom::RomPair pair(rom::kProgramChipSize);
+  for (int maze : {0, -1, 118, 1000}) {
+    EXPECT_FALSE(rom::maze_record_offset(pair, maze)) << maze;
+  }
+}
+
+}  // namespace

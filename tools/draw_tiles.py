@@ -1,0 +1,1008 @@
+#!/usr/bin/env python3
+"""Generate the level editor's 16x16 tile pictures and button glyphs.
+
+Usage: python3 tools/draw_tiles.py
+
+Writes level_editor/pictures/tile_NN.xpm (NN = 00..63) and the button
+glyphs load/save/clear/about (+ _disabled).  The XPM files are what the
+editor loads and may be touched up by hand afterwards; this script is the
+quickest way to redraw a whole family (the fifteen generator huts, say)
+consistently.
+
+Pictures are drawn as rows of palette indices, exactly as they appear in
+the XPM.  In the inline art below '.' means "background" (white for tiles,
+transparent for glyphs) and '-' means "leave what is already there".
+"""
+
+import math
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PICTURES = os.path.join(ROOT, "level_editor", "pictures")
+
+PALETTE = [
+    "#FFFFFF", "#FCF305", "#FF6402", "#DD0806", "#F20884", "#4600A5",
+    "#0000D4", "#02ABEA", "#1FB714", "#006411", "#562C05", "#90713A",
+    "#C0C0C0", "#808080", "#404040", "#000000",
+]
+
+# Palette indices by name, for readability of the drawing code.
+WHITE, YELLOW, ORANGE, RED, PINK, PURPLE, BLUE, CYAN = "01234567"
+GREEN, DKGREEN, BROWN, TAN, SILVER, GREY, DKGREY, BLACK = "89abcdef"
+CLEAR = " "
+
+
+# --------------------------------------------------------------------------
+# Fonts.  Each glyph is a list of rows, '#' = ink.
+
+FONT_3X5 = {
+    "0": ["###", "#.#", "#.#", "#.#", "###"],
+    "1": [".#.", "##.", ".#.", ".#.", "###"],
+    "2": ["##.", "..#", ".#.", "#..", "###"],
+    "3": ["##.", "..#", ".#.", "..#", "##."],
+    "6": [".##", "#..", "##.", "#.#", ".#."],
+    "A": [".#.", "#.#", "###", "#.#", "#.#"],
+    "D": ["##.", "#.#", "#.#", "#.#", "##."],
+    "E": ["###", "#..", "##.", "#..", "###"],
+    "G": [".##", "#..", "#.#", "#.#", ".##"],
+    "I": ["###", ".#.", ".#.", ".#.", "###"],
+    "L": ["#..", "#..", "#..", "#..", "###"],
+    "R": ["##.", "#.#", "##.", "#.#", "#.#"],
+    "S": [".##", "#..", ".#.", "..#", "##."],
+    "T": ["###", ".#.", ".#.", ".#.", ".#."],
+    "X": ["#.#", "#.#", ".#.", "#.#", "#.#"],
+    "x": ["#.#", ".#.", "#.#"],
+    " ": ["...", "...", "...", "...", "..."],
+}
+
+FONT_5X7 = {
+    "1": ["..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."],
+    "2": [".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"],
+    "3": [".###.", "#...#", "....#", "..##.", "....#", "#...#", ".###."],
+    "D": ["####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."],
+    "G": [".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."],
+    "L": ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+    "S": [".###.", "#...#", "#....", ".###.", "....#", "#...#", ".###."],
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "x": ["#...#", ".#.#.", "..#..", ".#.#.", "#...#"],
+}
+
+# Letters for the START / EXIT tiles: 4 (or 5) wide, 6 tall.
+FONT_WORD = {
+    "A": [".##.", "#..#", "#..#", "####", "#..#", "#..#"],
+    "R": ["###.", "#..#", "#..#", "###.", "#.#.", "#..#"],
+    "S": [".###", "#...", ".##.", "...#", "...#", "###."],
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "E": ["###", "#..", "###", "#..", "#..", "###"],
+    "X": ["#...#", ".#.#.", "..#..", "..#..", ".#.#.", "#...#"],
+    "I": ["#", "#", "#", "#", "#", "#"],
+    "t": ["###", ".#.", ".#.", ".#.", ".#.", ".#."],
+}
+
+
+# --------------------------------------------------------------------------
+# A tiny canvas.
+
+class Pic:
+    def __init__(self, background=WHITE, size=16):
+        self.size = size
+        self.background = background
+        self.px = [[background] * size for _ in range(size)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            self.px[y][x] = c
+
+    def get(self, x, y):
+        if 0 <= x < self.size and 0 <= y < self.size:
+            return self.px[y][x]
+        return self.background
+
+    def rect(self, x0, y0, x1, y1, c):
+        """Filled rectangle, corners inclusive."""
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                self.set(x, y, c)
+
+    def frame(self, x0, y0, x1, y1, c):
+        for x in range(x0, x1 + 1):
+            self.set(x, y0, c)
+            self.set(x, y1, c)
+        for y in range(y0, y1 + 1):
+            self.set(x0, y, c)
+            self.set(x1, y, c)
+
+    def line(self, x0, y0, x1, y1, c):
+        dx, dy = abs(x1 - x0), -abs(y1 - y0)
+        sx, sy = (1 if x1 > x0 else -1), (1 if y1 > y0 else -1)
+        err = dx + dy
+        while True:
+            self.set(x0, y0, c)
+            if (x0, y0) == (x1, y1):
+                return
+            e2 = 2 * err
+            if e2 >= dy:
+                err += dy
+                x0 += sx
+            if e2 <= dx:
+                err += dx
+                y0 += sy
+
+    def disc(self, cx, cy, r, c):
+        for y in range(self.size):
+            for x in range(self.size):
+                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                    self.set(x, y, c)
+
+    def art(self, rows, x0=0, y0=0):
+        """Blit inline art: '.' = background, '-' = keep, else palette."""
+        for y, row in enumerate(rows):
+            for x, ch in enumerate(row):
+                if ch == "-":
+                    continue
+                self.set(x0 + x, y0 + y, self.background if ch == "." else ch)
+
+    def glyph(self, rows, x0, y0, c):
+        for y, row in enumerate(rows):
+            for x, ch in enumerate(row):
+                if ch == "#":
+                    self.set(x0 + x, y0 + y, c)
+
+    def text(self, font, x0, y0, s, c, gap=1):
+        """Draw s left to right from (x0, y0); returns the x after it."""
+        x = x0
+        for ch in s:
+            g = font[ch]
+            self.glyph(g, x, y0, c)
+            x += len(g[0]) + gap
+        return x - gap
+
+    def text_width(self, font, s, gap=1):
+        return sum(len(font[ch][0]) for ch in s) + gap * (len(s) - 1)
+
+    def outline(self, c, inside=None):
+        """Ring every non-background pixel with c (4-neighbourhood)."""
+        inside = inside or (lambda p: p != self.background)
+        marks = []
+        for y in range(self.size):
+            for x in range(self.size):
+                if self.px[y][x] == self.background and any(
+                        0 <= x + dx < self.size and 0 <= y + dy < self.size
+                        and inside(self.px[y + dy][x + dx])
+                        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                    marks.append((x, y))
+        for x, y in marks:
+            self.set(x, y, c)
+
+    def rows(self):
+        return ["".join(r) for r in self.px]
+
+
+# --------------------------------------------------------------------------
+# The tiles, in editor code order.
+
+TILES = []
+
+
+def tile(fn):
+    TILES.append(fn)
+    return fn
+
+
+@tile
+def floor():
+    return Pic()
+
+
+@tile
+def stun():
+    p = Pic()
+    # Staggered 2x2 dots: sparse enough to read as "dotted floor".
+    for i, y in enumerate(range(1, 16, 4)):
+        for x in range(1 + (i % 2) * 4, 16, 8):
+            p.rect(x, y, x + 1, y + 1, YELLOW)
+    return p
+
+
+@tile
+def wall():
+    return Pic(BLACK)
+
+
+def bevelled_box(p, line):
+    """Outer frame, inner square and the diagonals joining their corners."""
+    p.frame(0, 0, 15, 15, line)
+    p.frame(4, 4, 11, 11, line)
+    for i in range(1, 4):
+        p.set(i, i, line)
+        p.set(15 - i, i, line)
+        p.set(i, 15 - i, line)
+        p.set(15 - i, 15 - i, line)
+
+
+@tile
+def movable():
+    p = Pic()
+    bevelled_box(p, BLACK)
+    return p
+
+
+def white_on_black(rows, x0, y0):
+    p = Pic(BLACK)
+    p.glyph(rows, x0, y0, WHITE)
+    return p
+
+
+BIG_QUESTION = [
+    "..####..",
+    ".######.",
+    "##....##",
+    "......##",
+    ".....##.",
+    "....##..",
+    "...##...",
+    "...##...",
+    "........",
+    "...##...",
+    "...##...",
+]
+
+BIG_R = [
+    "######.",
+    "##...##",
+    "##...##",
+    "##...##",
+    "######.",
+    "##.##..",
+    "##..##.",
+    "##...##",
+    "##...##",
+]
+
+BIG_6 = [
+    "..####.",
+    ".##....",
+    "##.....",
+    "#####..",
+    "##..##.",
+    "##...##",
+    "##...##",
+    ".##.##.",
+    "..###..",
+]
+
+@tile
+def secret():
+    return white_on_black(BIG_QUESTION, 4, 2)
+
+
+@tile
+def destructible():
+    p = Pic()
+    for y in range(16):
+        for x in range(16):
+            if (x // 4 + y // 4) % 2:
+                p.set(x, y, BLACK)
+    return p
+
+
+@tile
+def random_tile():
+    return white_on_black(BIG_R, 5, 3)
+
+
+def trap_text(p, n, c):
+    s = "T" + str(n)
+    w = p.text_width(FONT_5X7, s)
+    p.text(FONT_5X7, (16 - w) // 2, 4, s, c)
+
+
+for _n in (1, 2, 3):
+    def _cycle(n=_n):
+        p = Pic(BLACK)
+        trap_text(p, n, WHITE)
+        return p
+    tile(_cycle)
+
+for _n in (1, 2, 3):
+    def _trap(n=_n):
+        p = Pic()
+        for y in range(1, 16, 3):
+            for x in range(1 + (y // 3 % 2), 16, 3):
+                p.set(x, y, BLUE)
+        trap_text(p, n, BLACK)
+        return p
+    tile(_trap)
+
+
+@tile
+def door_horizontal():
+    p = Pic()
+    p.rect(0, 6, 15, 9, GREY)
+    return p
+
+
+@tile
+def door_vertical():
+    p = Pic()
+    p.rect(6, 0, 9, 15, GREY)
+    return p
+
+
+@tile
+def must_start():
+    p = Pic()
+    p.text(FONT_WORD, 3, 1, "ST", BLACK)
+    p.text(FONT_WORD, 1, 9, "ART", BLACK)
+    return p
+
+
+@tile
+def must_exit():
+    p = Pic()
+    p.text(FONT_WORD, 1, 5, "EXIt", BLACK)
+    return p
+
+
+@tile
+def exit_to_6():
+    p = Pic()
+    p.text(FONT_3X5, 1, 1, "EX", BLACK)
+    p.glyph(BIG_6, 7, 5, BLACK)
+    return p
+
+
+@tile
+def ghost():
+    p = Pic()
+    p.art([
+        "................",
+        ".....ffffff.....",
+        "...ff......ff...",
+        "..f..........f..",
+        ".f............f.",
+        ".f...ff..ff...f.",
+        ".f...ff..ff...f.",
+        ".f............f.",
+        ".f............f.",
+        ".f............f.",
+        ".f............f.",
+        ".f............f.",
+        ".f............f.",
+        ".f...ff...ff..f.",
+        ".f..f..f.f..f.f.",
+        ".fff....f....ff.",
+    ])
+    return p
+
+
+def digit_over_letter(p, digit, letter, x_mid, y_digit, y_letter, font=FONT_3X5):
+    w = p.text_width(font, digit)
+    p.text(font, x_mid - w // 2, y_digit, digit, BLACK)
+    if letter == "Gx":
+        p.text(font, x_mid - 4, y_letter, "G", BLACK)
+        p.glyph(font["x"], x_mid + 2, y_letter + len(font["G"]) - len(font["x"]), BLACK)
+    else:
+        w = p.text_width(font, letter)
+        p.text(font, x_mid - w // 2, y_letter, letter, BLACK)
+
+
+for _letter in ("G", "D", "L", "S", "Gx"):
+    def _monster(letter=_letter):
+        p = Pic()
+        digit_over_letter(p, "3", letter, 8, 0, 8, FONT_5X7)
+        return p
+    tile(_monster)
+
+
+@tile
+def death():
+    p = Pic()
+    p.art([
+        "................",
+        "......ffff......",
+        ".....ffffff.....",
+        "....ffffffff....",
+        "....ffeeeeff....",
+        "...ffe0ee0eff...",
+        "...ffeeeeeeff...",
+        "...fffeeeefff...",
+        "...ffffffffff...",
+        "..fffeffffefff..",
+        "..ffeffffffeff..",
+        ".cfeffffffffefc.",
+        ".cffffffffffffc.",
+        "..ffffffffffff..",
+        "..ffffffffffff..",
+        ".ffffffffffffff.",
+    ])
+    return p
+
+
+@tile
+def acid_puddle():
+    p = Pic()
+    p.art([
+        "................",
+        "................",
+        "................",
+        "................",
+        "................",
+        "......999.......",
+        "...9998889999...",
+        "..98888888888999",
+        ".9880888888888889",
+        ".98888888808888..9",
+        "..988888888888889",
+        "...9988888888899.",
+        "......99999999...",
+        "................",
+        "................",
+        "................",
+    ])
+    return p
+
+
+@tile
+def super_sorcerer():
+    p = Pic()
+    p.art([
+        "....5...........",
+        "....55......2...",
+        "...555....2.1.2.",
+        "...5555....212..",
+        "..55bbb5..21112.",
+        "..5bfbf5...212..",
+        "..55bbb55.2.1.2.",
+        "..5555555b......",
+        ".555555555b.....",
+        ".55555555.......",
+        ".55555555.......",
+        ".555555555......",
+        "5555555555......",
+        "55555555555.....",
+        "55555555555.....",
+        "555555555555....",
+    ])
+    return p
+
+
+@tile
+def it_sun():
+    p = Pic()
+    cx = cy = 7.5
+    for y in range(16):
+        for x in range(16):
+            dx, dy = x - cx, y - cy
+            r = math.hypot(dx, dy)
+            a = math.atan2(dy, dx)
+            ray = abs(math.cos(4 * a)) > 0.80
+            if r <= 4.2:
+                p.set(x, y, YELLOW)
+            elif r <= 5.0:
+                p.set(x, y, ORANGE)
+            elif r <= 7.9 and ray:
+                p.set(x, y, ORANGE if r > 6.4 else YELLOW)
+    return p
+
+
+BONE_H = ["##...##", ".#####.", "##...##"]
+BONE_V = ["#.#", "###", ".#.", ".#.", ".#.", "###", "#.#"]
+BONE_D = ["##....", "###...", ".###..", "..###.", "...###", "....##"]
+BONE_A = ["....##", "...###", "..###.", ".###..", "###...", "##...."]
+SKULL = [".###.", "#####", "#.#.#", "#####", ".#.#."]
+
+
+def bones(p, level):
+    c = DKGREY
+    if level >= 1:
+        p.glyph(BONE_D, 3, 9, c)
+        p.glyph(BONE_A, 7, 9, c)
+    if level >= 2:
+        p.glyph(BONE_H, 1, 13, c)
+        p.glyph(BONE_H, 8, 13, c)
+    if level >= 3:
+        p.glyph(SKULL, 5, 3, BLACK)
+        p.glyph(BONE_H, 0, 8, c)
+        p.glyph(BONE_H, 9, 8, c)
+
+
+for _n in (1, 2, 3):
+    def _bones(n=_n):
+        p = Pic()
+        bones(p, n)
+        p.text(FONT_3X5, 12, 0, str(n), BLACK)
+        return p
+    tile(_bones)
+
+
+def hut(p):
+    roof, wall = BROWN, TAN
+    for r in range(8):
+        p.set(7 - r, r, roof)
+        p.set(8 + r, r, roof)
+    p.rect(11, 0, 12, 3, roof)  # chimney, standing on the right slope
+    p.set(11, 4, roof)
+    for y in range(8, 16):
+        p.set(1, y, wall)
+        p.set(14, y, wall)
+    p.rect(1, 15, 14, 15, wall)
+
+
+for _letter in ("G", "D", "L", "S", "Gx"):
+    for _n in (1, 2, 3):
+        def _generator(letter=_letter, n=_n):
+            p = Pic()
+            hut(p)
+            digit_over_letter(p, str(n), letter, 8, 3, 9)
+            return p
+        tile(_generator)
+
+
+@tile
+def treasure():
+    p = Pic()
+    p.art([
+        "................",
+        "................",
+        "................",
+        "......1111......",
+        "....11121111....",
+        "...1111111211...",
+        "..112111111111..",
+        "..111111121111..",
+        ".ffffffffffffff.",
+        ".ffffffffffffff.",
+        "..ffffffffffff..",
+        "...ffffffffff...",
+        ".....ffffff.....",
+        "......ffff......",
+        ".....ffffff.....",
+        "................",
+    ])
+    return p
+
+
+@tile
+def locked_treasure():
+    p = Pic()
+    p.art([
+        "................",
+        "................",
+        "...ffffffffff...",
+        "..ffffffffffff..",
+        ".ffffffffffffff.",
+        ".ffffffffffffff.",
+        ".11111111111111.",
+        ".ffffffffffffff.",
+        ".ffffff11ffffff.",
+        ".fffff1ff1fffff.",
+        ".fffff1111fffff.",
+        ".fffff11f1fffff.",
+        ".ffffffffffffff.",
+        ".ffffffffffffff.",
+        "................",
+        "................",
+    ])
+    return p
+
+
+@tile
+def bag_of_gold():
+    p = Pic()
+    p.art([
+        "...1......1.....",
+        "..111....111....",
+        "...1..1...1.....",
+        "......1.........",
+        "....1111f.1.....",
+        "......ff........",
+        ".....ffff.......",
+        "....ffffff......",
+        "...ffffffff.....",
+        "..ffffffffff....",
+        "..ffffffffff....",
+        ".ffffffffffff...",
+        ".ffffffffffff.1.",
+        ".ffffffffffff111",
+        "..ffffffffff..1.",
+        "................",
+    ])
+    return p
+
+
+@tile
+def destructible_food():
+    p = Pic()
+    p.art([
+        "................",
+        "......bbb.......",
+        "......aaa.......",
+        "......aaa.......",
+        ".....aaaaaaa....",
+        "....aaaaaaa.a...",
+        "...aaaaaaaaa.a..",
+        "...aaaaaaaaa.a..",
+        "..aafafaafafaa..",
+        "..aaafaaaafaa...",
+        "..aafafaafafa...",
+        "..aaaaaaaaaaa...",
+        "...aaaaaaaaa....",
+        "...aaaaaaaaa....",
+        "....aaaaaaa.....",
+        "................",
+    ])
+    return p
+
+
+@tile
+def indestructible_food():
+    p = Pic()
+    p.art([
+        "................",
+        "................",
+        "................",
+        "..........0f....",
+        ".........f00f...",
+        "......aaaf0f....",
+        "....aaabbaf.....",
+        "...aabbaaaa.....",
+        "..aabaaaaaaa....",
+        "..aaaaaaaaaa....",
+        ".66aaaaaaaaa66..",
+        "6666666666666666",
+        ".66666666666666.",
+        "...6666666666...",
+        "................",
+        "................",
+    ])
+    return p
+
+
+def flask(c):
+    p = Pic()
+    p.art([
+        "................",
+        "......aaaa......",
+        "......aaaa......",
+        "......f..f......",
+        "......fccf......",
+        "......fccf......",
+        ".....f-cc-f.....",
+        "....f------f....",
+        "...f--------f...",
+        "..f---------cf..",
+        "..f----------f..",
+        "..f----------f..",
+        "..f----------f..",
+        "...f--------f...",
+        "....ffffffff....",
+        "................",
+    ])
+    for y in range(6, 14):
+        for x in range(16):
+            if p.px[y][x] == WHITE and 2 < x < 14:
+                p.set(x, y, c)
+    p.set(5, 9, WHITE)
+    p.set(4, 10, WHITE)
+    p.set(4, 11, WHITE)
+    # Stopper of the flask: fill between the neck outline.
+    return p
+
+
+@tile
+def destructible_potion():
+    return flask(BLUE)
+
+
+@tile
+def indestructible_potion():
+    return flask(ORANGE)
+
+
+@tile
+def key():
+    p = Pic()
+    p.art([
+        "................",
+        "................",
+        "................",
+        "..ffff..........",
+        ".f1111f.........",
+        "f11ff11ffffffff.",
+        "f1f..f111111111f",
+        "f1f..f111111111f",
+        "f11ff11ff1ff1ff.",
+        ".f1111f.f1ff1f..",
+        "..ffff...f..f...",
+        "................",
+        "................",
+        "................",
+        "................",
+        "................",
+    ])
+    return p
+
+
+def amulet(fill, sparkle=None):
+    p = Pic()
+    # Chain hanging in a V down to the pendant's bail.
+    p.line(2, 0, 6, 4, BLACK)
+    p.line(13, 0, 9, 4, BLACK)
+    p.rect(7, 4, 8, 5, BLACK)
+    cx, cy, r = 7.5, 10.5, 4.6
+    for y in range(16):
+        for x in range(16):
+            d = math.hypot(x - cx, y - cy)
+            if d <= r - 1:
+                p.set(x, y, fill)
+            elif d <= r + 0.4:
+                p.set(x, y, BLACK)
+    if sparkle:
+        p.art([
+            "--f--",
+            "-fff-",
+            "ff0ff",
+            "-fff-",
+            "--f--",
+        ] if sparkle == "star" else [
+            "--f--",
+            "--f--",
+            "ff-ff",
+            "--f--",
+            "--f--",
+        ], 6, 8)
+    else:
+        p.set(5, 8, WHITE)
+        p.set(5, 9, WHITE)
+        p.set(6, 8, WHITE)
+    return p
+
+
+@tile
+def invisibility():
+    return amulet(YELLOW)
+
+
+@tile
+def repulsiveness():
+    p = Pic()
+    cx = cy = 7.5
+    for y in range(16):
+        for x in range(16):
+            dx, dy = abs(x - cx), abs(y - cy)
+            near, far = min(dx, dy), max(dx, dy)
+            if near <= 0.5 + 0.45 * max(0.0, 5.5 - far):
+                if far > 5.2:
+                    p.set(x, y, BLACK)
+                else:
+                    p.set(x, y, GREEN)
+    return p
+
+
+@tile
+def reflective_shots():
+    return amulet(ORANGE)
+
+
+@tile
+def transportability():
+    return amulet(GREEN, "cross")
+
+
+@tile
+def super_shots():
+    return amulet(WHITE, "star")
+
+
+@tile
+def invulnerability():
+    return amulet(BROWN)
+
+
+@tile
+def dragon():
+    p = Pic()
+    cx = cy = 7.5
+    for y in range(16):
+        for x in range(16):
+            d = math.hypot(x - cx, y - cy)
+            if d <= 6.6:
+                p.set(x, y, RED if (x // 2 + y // 2) % 2 else YELLOW)
+            elif d <= 7.7:
+                p.set(x, y, BLACK)
+    p.art(["ff..ff", "ff..ff"], 5, 5)
+    return p
+
+
+@tile
+def do_not_use():
+    p = Pic()
+    p.rect(5, 7, 10, 8, BLACK)
+    p.rect(7, 5, 8, 10, BLACK)
+    return p
+
+
+@tile
+def transporter():
+    p = Pic(RED)
+    p.rect(7, 1, 8, 14, WHITE)
+    p.rect(1, 7, 14, 8, WHITE)
+    for x, y in ((3, 3), (11, 3), (3, 11), (11, 11)):
+        p.rect(x, y, x + 1, y + 1, WHITE)
+    return p
+
+
+@tile
+def field_hub():
+    p = Pic(RED)
+    bevelled_box(p, WHITE)
+    p.frame(0, 0, 15, 15, RED)
+    return p
+
+
+# --------------------------------------------------------------------------
+# Button glyphs.
+
+def page_and_diskette(p):
+    p.art([
+        "------fffffff---",
+        "------f00000ff--",
+        "------f0ddd0f0f-",
+        "------f000000ff-",
+        "------f0dddd00f-",
+        "------f000000-f-",
+        "------f0dddd0-f-",
+        "fffffffffff00-f-",
+        "f6cccccc66f00-f-",
+        "f6ccffcc66f00-f-",
+        "f6cccccc66fffff-",
+        "f66666666-f-----",
+        "f6000000-6f-----",
+        "f60ddd00-6f-----",
+        "f6000000-6f-----",
+        "ffffffffffff----",
+    ])
+
+
+def load_glyph():
+    p = Pic(CLEAR)
+    page_and_diskette(p)
+    p.art([
+        "..3..",
+        ".333.",
+        "33333",
+        ".333.",
+        ".333.",
+        ".333.",
+    ], 0, 0)
+    return p
+
+
+def save_glyph():
+    p = Pic(CLEAR)
+    page_and_diskette(p)
+    p.art([
+        ".333.",
+        ".333.",
+        ".333.",
+        "33333",
+        ".333.",
+        "..3..",
+    ], 0, 1)
+    return p
+
+
+def clear_glyph():
+    p = Pic(CLEAR)
+    p.art([
+        "..........fff...",
+        ".........f111f..",
+        "........f11111f.",
+        ".......f1111111f",
+        "......f1111111ff",
+        ".....f3311111fff",
+        "....f333311fff.-",
+        "...f3333333ff...",
+        "..f3333333ff....",
+        "..f333333ff.....",
+        "...f3333ff......",
+        "....fffff.......",
+        "..f.f.f.........",
+        ".f.f.f.f........",
+        "f.f.f.f.........",
+        "................",
+    ])
+    return p
+
+
+def about_glyph():
+    p = Pic(CLEAR)
+    p.glyph([
+        "...#####....",
+        "..#######...",
+        ".###...###..",
+        ".###...###..",
+        ".......###..",
+        "......###...",
+        ".....###....",
+        "....###.....",
+        "....###.....",
+        "............",
+        "....###.....",
+        "....###.....",
+        "....###.....",
+    ], 2, 1, RED)
+    return p
+
+
+def luminance(c):
+    h = PALETTE[int(c, 16)]
+    r, g, b = (int(h[i:i + 2], 16) for i in (1, 3, 5))
+    return 0.299 * r + 0.587 * g + 0.114 * b
+
+
+def disabled(p):
+    """The classic greyed-out look: a grey silhouette with a white emboss."""
+    q = Pic(CLEAR)
+    for y in range(16):
+        for x in range(16):
+            c = p.px[y][x]
+            if c != CLEAR and luminance(c) < 160:
+                q.set(x + 1, y + 1, WHITE)
+    for y in range(16):
+        for x in range(16):
+            c = p.px[y][x]
+            if c == CLEAR:
+                continue
+            lum = luminance(c)
+            if lum < 90:
+                q.set(x, y, GREY)
+            elif lum < 200:
+                q.set(x, y, SILVER if q.px[y][x] == CLEAR else q.px[y][x])
+            else:
+                q.set(x, y, SILVER)
+    return q
+
+
+GLYPHS = {
+    "load": load_glyph,
+    "save": save_glyph,
+    "clear": clear_glyph,
+    "about": about_glyph,
+}
+
+
+# --------------------------------------------------------------------------
+
+def write_xpm(name, pic):
+    rows = pic.rows()
+    transparent = any(CLEAR in r for r in rows)
+    colours = ['"%x c %s"' % (i, c) for i, c in enumerate(PALETTE)]
+    if transparent:
+        colours.append('"  c None"')
+    lines = ['"%d %d %d 1"' % (pic.size, pic.size, len(colours))]
+    lines += colours
+    lines += ['"%s"' % r for r in rows]
+    with open(os.path.join(PICTURES, name + ".xpm"), "w") as f:
+        f.write("/* XPM */\nstatic const char *%s[] = {\n" % name)
+        f.write(",\n".join(lines))
+        f.write("\n};\n")
+
+
+def main():
+    os.makedirs(PICTURES, exist_ok=True)
+    assert len(TILES) == 64, len(TILES)
+    for i, fn in enumerate(TILES):
+        pic = fn()
+        rows = pic.rows()
+        assert all(len(r) == 16 for r in rows) and CLEAR not in "".join(rows), fn
+        write_xpm("tile_%02d" % i, pic)
+    for name, fn in GLYPHS.items():
+        pic = fn()
+        write_xpm(name, pic)
+        write_xpm(name + "_disabled", disabled(pic))
+
+
+if __name__ == "__main__":
+    main()
