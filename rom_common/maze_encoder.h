@@ -1,0 +1,2 @@
+// The encoder of the compressed maze stream arrives here.
+#pragma once
