@@ -74,10 +74,50 @@ FONT_WORD = {
     "S": [".###", "#...", ".##.", "...#", "...#", "###."],
     "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#.."],
     "E": ["###", "#..", "###", "#..", "#..", "###"],
-    "X": ["#...#", ".#.#.", "..#..", "..#..", ".#.#.", "#...#"],
+    "X": ["#..#", "#..#", ".##.", ".##.", "#..#", "#..#"],
     "I": ["#", "#", "#", "#", "#", "#"],
-    "t": ["###", ".#.", ".#.", ".#.", ".#.", ".#."],
+    "t": ["###", ".#.", ".#.", ".#.", ".#.", ".#."],   # narrow T, to fit EXIT
 }
+
+
+# Bold glyphs for the tiles that show a single big character.
+BIG_QUESTION = [
+    "..####..",
+    ".######.",
+    "##....##",
+    "......##",
+    ".....##.",
+    "....##..",
+    "...##...",
+    "...##...",
+    "........",
+    "...##...",
+    "...##...",
+]
+
+BIG_R = [
+    "######.",
+    "##...##",
+    "##...##",
+    "##...##",
+    "######.",
+    "##.##..",
+    "##..##.",
+    "##...##",
+    "##...##",
+]
+
+BIG_6 = [
+    "..####.",
+    ".##....",
+    "##.....",
+    "#####..",
+    "##..##.",
+    "##...##",
+    "##...##",
+    ".##.##.",
+    "..###..",
+]
 
 
 # --------------------------------------------------------------------------
@@ -136,6 +176,8 @@ class Pic:
 
     def art(self, rows, x0=0, y0=0):
         """Blit inline art: '.' = background, '-' = keep, else palette."""
+        assert x0 + max(map(len, rows)) <= self.size, rows
+        assert y0 + len(rows) <= self.size, rows
         for y, row in enumerate(rows):
             for x, ch in enumerate(row):
                 if ch == "-":
@@ -233,44 +275,6 @@ def white_on_black(rows, x0, y0):
     return p
 
 
-BIG_QUESTION = [
-    "..####..",
-    ".######.",
-    "##....##",
-    "......##",
-    ".....##.",
-    "....##..",
-    "...##...",
-    "...##...",
-    "........",
-    "...##...",
-    "...##...",
-]
-
-BIG_R = [
-    "######.",
-    "##...##",
-    "##...##",
-    "##...##",
-    "######.",
-    "##.##..",
-    "##..##.",
-    "##...##",
-    "##...##",
-]
-
-BIG_6 = [
-    "..####.",
-    ".##....",
-    "##.....",
-    "#####..",
-    "##..##.",
-    "##...##",
-    "##...##",
-    ".##.##.",
-    "..###..",
-]
-
 @tile
 def secret():
     return white_on_black(BIG_QUESTION, 4, 2)
@@ -307,10 +311,13 @@ for _n in (1, 2, 3):
 for _n in (1, 2, 3):
     def _trap(n=_n):
         p = Pic()
+        trap_text(p, n, BLACK)
+        ink = {(x, y) for y in range(16) for x in range(16) if p.px[y][x] == BLACK}
         for y in range(1, 16, 3):
             for x in range(1 + (y // 3 % 2), 16, 3):
-                p.set(x, y, BLUE)
-        trap_text(p, n, BLACK)
+                # Keep a white margin round the letters so they stay legible.
+                if not any((x + dx, y + dy) in ink for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                    p.set(x, y, BLUE)
         return p
     tile(_trap)
 
@@ -318,6 +325,7 @@ for _n in (1, 2, 3):
 @tile
 def door_horizontal():
     p = Pic()
+    p.rect(0, 5, 15, 10, DKGREY)
     p.rect(0, 6, 15, 9, GREY)
     return p
 
@@ -325,6 +333,7 @@ def door_horizontal():
 @tile
 def door_vertical():
     p = Pic()
+    p.rect(5, 0, 10, 15, DKGREY)
     p.rect(6, 0, 9, 15, GREY)
     return p
 
@@ -340,7 +349,7 @@ def must_start():
 @tile
 def must_exit():
     p = Pic()
-    p.text(FONT_WORD, 1, 5, "EXIt", BLACK)
+    p.text(FONT_WORD, 1, 5, "EXIt", BLACK)   # narrow T so the word fits
     return p
 
 
@@ -348,7 +357,7 @@ def must_exit():
 def exit_to_6():
     p = Pic()
     p.text(FONT_3X5, 1, 1, "EX", BLACK)
-    p.glyph(BIG_6, 7, 5, BLACK)
+    p.glyph(BIG_6, 8, 6, BLACK)
     return p
 
 
@@ -369,9 +378,9 @@ def ghost():
         ".f............f.",
         ".f............f.",
         ".f............f.",
-        ".f...ff...ff..f.",
-        ".f..f..f.f..f.f.",
-        ".fff....f....ff.",
+        ".f..ff....ff..f.",
+        ".f.f..f..f..f.f.",
+        ".ff....ff....ff.",
     ])
     return p
 
@@ -380,8 +389,11 @@ def digit_over_letter(p, digit, letter, x_mid, y_digit, y_letter, font=FONT_3X5)
     w = p.text_width(font, digit)
     p.text(font, x_mid - w // 2, y_digit, digit, BLACK)
     if letter == "Gx":
-        p.text(font, x_mid - 4, y_letter, "G", BLACK)
-        p.glyph(font["x"], x_mid + 2, y_letter + len(font["G"]) - len(font["x"]), BLACK)
+        # The auxiliary grunt: G with a small x sitting on its baseline.
+        g, x = font["G"], font["x"]
+        left = x_mid - (len(g[0]) + 1 + len(x[0])) // 2
+        p.glyph(g, left, y_letter, BLACK)
+        p.glyph(x, left + len(g[0]) + 1, y_letter + len(g) - len(x), BLACK)
     else:
         w = p.text_width(font, letter)
         p.text(font, x_mid - w // 2, y_letter, letter, BLACK)
@@ -399,21 +411,21 @@ for _letter in ("G", "D", "L", "S", "Gx"):
 def death():
     p = Pic()
     p.art([
-        "................",
-        "......ffff......",
-        ".....ffffff.....",
-        "....ffffffff....",
-        "....ffeeeeff....",
-        "...ffe0ee0eff...",
-        "...ffeeeeeeff...",
-        "...fffeeeefff...",
-        "...ffffffffff...",
-        "..fffeffffefff..",
-        "..ffeffffffeff..",
-        ".cfeffffffffefc.",
-        ".cffffffffffffc.",
-        "..ffffffffffff..",
-        "..ffffffffffff..",
+        "..............c.",
+        "......ffff...cdc",
+        ".....ffffff..d.c",
+        "....ffffffff.d..",
+        "....ffeeeeff.d..",
+        "...ffe0ee0eff.d.",
+        "...ffeeeeeeff.d.",
+        "...fffeeeefff.d.",
+        "...ffffffffff.d.",
+        "..fffeffffeffcd.",
+        "..ffeffffffeffd.",
+        ".cfeffffffffefd.",
+        ".cffffffffffffd.",
+        "..ffffffffffffd.",
+        "..ffffffffffffd.",
         ".ffffffffffffff.",
     ])
     return p
@@ -422,24 +434,20 @@ def death():
 @tile
 def acid_puddle():
     p = Pic()
-    p.art([
-        "................",
-        "................",
-        "................",
-        "................",
-        "................",
-        "......999.......",
-        "...9998889999...",
-        "..98888888888999",
-        ".9880888888888889",
-        ".98888888808888..9",
-        "..988888888888889",
-        "...9988888888899.",
-        "......99999999...",
-        "................",
-        "................",
-        "................",
-    ])
+    # A flat ellipse with a wobbly rim, so it reads as spilt liquid.
+    cx, cy, rx, ry = 7.5, 10.0, 6.2, 3.3
+    for y in range(16):
+        for x in range(16):
+            dx, dy = (x + 0.5 - cx) / rx, (y + 0.5 - cy) / ry
+            wobble = 1 + 0.16 * math.sin(5 * math.atan2(dy, dx) + 0.6)
+            if dx * dx + dy * dy <= wobble * wobble:
+                p.set(x, y, GREEN)
+    p.outline(DKGREEN)
+    # Sheen streaks and a bubble on the surface, a drop splashed aside.
+    p.art(["000", "0--"], 3, 8)
+    p.art(["00"], 10, 12)
+    p.art(["-9-", "9-9", "-9-"], 8, 9)
+    p.art(["9"], 13, 5)
     return p
 
 
@@ -447,17 +455,17 @@ def acid_puddle():
 def super_sorcerer():
     p = Pic()
     p.art([
-        "....5...........",
-        "....55......2...",
-        "...555....2.1.2.",
+        "....5.....2.2.2.",
+        "....55.....212..",
+        "...555....21112.",
         "...5555....212..",
-        "..55bbb5..21112.",
-        "..5bfbf5...212..",
-        "..55bbb55.2.1.2.",
-        "..5555555b......",
-        ".555555555b.....",
+        "..55bbb5..2.2.2.",
+        "..5bfbf5..bb....",
+        "..55bbb5.555....",
+        "..55555555......",
         ".55555555.......",
         ".55555555.......",
+        ".555555555......",
         ".555555555......",
         "5555555555......",
         "55555555555.....",
@@ -486,25 +494,72 @@ def it_sun():
     return p
 
 
-BONE_H = ["##...##", ".#####.", "##...##"]
-BONE_V = ["#.#", "###", ".#.", ".#.", ".#.", "###", "#.#"]
-BONE_D = ["##....", "###...", ".###..", "..###.", "...###", "....##"]
-BONE_A = ["....##", "...###", "..###.", ".###..", "###...", "##...."]
-SKULL = [".###.", "#####", "#.#.#", "#####", ".#.#."]
+SKULL = [
+    ".#####.",
+    "#######",
+    "#oo#oo#",
+    "#######",
+    ".##o##.",
+    "..###..",
+]
+
+
+def stamp(p, mask, x0, y0, fill, edge):
+    """Draw a mask filled with fill and ringed with edge, over what is there.
+
+    mask is a list of rows ('#' fill, 'o' edge colour inside the shape) or a
+    set of (x, y) offsets."""
+    if isinstance(mask, list):
+        cells = {(x, y): ch for y, row in enumerate(mask)
+                 for x, ch in enumerate(row) if ch in "#o"}
+    else:
+        cells = {xy: "#" for xy in mask}
+    for (x, y) in cells:
+        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+            if (x + dx, y + dy) not in cells:
+                p.set(x0 + x + dx, y0 + y + dy, edge)
+    for (x, y), ch in cells.items():
+        p.set(x0 + x, y0 + y, fill if ch == "#" else edge)
+
+
+def bone(p, x0, y0, x1, y1):
+    """A bone from (x0, y0) to (x1, y1): a shaft with a knob of two lobes
+    at each end, silver ringed in dark grey."""
+    cells = set()
+    n = max(abs(x1 - x0), abs(y1 - y0))
+    for i in range(n + 1):
+        x, y = round(x0 + (x1 - x0) * i / n), round(y0 + (y1 - y0) * i / n)
+        cells.add((x, y))
+        if x0 != x1 and y0 != y1:
+            cells.add((x + 1, y))  # a one-pixel diagonal would outline as a zigzag
+    sx = (x1 > x0) - (x1 < x0)
+    sy = (y1 > y0) - (y1 < y0)
+    # Unit step along the bone and the perpendicular one.
+    px, py = -sy, sx
+    for (ex, ey, d) in ((x0, y0, -1), (x1, y1, 1)):
+        for side in (1, -1):
+            lx, ly = ex + side * px, ey + side * py
+            cells.add((lx, ly))
+            cells.add((lx + d * sx, ly + d * sy))
+    stamp(p, cells, 0, 0, SILVER, DKGREY)
 
 
 def bones(p, level):
-    c = DKGREY
-    if level >= 1:
-        p.glyph(BONE_D, 3, 9, c)
-        p.glyph(BONE_A, 7, 9, c)
-    if level >= 2:
-        p.glyph(BONE_H, 1, 13, c)
-        p.glyph(BONE_H, 8, 13, c)
-    if level >= 3:
-        p.glyph(SKULL, 5, 3, BLACK)
-        p.glyph(BONE_H, 0, 8, c)
-        p.glyph(BONE_H, 9, 8, c)
+    # Drawn back to front, each bone outlined so the heap stays readable.
+    if level == 1:
+        bone(p, 5, 8, 10, 13)
+        bone(p, 3, 13, 11, 13)
+    if level == 2:
+        bone(p, 2, 13, 9, 13)
+        bone(p, 7, 13, 13, 13)
+        bone(p, 3, 7, 9, 12)
+        bone(p, 12, 8, 8, 12)
+    if level == 3:
+        bone(p, 2, 13, 9, 13)
+        bone(p, 7, 13, 13, 13)
+        bone(p, 2, 7, 8, 12)
+        bone(p, 13, 8, 8, 13)
+        stamp(p, SKULL, 4, 1, SILVER, DKGREY)
 
 
 for _n in (1, 2, 3):
@@ -573,12 +628,12 @@ def locked_treasure():
         "..ffffffffffff..",
         ".ffffffffffffff.",
         ".ffffffffffffff.",
-        ".11111111111111.",
-        ".ffffffffffffff.",
+        ".f111111111111f.",
         ".ffffff11ffffff.",
-        ".fffff1ff1fffff.",
-        ".fffff1111fffff.",
-        ".fffff11f1fffff.",
+        ".ffffff11ffffff.",
+        ".ffffffffffffff.",
+        ".ffffffffffffff.",
+        ".ffffffffffffff.",
         ".ffffffffffffff.",
         ".ffffffffffffff.",
         "................",
@@ -591,22 +646,22 @@ def locked_treasure():
 def bag_of_gold():
     p = Pic()
     p.art([
-        "...1......1.....",
-        "..111....111....",
-        "...1..1...1.....",
-        "......1.........",
-        "....1111f.1.....",
-        "......ff........",
-        ".....ffff.......",
-        "....ffffff......",
-        "...ffffffff.....",
-        "..ffffffffff....",
-        "..ffffffffff....",
-        ".ffffffffffff...",
-        ".ffffffffffff.1.",
-        ".ffffffffffff111",
-        "..ffffffffff..1.",
-        "................",
+        "..1.....1.......",
+        ".111...111...1..",
+        "..1..1..1...111.",
+        ".....1.......1..",
+        "....1..1.1.1....",
+        "...ff.1111.ff...",
+        "....fff11fff....",
+        "......ffff......",
+        ".......ff.......",
+        "......ffff......",
+        "....ffffffff....",
+        "...ffffffffff...",
+        "..ffffffffffff..",
+        "..ffffffffffff..",
+        "..ffffffffffff.1",
+        "...ffffffffff111",
     ])
     return p
 
@@ -686,7 +741,6 @@ def flask(c):
     p.set(5, 9, WHITE)
     p.set(4, 10, WHITE)
     p.set(4, 11, WHITE)
-    # Stopper of the flask: fill between the neck outline.
     return p
 
 
@@ -724,38 +778,32 @@ def key():
     return p
 
 
-def amulet(fill, sparkle=None):
+def amulet(fill, sparkle=False):
     p = Pic()
     # Chain hanging in a V down to the pendant's bail.
-    p.line(2, 0, 6, 4, BLACK)
-    p.line(13, 0, 9, 4, BLACK)
-    p.rect(7, 4, 8, 5, BLACK)
-    cx, cy, r = 7.5, 10.5, 4.6
-    for y in range(16):
+    p.line(2, 0, 6, 3, BLACK)
+    p.line(13, 0, 9, 3, BLACK)
+    p.rect(7, 3, 8, 4, BLACK)
+    pendant = Pic()
+    pendant.disc(7.5, 10.0, 4.4, fill if fill != WHITE else SILVER)
+    pendant.outline(BLACK)
+    for y in range(5, 16):
         for x in range(16):
-            d = math.hypot(x - cx, y - cy)
-            if d <= r - 1:
-                p.set(x, y, fill)
-            elif d <= r + 0.4:
-                p.set(x, y, BLACK)
+            if pendant.px[y][x] != WHITE:
+                p.set(x, y, BLACK if pendant.px[y][x] == BLACK else fill)
     if sparkle:
         p.art([
-            "--f--",
-            "-fff-",
-            "ff0ff",
-            "-fff-",
-            "--f--",
-        ] if sparkle == "star" else [
-            "--f--",
-            "--f--",
-            "ff-ff",
-            "--f--",
-            "--f--",
-        ], 6, 8)
+            "---f---",
+            "---f---",
+            "--fff--",
+            "fffffff",
+            "--fff--",
+            "---f---",
+            "---f---",
+        ], 4, 6)
     else:
-        p.set(5, 8, WHITE)
-        p.set(5, 9, WHITE)
-        p.set(6, 8, WHITE)
+        # A glint, so the plain amulets still look like polished stones.
+        p.art(["00", "0-"], 5, 7)
     return p
 
 
@@ -767,16 +815,14 @@ def invisibility():
 @tile
 def repulsiveness():
     p = Pic()
-    cx = cy = 7.5
-    for y in range(16):
-        for x in range(16):
-            dx, dy = abs(x - cx), abs(y - cy)
+    # Centred on a pixel so each arm can end in a one-pixel point.
+    half_width = [3, 3, 2, 1, 1, 1, 0, 0]
+    for y in range(15):
+        for x in range(15):
+            dx, dy = abs(x - 7), abs(y - 7)
             near, far = min(dx, dy), max(dx, dy)
-            if near <= 0.5 + 0.45 * max(0.0, 5.5 - far):
-                if far > 5.2:
-                    p.set(x, y, BLACK)
-                else:
-                    p.set(x, y, GREEN)
+            if near <= half_width[far]:
+                p.set(x, y, BLACK if far >= 6 else GREEN)
     return p
 
 
@@ -787,12 +833,12 @@ def reflective_shots():
 
 @tile
 def transportability():
-    return amulet(GREEN, "cross")
+    return amulet(GREEN, sparkle=True)
 
 
 @tile
 def super_shots():
-    return amulet(WHITE, "star")
+    return amulet(WHITE, sparkle=True)
 
 
 @tile
@@ -811,7 +857,10 @@ def dragon():
                 p.set(x, y, RED if (x // 2 + y // 2) % 2 else YELLOW)
             elif d <= 7.7:
                 p.set(x, y, BLACK)
-    p.art(["ff..ff", "ff..ff"], 5, 5)
+    # Eyes, nostrils and a toothy mouth make the ball a face.
+    p.art(["fff--fff", "f0f--f0f", "fff--fff"], 4, 3)
+    p.art(["f----f"], 5, 8)
+    p.art(["ffffffff", "-f0f0f0-"], 4, 10)
     return p
 
 
@@ -846,22 +895,22 @@ def field_hub():
 
 def page_and_diskette(p):
     p.art([
-        "------fffffff---",
-        "------f00000ff--",
-        "------f0ddd0f0f-",
-        "------f000000ff-",
-        "------f0dddd00f-",
-        "------f000000-f-",
-        "------f0dddd0-f-",
-        "fffffffffff00-f-",
-        "f6cccccc66f00-f-",
-        "f6ccffcc66f00-f-",
-        "f6cccccc66fffff-",
-        "f66666666-f-----",
-        "f6000000-6f-----",
-        "f60ddd00-6f-----",
-        "f6000000-6f-----",
-        "ffffffffffff----",
+        "-------fffff----",
+        "-------f000ff---",
+        "-------f000f0f--",
+        "-------f000ffff-",
+        "-------f0dddd0f-",
+        "-------f000000f-",
+        "fffffffffff000f-",
+        "f6cccccc66fdd0f-",
+        "f6ccffcc66f000f-",
+        "f6ccffcc66fdd0f-",
+        "f6cccccc66f000f-",
+        "f666666666fffff-",
+        "f600000006f-----",
+        "f60dddd006f-----",
+        "f600000006f-----",
+        "fffffffffff-----",
     ])
 
 
@@ -875,7 +924,7 @@ def load_glyph():
         ".333.",
         ".333.",
         ".333.",
-    ], 0, 0)
+    ], 1, 0)
     return p
 
 
@@ -889,7 +938,7 @@ def save_glyph():
         "33333",
         ".333.",
         "..3..",
-    ], 0, 1)
+    ], 1, 0)
     return p
 
 
@@ -900,18 +949,18 @@ def clear_glyph():
         ".........f111f..",
         "........f11111f.",
         ".......f1111111f",
-        "......f1111111ff",
-        ".....f3311111fff",
-        "....f333311fff.-",
+        "......f3111111ff",
+        ".....f33311111ff",
+        "....f3333311fff.",
         "...f3333333ff...",
         "..f3333333ff....",
         "..f333333ff.....",
         "...f3333ff......",
         "....fffff.......",
-        "..f.f.f.........",
-        ".f.f.f.f........",
+        ".f..............",
         "f.f.f.f.........",
-        "................",
+        ".f.f.f.f........",
+        "........f.......",
     ])
     return p
 
@@ -943,25 +992,16 @@ def luminance(c):
 
 
 def disabled(p):
-    """The classic greyed-out look: a grey silhouette with a white emboss."""
+    """The classic greyed-out look: the dark parts of the glyph become a flat
+    grey silhouette with a white emboss one pixel below-right; light parts
+    drop out, so the button reads as inactive whatever its colours."""
+    dark = [(x, y) for y in range(16) for x in range(16)
+            if p.px[y][x] != CLEAR and luminance(p.px[y][x]) < 128]
     q = Pic(CLEAR)
-    for y in range(16):
-        for x in range(16):
-            c = p.px[y][x]
-            if c != CLEAR and luminance(c) < 160:
-                q.set(x + 1, y + 1, WHITE)
-    for y in range(16):
-        for x in range(16):
-            c = p.px[y][x]
-            if c == CLEAR:
-                continue
-            lum = luminance(c)
-            if lum < 90:
-                q.set(x, y, GREY)
-            elif lum < 200:
-                q.set(x, y, SILVER if q.px[y][x] == CLEAR else q.px[y][x])
-            else:
-                q.set(x, y, SILVER)
+    for x, y in dark:
+        q.set(x + 1, y + 1, WHITE)
+    for x, y in dark:
+        q.set(x, y, GREY)
     return q
 
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Check the editor's XPM pictures and render them to PNG contact sheets.
 
-Usage: python3 tools/render_pictures.py OUTDIR
+Usage: python3 tools/render_pictures.py OUTDIR [--pictures DIR]
 
-Reads every *.xpm in level_editor/pictures/, verifies that it uses the
+Reads every *.xpm in level_editor/pictures/ (or DIR), verifies that it uses the
 editor's fixed 16-colour palette (plus transparency for button glyphs only),
 and writes, scaled up without smoothing:
     OUTDIR/tiles.png   the 64 tiles, 2 rows of 32 as in the editor palette
@@ -145,8 +145,8 @@ class Sheet:
             f.write(chunk(b"IEND", b""))
 
 
-def load(filename, expected_name, size, transparency_ok):
-    path = os.path.join(PICTURES, filename)
+def load(folder, filename, expected_name, size, transparency_ok):
+    path = os.path.join(folder, filename)
     if not os.path.exists(path):
         raise PictureError("missing")
     name, width, height, rows, has_transparency = parse_xpm(path)
@@ -169,11 +169,15 @@ def grid_sheet(pictures, columns, cell):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print("usage: render_pictures.py OUTDIR", file=sys.stderr)
+    args = argv[1:]
+    folder = PICTURES
+    if len(args) == 3 and args[1] == "--pictures":
+        folder = args[2]
+        args = args[:1]
+    if len(args) != 1:
+        print("usage: render_pictures.py OUTDIR [--pictures DIR]", file=sys.stderr)
         return 2
-    outdir = argv[1]
-    os.makedirs(outdir, exist_ok=True)
+    outdir = args[0]
 
     errors = []
     checked = {}
@@ -182,9 +186,9 @@ def main(argv):
     def take(filename, name, size, transparency_ok):
         expected.add(filename)
         try:
-            checked[filename] = load(filename, name, size, transparency_ok)
+            checked[filename] = load(folder, filename, name, size, transparency_ok)
         except (PictureError, UnicodeDecodeError, OSError) as e:
-            errors.append("%s: %s" % (os.path.join(PICTURES, filename), e))
+            errors.append("%s: %s" % (os.path.join(folder, filename), e))
 
     for i in range(TILE_COUNT):
         take("tile_%02d.xpm" % i, "tile_%02d" % i, 16, False)
@@ -193,16 +197,17 @@ def main(argv):
         take(g + "_disabled.xpm", g + "_disabled", 16, True)
     take("archer.xpm", "archer", 200, False)
 
-    for extra in sorted(os.listdir(PICTURES) if os.path.isdir(PICTURES) else []):
+    for extra in sorted(os.listdir(folder) if os.path.isdir(folder) else []):
         if extra.endswith(".xpm") and extra not in expected:
             errors.append("%s: not a picture the editor knows"
-                          % os.path.join(PICTURES, extra))
+                          % os.path.join(folder, extra))
 
     if errors:
         for e in errors:
             print("error: " + e, file=sys.stderr)
         return 1
 
+    os.makedirs(outdir, exist_ok=True)
     tiles = [checked["tile_%02d.xpm" % i] for i in range(TILE_COUNT)]
     seen = {}
     for i, rows in enumerate(tiles):
