@@ -4,7 +4,7 @@ BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench demo format clean
+.PHONY: all deps configure build test test-sanitize run bench demo format clean
 
 all: build
 
@@ -20,6 +20,11 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	@$(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug \
+	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCHMARKS=OFF"
+
 run: build
 	@bash scripts/run-editor.sh $(BUILD)/bin/TILEWRIGHT
 
@@ -34,4 +39,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) build-bench
+	@rm -rf $(BUILD) build-bench build-sanitize
