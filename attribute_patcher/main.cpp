@@ -1,0 +1,7 @@
+#include <iostream>
+
+#include "attribute_patcher/chip_hero.h"
+
+int main() {
+  return patcher::chip_hero(std::cin, std::cout);
+}
