@@ -1,0 +1,143 @@
+// A folder with a source 10A/10B pair and level files, the answers that drive CHIP_MAKE
+// through it, and the texts the dialogue must show. run() is the seam: in process or the
+// built program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rom_common/console.h"
+#include "rom_common/rom_pair.h"
+#include "tests/maze_builder/level_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace maze_builder_test {
+
+inline const std::string kCountPrompt = "How many .lvl files to merge?  (1-16):  ";
+inline const std::string kLevelPrompt = "Enter a .lvl filename to add:  ";
+
+inline std::string banner() {
+  return std::string(
+             "CHIP_MAKE (version 1.02)\n"
+             "This program creates two new ROMs to be placed in board locations\n"
+             "5A and 5B.  Additionally, it creates two ROMs to replace the ones\n"
+             "located in 10A and 10B.  You must re-install all four ROMs each\n"
+             "time you build a new set of mazes with this program.  You can\n"
+             "specify 1 to 16 levels to add.  The first six you add will\n"
+             "replace levels 1 through 6 in normal game play.  Any additional\n"
+             "levels you add will appear randomly during the game.\n") +
+         std::string(rom::kBugReportLine) +
+         "To use this program, you must have an image of ROM 10A and 10B.\n\n";
+}
+
+// The prompts from the source pair to the first level prompt.
+inline std::string dialogue_to_levels() {
+  return "Enter the file name of ROM 10A:  Enter the file name of ROM 10B:  "
+         "Enter a name for the new ROM 10A:  Enter a name for the new ROM 10B:  ";
+}
+
+// Everything a successful run shows after the count, for n levels.
+inline std::string rest_of_dialogue(std::size_t n) {
+  std::string text = dialogue_to_levels();
+  for (std::size_t k = 0; k < n; ++k)
+    text += kLevelPrompt;
+  return text +
+         "\nOK, now tell me file names to save the new ROM 5A and 5B.\n"
+         "Enter the file name of ROM 5A:  Enter the file name of ROM 5B:  ";
+}
+
+struct Outcome {
+  int code;
+  std::string out;
+};
+
+class ChipMakeRun : public ::testing::Test {
+ protected:
+  ChipMakeRun()
+      : source_a_(test_support::pattern(rom::kProgramChipSize, 11, 5)),
+        source_b_(test_support::pattern(rom::kProgramChipSize, 200, 3)) {
+    dir_.write("10A.bin", source_a_);
+    dir_.write("10B.bin", source_b_);
+  }
+
+  virtual Outcome run(const std::string& input) = 0;
+
+  std::string source_10a() const { return dir_.file("10A.bin"); }
+  std::string source_10b() const { return dir_.file("10B.bin"); }
+  std::string new_10a() const { return dir_.file("new10A.bin"); }
+  std::string new_10b() const { return dir_.file("new10B.bin"); }
+  std::string new_5a() const { return dir_.file("new5A.bin"); }
+  std::string new_5b() const { return dir_.file("new5B.bin"); }
+
+  // level0.lvl ... each holding level_bytes(k).
+  std::vector<std::string> write_levels(std::size_t n) const {
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < n; ++k) {
+      names.push_back(
+          dir_.write("level" + std::to_string(k) + ".lvl", level_bytes(static_cast<unsigned>(k))));
+    }
+    return names;
+  }
+
+  // Every answer after the count, in the order the dialogue asks.
+  std::string answers(const std::vector<std::string>& levels) const {
+    std::string text =
+        source_10a() + "\n" + source_10b() + "\n" + new_10a() + "\n" + new_10b() + "\n";
+    for (const auto& level : levels)
+      text += level + "\n";
+    return text + new_5a() + "\n" + new_5b() + "\n";
+  }
+
+  void remove_outputs() const {
+    for (const auto& name : {new_10a(), new_10b(), new_5a(), new_5b()}) {
+      std::filesystem::remove(name);
+    }
+  }
+
+  // The folder's entries when nothing has been written: the source pair and the extras.
+  std::vector<std::string> inputs_only(std::vector<std::string> extra = {}) const {
+    extra.push_back("10A.bin");
+    extra.push_back("10B.bin");
+    std::sort(extra.begin(), extra.end());
+    return extra;
+  }
+
+  rom::RomPair source_pair() const { return rom::RomPair::from_chips(source_a_, source_b_); }
+
+  // The new 10A/10B as one pair; each file must be one chip long.
+  rom::RomPair new_program() const {
+    test_support::Bytes a = test_support::read_file(new_10a());
+    test_support::Bytes b = test_support::read_file(new_10b());
+    EXPECT_EQ(a.size(), rom::kProgramChipSize);
+    EXPECT_EQ(b.size(), rom::kProgramChipSize);
+    a.resize(rom::kProgramChipSize);
+    b.resize(rom::kProgramChipSize);
+    return rom::RomPair::from_chips(a, b);
+  }
+
+  // The 5A/5B image; each file must be the chip image twice.
+  rom::RomPair maze_pair() const {
+    test_support::Bytes a = test_support::read_file(new_5a());
+    test_support::Bytes b = test_support::read_file(new_5b());
+    for (test_support::Bytes* chip : {&a, &b}) {
+      EXPECT_EQ(chip->size(), 2 * rom::kMazeChipSize);
+      chip->resize(2 * rom::kMazeChipSize);
+      EXPECT_TRUE(std::equal(chip->begin(), chip->begin() + rom::kMazeChipSize,
+                             chip->begin() + rom::kMazeChipSize))
+          << "the two halves of a maze chip differ";
+      chip->resize(rom::kMazeChipSize);
+    }
+    return rom::RomPair::from_chips(a, b);
+  }
+
+  test_support::TempDir dir_;
+  test_support::Bytes source_a_;
+  test_support::Bytes source_b_;
+};
+
+}  // namespace maze_builder_test
