@@ -25,13 +25,15 @@ void Console::stop(int exit_code, std::string_view message) {
   throw Stop{exit_code};
 }
 
+void stop_at_end_of_input(Console& console) {
+  // The prompt has no line end of its own, so the message starts a line of its own.
+  console.stop(kExitEndOfInput, "\nNo answer: standard input has ended.  Exiting...\n");
+}
+
 std::string ask_line(Console& console, std::string_view prompt) {
   console.write(prompt);
   std::string line;
-  if (!std::getline(console.in(), line)) {
-    // The prompt has no line end of its own, so the message starts a line of its own.
-    console.stop(kExitEndOfInput, "\nNo answer: standard input has ended.  Exiting...\n");
-  }
+  if (!std::getline(console.in(), line)) stop_at_end_of_input(console);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }

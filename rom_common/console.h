@@ -54,6 +54,9 @@ class Console {
   std::ostream& out_;
 };
 
+// Ends the run when standard input has ended at a prompt: a one-line message, kExitEndOfInput.
+[[noreturn]] void stop_at_end_of_input(Console& console);
+
 // Writes the prompt, reads one line and gives it without its line end (a carriage return just
 // before it is dropped too). Any length is taken whole. End of input stops with kExitEndOfInput.
 std::string ask_line(Console& console, std::string_view prompt);

@@ -31,18 +31,21 @@ ProgramRun run_program(const std::filesystem::path& program, const std::string& 
   // Standard input comes from an unnamed file rather than a pipe, so a program that stops
   // reading early can neither block the test nor kill it with SIGPIPE.
   std::unique_ptr<std::FILE, FileCloser> in(std::tmpfile());
-  if (!in)
+  if (!in) {
     fail("tmpfile");
+  }
   if (!input.empty() && std::fwrite(input.data(), 1, input.size(), in.get()) != input.size()) {
     fail("writing standard input");
   }
-  if (std::fflush(in.get()) != 0)
+  if (std::fflush(in.get()) != 0) {
     fail("writing standard input");
+  }
   std::rewind(in.get());
 
   int out_pipe[2];
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0)
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
     fail("pipe");
+  }
 
   // Everything the child needs is made before fork: after it, only exec-safe calls.
   std::string path = program.string();
@@ -50,8 +53,9 @@ ProgramRun run_program(const std::filesystem::path& program, const std::string& 
   std::vector<std::string> words{path};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& word : words)
+  for (std::string& word : words) {
     argv.push_back(word.data());
+  }
   argv.push_back(nullptr);
 
   pid_t child = ::fork();
@@ -84,8 +88,9 @@ ProgramRun run_program(const std::filesystem::path& program, const std::string& 
 
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR)
+    if (errno != EINTR) {
       fail("waitpid");
+    }
   }
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
