@@ -2,13 +2,16 @@
 """Check the editor's XPM pictures and render them to PNG contact sheets.
 
 Usage: python3 tools/render_pictures.py OUTDIR [--pictures DIR]
+                                         [--attribute-pictures DIR]
 
-Reads every *.xpm in level_editor/pictures/ (or DIR), verifies that it uses the
-editor's fixed 16-colour palette (plus transparency for button glyphs only),
-and writes, scaled up without smoothing:
+Reads every *.xpm in level_editor/pictures/ (or the --pictures DIR) and in
+attribute_editor/pictures/ (or the --attribute-pictures DIR), verifies that
+it uses the editors' fixed 16-colour palette (plus transparency for button
+glyphs and application icons only), and writes, scaled up without smoothing:
     OUTDIR/tiles.png   the 64 tiles, 2 rows of 32 as in the editor palette
     OUTDIR/glyphs.png  the button glyphs, normal row above disabled row
     OUTDIR/archer.png  the About picture
+    OUTDIR/icons.png   the two 48x48 application icons, maze editor first
 Exits with status 1 and a message naming the file on any bad picture.
 Standard library only, so it runs on any build machine.
 """
@@ -21,6 +24,7 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PICTURES = os.path.join(ROOT, "level_editor", "pictures")
+ATTRIBUTE_PICTURES = os.path.join(ROOT, "attribute_editor", "pictures")
 
 PALETTE = [
     "#FFFFFF", "#FCF305", "#FF6402", "#DD0806", "#F20884", "#4600A5",
@@ -33,6 +37,7 @@ TRANSPARENT_LINE = "  c None"
 
 TILE_COUNT = 64
 GLYPHS = ["load", "save", "clear", "about"]
+ICON_SIZE = 48
 GAP_COLOUR = (128, 128, 128, 255)
 BACKDROP = (212, 208, 200, 255)  # a button face, so transparency is visible
 
@@ -170,25 +175,36 @@ def grid_sheet(pictures, columns, cell):
 
 def main(argv):
     args = argv[1:]
-    folder = PICTURES
-    if len(args) == 3 and args[1] == "--pictures":
-        folder = args[2]
-        args = args[:1]
-    if len(args) != 1:
-        print("usage: render_pictures.py OUTDIR [--pictures DIR]", file=sys.stderr)
+    folders = {"--pictures": PICTURES, "--attribute-pictures": ATTRIBUTE_PICTURES}
+    positional = []
+    while args:
+        if args[0] in folders and len(args) >= 2:
+            folders[args[0]] = args[1]
+            args = args[2:]
+        elif args[0].startswith("--"):
+            positional = None
+            break
+        else:
+            positional.append(args[0])
+            args = args[1:]
+    if positional is None or len(positional) != 1:
+        print("usage: render_pictures.py OUTDIR [--pictures DIR]"
+              " [--attribute-pictures DIR]", file=sys.stderr)
         return 2
-    outdir = args[0]
+    outdir = positional[0]
+    folder = folders["--pictures"]
+    attribute_folder = folders["--attribute-pictures"]
 
     errors = []
     checked = {}
-    expected = set()
+    expected = {folder: set(), attribute_folder: set()}
 
-    def take(filename, name, size, transparency_ok):
-        expected.add(filename)
+    def take(filename, name, size, transparency_ok, where=folder):
+        expected[where].add(filename)
         try:
-            checked[filename] = load(folder, filename, name, size, transparency_ok)
+            checked[filename] = load(where, filename, name, size, transparency_ok)
         except (PictureError, UnicodeDecodeError, OSError) as e:
-            errors.append("%s: %s" % (os.path.join(folder, filename), e))
+            errors.append("%s: %s" % (os.path.join(where, filename), e))
 
     for i in range(TILE_COUNT):
         take("tile_%02d.xpm" % i, "tile_%02d" % i, 16, False)
@@ -196,11 +212,14 @@ def main(argv):
         take(g + ".xpm", g, 16, True)
         take(g + "_disabled.xpm", g + "_disabled", 16, True)
     take("archer.xpm", "archer", 200, False)
+    take("tilewright_icon.xpm", "tilewright_icon", ICON_SIZE, True)
+    take("herowright_icon.xpm", "herowright_icon", ICON_SIZE, True, attribute_folder)
 
-    for extra in sorted(os.listdir(folder) if os.path.isdir(folder) else []):
-        if extra.endswith(".xpm") and extra not in expected:
-            errors.append("%s: not a picture the editor knows"
-                          % os.path.join(folder, extra))
+    for where, known in expected.items():
+        for extra in sorted(os.listdir(where) if os.path.isdir(where) else []):
+            if extra.endswith(".xpm") and extra not in known:
+                errors.append("%s: not a picture the editor knows"
+                              % os.path.join(where, extra))
 
     if errors:
         for e in errors:
@@ -225,6 +244,8 @@ def main(argv):
     archer = Sheet(200, 200, GAP_COLOUR)
     archer.paste(checked["archer.xpm"], 0, 0)
     archer.write_png(os.path.join(outdir, "archer.png"), 2)
+    icons = [checked["tilewright_icon.xpm"], checked["herowright_icon.xpm"]]
+    grid_sheet(icons, len(icons), ICON_SIZE).write_png(os.path.join(outdir, "icons.png"), 8)
     print("rendered %d pictures into %s" % (len(checked), outdir))
     return 0
 
