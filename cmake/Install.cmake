@@ -1,13 +1,13 @@
 # Installation with the GNU directories, and a Debian package of it through CPack.
 include(GNUInstallDirs)
 
-foreach(program CHIP_DIG CHIP_MAKE CHIP_HERO TILEWRIGHT HEROWRIGHT)
+foreach(program CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK TILEWRIGHT HEROWRIGHT)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
 
-foreach(page CHIP_DIG CHIP_MAKE CHIP_HERO)
+foreach(page CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK)
   install(FILES packaging/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 

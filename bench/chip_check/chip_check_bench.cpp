@@ -1,0 +1,178 @@
+// Figures for CHIP_CHECK's two speed targets: render of all 117 mazes of a pair with its
+// contact sheet (target: under a second), and bps create on 32 KiB images (under 100 ms).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "chip_check/bps.h"
+#include "chip_check/chip_check.h"
+#include "chip_check/maze_survey.h"
+#include "chip_check/picture.h"
+#include "chip_check/png.h"
+#include "level_editor/core/tile_pictures.h"
+#include "maze_builder/chip_make.h"
+#include "maze_builder/maze_rom_image.h"
+#include "rom_common/rom_pair.h"
+#include "rom_common/safe_writer.h"
+
+#ifdef DUNMARROW_HAVE_SAMPLE_SET
+#include "tools/sample_set.h"
+#endif
+
+namespace {
+
+rom::Bytes noise(std::size_t size, unsigned seed) {
+  std::mt19937 engine(seed);
+  rom::Bytes bytes(size);
+  for (auto& b : bytes)
+    b = static_cast<std::uint8_t>(engine());
+  return bytes;
+}
+
+// A 10A/10B pair of noise: every maze decodes to a busy picture of many tiles, which is
+// harder to compress than a real maze.
+rom::RomPair noisy_pair() {
+  return rom::RomPair::from_chips(noise(rom::kProgramChipSize, 1), noise(rom::kProgramChipSize, 2));
+}
+
+// Pair 0 is noise, pair 1 the sample set's 117 mazes when it is built.
+rom::RomPair bench_pair(std::int64_t which) {
+#ifdef DUNMARROW_HAVE_SAMPLE_SET
+  if (which == 1) {
+    auto set = tools::build_sample_set();
+    if (auto* sample = std::get_if<tools::SampleSet>(&set))
+      return sample->program;
+  }
+#endif
+  (void)which;
+  return noisy_pair();
+}
+
+void BM_RenderPairInMemory(benchmark::State& state) {
+  rom::RomPair pair = bench_pair(state.range(1));
+  state.SetLabel(state.range(1) == 1 ? "sample mazes" : "noise");
+  int scale = static_cast<int>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto mazes = chip_check::decode_all_mazes(pair);
+    std::vector<level::Cells> cells;
+    bytes = 0;
+    for (const auto& maze : mazes) {
+      cells.push_back(maze.cells);
+      bytes +=
+          chip_check::encode_png(chip_check::draw_level(maze.cells, scale), level::tile_palette())
+              .size();
+    }
+    bytes +=
+        chip_check::encode_png(chip_check::draw_contact_sheet(cells, scale), level::tile_palette())
+            .size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderPairInMemory)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->ArgNames({"scale", "pair"})
+    ->Unit(benchmark::kMillisecond);
+
+// The whole command, files and all, into a folder of the system's temporary directory.
+void BM_RenderCommand(benchmark::State& state) {
+  std::string dir = (std::filesystem::temp_directory_path() / "chip-check-bench-XXXXXX").string();
+  if (::mkdtemp(dir.data()) == nullptr) {
+    state.SkipWithError("mkdtemp failed");
+    return;
+  }
+  rom::Bytes a, b;
+  rom::write_rom_pair(noisy_pair(), a, b);
+  std::string name_a = dir + "/10A.bin";
+  std::string name_b = dir + "/10B.bin";
+  (void)rom::write_file(name_a, a);
+  (void)rom::write_file(name_b, b);
+  const std::vector<std::string> args = {"render", name_a, name_b, dir + "/out"};
+  std::ostringstream out, err;
+  for (auto _ : state) {
+    if (chip_check::chip_check(args, out, err) != 0)
+      state.SkipWithError("render failed");
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RenderCommand)->Unit(benchmark::kMillisecond);
+
+struct Change {
+  const char* name;
+  rom::Bytes source;
+  rom::Bytes target;
+};
+
+std::vector<Change> changes() {
+  std::vector<Change> all;
+  rom::Bytes image = noise(0x8000, 3);
+
+  rom::RomPair program = rom::RomPair::from_chips(noise(0x4000, 4), noise(0x4000, 5));
+  all.push_back({"10A/10B pair image, directory patch",
+                 rom::Bytes(program.bytes().begin(), program.bytes().end()),
+                 {}});
+  auto patched = maze_builder::copy_with_directory_patch(program, 16);
+  all.back().target.assign(patched.bytes().begin(), patched.bytes().end());
+
+  rom::Bytes tweaked = image;
+  for (std::size_t at = 50; at < tweaked.size(); at += 997)
+    tweaked[at] ^= 0x5A;
+  all.push_back({"scattered tweaks", image, tweaked});
+
+  // CHIP_MAKE run again: twelve mazes, one of them edited, and four more.
+  maze_builder::MazeRomImage before;
+  maze_builder::MazeRomImage after;
+  for (std::size_t slot = 0; slot < 16; ++slot) {
+    rom::Bytes level = noise(1003, static_cast<unsigned>(10 + slot));
+    for (std::size_t i = 11; i < level.size(); ++i)
+      level[i] &= 0x3F;
+    auto span = std::span<const std::uint8_t, 1003>(level.data(), 1003);
+    if (slot < 12)
+      maze_builder::place_level(before, slot, span);
+    if (slot == 3)
+      level[500] = 0;
+    maze_builder::place_level(after, slot, span);
+  }
+  all.push_back({"5A chip, a maze edited and four added", maze_builder::maze_chip_files(before).a,
+                 maze_builder::maze_chip_files(after).a});
+  all.push_back({"unrelated images", image, noise(0x8000, 6)});
+  return all;
+}
+
+void BM_BpsCreate(benchmark::State& state) {
+  static const std::vector<Change> all = changes();
+  const Change& change = all[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(change.name);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    rom::Bytes patch = chip_check::create_bps(change.source, change.target);
+    size = patch.size();
+    benchmark::DoNotOptimize(patch.data());
+  }
+  state.counters["patch_bytes"] = static_cast<double>(size);
+  state.counters["target_bytes"] = static_cast<double>(change.target.size());
+}
+BENCHMARK(BM_BpsCreate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void BM_BpsApply(benchmark::State& state) {
+  static const std::vector<Change> all = changes();
+  const Change& change = all[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(change.name);
+  rom::Bytes patch = chip_check::create_bps(change.source, change.target);
+  for (auto _ : state) {
+    auto result = chip_check::apply_bps(change.source, patch);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_BpsApply)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,567 @@
+#include "chip_check/bps.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+#include "chip_check/checksums.h"
+
+namespace chip_check {
+
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'B', 'P', 'S', '1'};
+constexpr std::size_t kFooterSize = 12;
+// The magic, three one-byte varints and the footer.
+constexpr std::size_t kSmallestPatch = sizeof kMagic + 3 + kFooterSize;
+// Eight varint bytes reach 2^56, far beyond any size this reader takes, and cannot overflow.
+constexpr int kMaxVarintBytes = 8;
+
+std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
+         std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
+}
+
+void append_le32(rom::Bytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
+// Reads the patch between `pos` and `end` (the start of the footer), never beyond.
+class Reader {
+ public:
+  Reader(std::span<const std::uint8_t> patch, std::size_t pos, std::size_t end)
+      : patch_(patch), pos_(pos), end_(end) {}
+
+  std::size_t pos() const { return pos_; }
+  bool done() const { return pos_ >= end_; }
+  std::size_t left() const { return end_ - pos_; }
+  void skip(std::size_t count) { pos_ += count; }
+
+  std::optional<BpsFailure> varint(std::uint64_t& value) {
+    std::size_t start = pos_;
+    std::uint64_t data = 0;
+    std::uint64_t shift = 1;
+    for (int i = 0;; ++i) {
+      if (pos_ >= end_)
+        return BpsFailure{BpsProblem::Truncated, 0, 0, start};
+      std::uint8_t x = patch_[pos_++];
+      data += (x & 0x7Fu) * shift;
+      if (x & 0x80u)
+        break;
+      if (i + 1 == kMaxVarintBytes)
+        return BpsFailure{BpsProblem::NumberTooLarge, 0, 0, start};
+      shift <<= 7;
+      data += shift;
+    }
+    value = data;
+    return std::nullopt;
+  }
+
+  // A cursor move: (|n| << 1) | sign.
+  std::optional<BpsFailure> signed_varint(std::int64_t& value) {
+    std::uint64_t raw = 0;
+    if (auto failed = varint(raw))
+      return failed;
+    auto magnitude = static_cast<std::int64_t>(raw >> 1);  // below 2^55
+    value = (raw & 1u) ? -magnitude : magnitude;
+    return std::nullopt;
+  }
+
+ private:
+  std::span<const std::uint8_t> patch_;
+  std::size_t pos_;
+  std::size_t end_;
+};
+
+struct Header {
+  std::uint64_t source_size = 0;
+  std::uint64_t target_size = 0;
+  std::size_t metadata_begin = 0;
+  std::size_t metadata_size = 0;
+  std::size_t actions_begin = 0;
+  std::size_t actions_end = 0;
+  std::uint32_t source_crc = 0;
+  std::uint32_t target_crc = 0;
+  std::uint32_t patch_crc = 0;
+};
+
+BpsResult<Header> read_header(std::span<const std::uint8_t> patch) {
+  if (patch.size() < kSmallestPatch) {
+    return BpsFailure{BpsProblem::TooShort, kSmallestPatch, patch.size(), 0};
+  }
+  if (!std::equal(std::begin(kMagic), std::end(kMagic), patch.begin())) {
+    return BpsFailure{BpsProblem::NotBps, 0, 0, 0};
+  }
+  Header header;
+  std::size_t footer = patch.size() - kFooterSize;
+  header.source_crc = read_le32(patch, footer);
+  header.target_crc = read_le32(patch, footer + 4);
+  header.patch_crc = read_le32(patch, footer + 8);
+  std::uint32_t actual = crc32(patch.first(patch.size() - 4));
+  if (actual != header.patch_crc) {
+    return BpsFailure{BpsProblem::PatchChecksum, header.patch_crc, actual, footer + 8};
+  }
+
+  Reader reader(patch, sizeof kMagic, footer);
+  std::uint64_t metadata_size = 0;
+  if (auto failed = reader.varint(header.source_size))
+    return *failed;
+  std::size_t target_field = reader.pos();
+  if (auto failed = reader.varint(header.target_size))
+    return *failed;
+  if (header.target_size > kMaxPatchTarget) {
+    return BpsFailure{BpsProblem::TargetTooLarge, kMaxPatchTarget, header.target_size,
+                      target_field};
+  }
+  std::size_t metadata_field = reader.pos();
+  if (auto failed = reader.varint(metadata_size))
+    return *failed;
+  if (metadata_size > reader.left()) {
+    return BpsFailure{BpsProblem::Truncated, 0, 0, metadata_field};
+  }
+  header.metadata_begin = reader.pos();
+  header.metadata_size = static_cast<std::size_t>(metadata_size);
+  reader.skip(header.metadata_size);
+  header.actions_begin = reader.pos();
+  header.actions_end = footer;
+  return header;
+}
+
+// Checks every action against the declared sizes and hands each, checked, to `visit`.
+template <class Visit>
+std::optional<BpsFailure> walk_actions(std::span<const std::uint8_t> patch, const Header& header,
+                                       Visit&& visit) {
+  Reader reader(patch, header.actions_begin, header.actions_end);
+  std::uint64_t written = 0;
+  std::int64_t source_cursor = 0;
+  std::int64_t target_cursor = 0;
+  // Sizes are at most 2^56 (kMaxVarintBytes), so these sums stay far from overflowing.
+  const auto source_size = static_cast<std::int64_t>(header.source_size);
+  while (!reader.done()) {
+    std::size_t at = reader.pos();
+    std::uint64_t code = 0;
+    if (auto failed = reader.varint(code))
+      return failed;
+    BpsAction action{static_cast<BpsKind>(code & 3u), (code >> 2) + 1};
+    if (action.length > header.target_size - written) {
+      return BpsFailure{BpsProblem::PastTargetEnd, header.target_size, written + action.length, at};
+    }
+    const auto length = static_cast<std::int64_t>(action.length);
+    switch (action.kind) {
+      case BpsKind::SourceRead:
+        if (written + action.length > header.source_size) {
+          return BpsFailure{BpsProblem::PastSourceEnd, header.source_size, written + action.length,
+                            at};
+        }
+        break;
+      case BpsKind::TargetRead:
+        if (action.length > reader.left())
+          return BpsFailure{BpsProblem::Truncated, 0, 0, at};
+        action.data_offset = reader.pos();
+        reader.skip(static_cast<std::size_t>(action.length));
+        break;
+      case BpsKind::SourceCopy: {
+        if (auto failed = reader.signed_varint(action.relative))
+          return failed;
+        std::int64_t from = source_cursor + action.relative;
+        if (from < 0 || from + length > source_size) {
+          return BpsFailure{BpsProblem::PastSourceEnd, header.source_size,
+                            static_cast<std::uint64_t>(std::max<std::int64_t>(from + length, 0)),
+                            at};
+        }
+        action.from = static_cast<std::uint64_t>(from);
+        source_cursor = from + length;
+        break;
+      }
+      case BpsKind::TargetCopy: {
+        if (auto failed = reader.signed_varint(action.relative))
+          return failed;
+        std::int64_t from = target_cursor + action.relative;
+        // Byte by byte, so the copy may overlap what it writes, but it must start behind it.
+        if (from < 0 || static_cast<std::uint64_t>(from) >= written) {
+          return BpsFailure{BpsProblem::TargetNotYetWritten, written, 0, at};
+        }
+        action.from = static_cast<std::uint64_t>(from);
+        target_cursor = from + length;
+        break;
+      }
+    }
+    visit(action, written);
+    written += action.length;
+  }
+  if (written != header.target_size) {
+    return BpsFailure{BpsProblem::TargetIncomplete, header.target_size, written,
+                      header.actions_end};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string describe(const BpsFailure& f) {
+  auto n = [](std::uint64_t value) { return std::to_string(value); };
+  auto at = "at byte " + n(f.at) + " of the patch";
+  switch (f.problem) {
+    case BpsProblem::TooShort:
+      return "the patch is " + n(f.found) + " bytes long; a BPS patch has at least " +
+             n(f.expected) + ", so it is truncated or not a patch";
+    case BpsProblem::NotBps:
+      return "not a BPS patch: it does not begin with \"BPS1\"";
+    case BpsProblem::PatchChecksum:
+      return "the patch is damaged or truncated: its CRC32 is " +
+             crc32_hex(static_cast<std::uint32_t>(f.found)) + ", it should be " +
+             crc32_hex(static_cast<std::uint32_t>(f.expected));
+    case BpsProblem::Truncated:
+      return "the patch is cut short: a field " + at + " runs into its checksums";
+    case BpsProblem::NumberTooLarge:
+      return "the patch is damaged: a number " + at + " is longer than any size it may hold";
+    case BpsProblem::TargetTooLarge:
+      return "the patch makes a file of " + n(f.found) + " bytes; this tool makes at most " +
+             n(f.expected);
+    case BpsProblem::PastTargetEnd:
+      return "the patch is damaged: the action " + at + " writes up to byte " + n(f.found) +
+             " of a " + n(f.expected) + "-byte result";
+    case BpsProblem::PastSourceEnd:
+      return "the patch is damaged: the action " + at + " reads up to byte " + n(f.found) +
+             " of a " + n(f.expected) + "-byte original";
+    case BpsProblem::TargetNotYetWritten:
+      return "the patch is damaged: the action " + at + " copies result bytes not yet written (" +
+             n(f.expected) + " written so far)";
+    case BpsProblem::TargetIncomplete:
+      return "the patch is damaged: its actions write " + n(f.found) + " bytes of a " +
+             n(f.expected) + "-byte result";
+    case BpsProblem::SourceSize:
+      return "the original has " + n(f.found) + " bytes; the patch is for one of " + n(f.expected);
+    case BpsProblem::SourceChecksum:
+      return "the original's CRC32 is " + crc32_hex(static_cast<std::uint32_t>(f.found)) +
+             "; the patch is for one whose CRC32 is " +
+             crc32_hex(static_cast<std::uint32_t>(f.expected));
+    case BpsProblem::AlreadyApplied:
+      return "the original already is the patch's result (CRC32 " +
+             crc32_hex(static_cast<std::uint32_t>(f.found)) +
+             "); the patch is for one whose CRC32 is " +
+             crc32_hex(static_cast<std::uint32_t>(f.expected));
+    case BpsProblem::TargetChecksum:
+      return "the patched result's CRC32 is " + crc32_hex(static_cast<std::uint32_t>(f.found)) +
+             ", the patch says it should be " + crc32_hex(static_cast<std::uint32_t>(f.expected));
+  }
+  return "the patch cannot be used";
+}
+
+bool blames_source(BpsProblem problem) {
+  return problem == BpsProblem::SourceSize || problem == BpsProblem::SourceChecksum ||
+         problem == BpsProblem::AlreadyApplied;
+}
+
+BpsResult<BpsPatch> decode_bps(std::span<const std::uint8_t> patch) {
+  auto read = read_header(patch);
+  if (auto* failed = std::get_if<BpsFailure>(&read))
+    return *failed;
+  const Header& header = std::get<Header>(read);
+  BpsPatch result;
+  result.source_size = header.source_size;
+  result.target_size = header.target_size;
+  auto metadata = patch.subspan(header.metadata_begin, header.metadata_size);
+  result.metadata.assign(metadata.begin(), metadata.end());
+  result.source_crc = header.source_crc;
+  result.target_crc = header.target_crc;
+  result.patch_crc = header.patch_crc;
+  auto failed = walk_actions(patch, header, [&](const BpsAction& action, std::uint64_t) {
+    result.actions.push_back(action);
+  });
+  if (failed)
+    return *failed;
+  return result;
+}
+
+BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
+                                std::span<const std::uint8_t> patch) {
+  auto read = read_header(patch);
+  if (auto* failed = std::get_if<BpsFailure>(&read))
+    return *failed;
+  const Header& header = std::get<Header>(read);
+  // The whole patch is checked before the source is looked at or a byte is built.
+  if (auto failed = walk_actions(patch, header, [](const BpsAction&, std::uint64_t) {})) {
+    return *failed;
+  }
+
+  std::uint32_t source_crc = crc32(source);
+  if (source.size() != header.source_size || source_crc != header.source_crc) {
+    if (source.size() == header.target_size && source_crc == header.target_crc) {
+      return BpsFailure{BpsProblem::AlreadyApplied, header.source_crc, source_crc, 0};
+    }
+    if (source.size() != header.source_size) {
+      return BpsFailure{BpsProblem::SourceSize, header.source_size, source.size(), 0};
+    }
+    return BpsFailure{BpsProblem::SourceChecksum, header.source_crc, source_crc, 0};
+  }
+
+  rom::Bytes target(static_cast<std::size_t>(header.target_size));
+  walk_actions(patch, header, [&](const BpsAction& action, std::uint64_t written) {
+    auto out = target.begin() + static_cast<std::ptrdiff_t>(written);
+    auto length = static_cast<std::ptrdiff_t>(action.length);
+    switch (action.kind) {
+      case BpsKind::SourceRead:
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(written), length, out);
+        break;
+      case BpsKind::TargetRead:
+        std::copy_n(patch.begin() + static_cast<std::ptrdiff_t>(action.data_offset), length, out);
+        break;
+      case BpsKind::SourceCopy:
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(action.from), length, out);
+        break;
+      case BpsKind::TargetCopy:
+        // One byte at a time: an overlapping copy repeats what it has just written.
+        for (std::ptrdiff_t i = 0; i < length; ++i) {
+          out[i] = target[static_cast<std::size_t>(action.from) + static_cast<std::size_t>(i)];
+        }
+        break;
+    }
+  });
+
+  std::uint32_t target_crc = crc32(target);
+  if (target_crc != header.target_crc) {
+    return BpsFailure{BpsProblem::TargetChecksum, header.target_crc, target_crc, 0};
+  }
+  return target;
+}
+
+void append_varint(rom::Bytes& out, std::uint64_t value) {
+  for (;;) {
+    auto low = static_cast<std::uint8_t>(value & 0x7Fu);
+    value >>= 7;
+    if (value == 0) {
+      out.push_back(static_cast<std::uint8_t>(0x80u | low));
+      return;
+    }
+    out.push_back(low);
+    --value;
+  }
+}
+
+void append_signed_varint(rom::Bytes& out, std::int64_t value) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  append_varint(out, magnitude << 1 | (value < 0 ? 1u : 0u));
+}
+
+namespace {
+
+std::size_t varint_size(std::uint64_t value) {
+  std::size_t size = 1;
+  while (value >>= 7) {
+    --value;
+    ++size;
+  }
+  return size;
+}
+
+std::size_t signed_varint_size(std::int64_t value) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  return varint_size(magnitude << 1);
+}
+
+constexpr std::size_t kMinMatch = 4;  // the hashed prefix
+constexpr int kHashBits = 16;
+constexpr int kChainDepth = 48;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t hash_at(const std::uint8_t* p) {
+  std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                    std::uint32_t{p[3]} << 24;
+  return (v * 2654435761u) >> (32 - kHashBits);
+}
+
+std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit && a[n] == b[n]) {
+    ++n;
+  }
+  return n;
+}
+
+// Positions of 4-byte prefixes by hash, newest first: one head per hash, one link per position.
+class Chains {
+ public:
+  explicit Chains(std::size_t size) : head_(std::size_t{1} << kHashBits, kNone), next_(size) {}
+
+  void insert(const std::uint8_t* bytes, std::size_t pos) {
+    std::uint32_t& head = head_[hash_at(bytes + pos)];
+    next_[pos] = head;
+    head = static_cast<std::uint32_t>(pos);
+  }
+  std::uint32_t first(std::uint32_t hash) const { return head_[hash]; }
+  std::uint32_t next(std::uint32_t pos) const { return next_[pos]; }
+
+ private:
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> next_;
+};
+
+struct Choice {
+  BpsKind kind = BpsKind::TargetRead;
+  std::size_t length = 0;
+  std::size_t from = 0;
+  std::ptrdiff_t gain = 0;  // bytes saved against carrying the same bytes in the patch
+};
+
+class Encoder {
+ public:
+  Encoder(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target)
+      : source_(source),
+        target_(target),
+        source_chains_(source.size()),
+        target_chains_(target.size()) {
+    for (std::size_t pos = 0; pos + kMinMatch <= source.size(); ++pos) {
+      source_chains_.insert(source.data(), pos);
+    }
+  }
+
+  void encode(rom::Bytes& out) {
+    std::size_t pos = 0;
+    std::size_t literal_start = 0;
+    while (pos < target_.size()) {
+      Choice choice = best_at(pos);
+      // A copy in the middle of literal bytes also costs the header of the literals after it,
+      // and a better match one byte on is worth a literal byte.
+      bool take = choice.gain > 1;
+      if (take && pos + 1 < target_.size()) {
+        indexed(pos);
+        take = best_at(pos + 1).gain <= choice.gain + 1;
+      }
+      if (!take) {
+        indexed(pos);
+        ++pos;
+        continue;
+      }
+      flush_literals(out, literal_start, pos);
+      emit(out, choice);
+      for (std::size_t i = pos; i < pos + choice.length; ++i) {
+        indexed(i);
+      }
+      pos += choice.length;
+      literal_start = pos;
+    }
+    flush_literals(out, literal_start, pos);
+  }
+
+ private:
+  // Adds target position `pos` to the target chains once, when the encoder has passed it.
+  void indexed(std::size_t pos) {
+    while (next_indexed_ <= pos) {
+      if (next_indexed_ + kMinMatch <= target_.size()) {
+        target_chains_.insert(target_.data(), next_indexed_);
+      }
+      ++next_indexed_;
+    }
+  }
+
+  static std::ptrdiff_t gain(std::size_t length, std::size_t cost) {
+    return static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(cost);
+  }
+
+  Choice best_at(std::size_t pos) const {
+    Choice best;
+    const std::size_t left = target_.size() - pos;
+    if (pos < source_.size()) {
+      std::size_t length = common_length(source_.data() + pos, target_.data() + pos,
+                                         std::min(left, source_.size() - pos));
+      if (length > 0) {
+        best = {BpsKind::SourceRead, length, pos, gain(length, varint_size((length - 1) << 2))};
+      }
+    }
+    if (left < kMinMatch || best.length == left)
+      return best;
+    std::uint32_t hash = hash_at(target_.data() + pos);
+
+    int depth = 0;
+    for (std::uint32_t q = source_chains_.first(hash); q != kNone && depth < kChainDepth;
+         q = source_chains_.next(q), ++depth) {
+      std::size_t length = common_length(source_.data() + q, target_.data() + pos,
+                                         std::min(left, source_.size() - q));
+      if (length < kMinMatch)
+        continue;
+      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(source_cursor_);
+      std::ptrdiff_t g =
+          gain(length, varint_size(((length - 1) << 2) | 2) + signed_varint_size(move));
+      if (g > best.gain)
+        best = {BpsKind::SourceCopy, length, q, g};
+      if (length == left)
+        return best;
+    }
+
+    depth = 0;
+    for (std::uint32_t q = target_chains_.first(hash); q != kNone && depth < kChainDepth;
+         q = target_chains_.next(q), ++depth) {
+      if (q >= pos)
+        continue;  // a copy must start behind the bytes it writes
+      // It may run into the bytes it writes: they are copied one at a time, so they match.
+      std::size_t length = common_length(target_.data() + q, target_.data() + pos, left);
+      if (length < kMinMatch)
+        continue;
+      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(target_cursor_);
+      std::ptrdiff_t g =
+          gain(length, varint_size(((length - 1) << 2) | 3) + signed_varint_size(move));
+      if (g > best.gain)
+        best = {BpsKind::TargetCopy, length, q, g};
+      if (length == left)
+        return best;
+    }
+    return best;
+  }
+
+  void flush_literals(rom::Bytes& out, std::size_t start, std::size_t end) const {
+    if (start == end)
+      return;
+    append_varint(out, ((end - start - 1) << 2) | 1u);
+    out.insert(out.end(), target_.begin() + static_cast<std::ptrdiff_t>(start),
+               target_.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+
+  void emit(rom::Bytes& out, const Choice& choice) {
+    append_varint(out, ((choice.length - 1) << 2) | static_cast<std::uint64_t>(choice.kind));
+    if (choice.kind == BpsKind::SourceCopy) {
+      append_signed_varint(
+          out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(source_cursor_));
+      source_cursor_ = choice.from + choice.length;
+    } else if (choice.kind == BpsKind::TargetCopy) {
+      append_signed_varint(
+          out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(target_cursor_));
+      target_cursor_ = choice.from + choice.length;
+    }
+  }
+
+  std::span<const std::uint8_t> source_;
+  std::span<const std::uint8_t> target_;
+  Chains source_chains_;
+  Chains target_chains_;
+  std::size_t next_indexed_ = 0;
+  std::size_t source_cursor_ = 0;
+  std::size_t target_cursor_ = 0;
+};
+
+}  // namespace
+
+rom::Bytes create_bps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
+                      std::string_view metadata) {
+  if (target.size() > kMaxPatchTarget || source.size() > kMaxPatchTarget) {
+    throw std::length_error("a patch's files may hold at most " + std::to_string(kMaxPatchTarget) +
+                            " bytes");
+  }
+  rom::Bytes out(std::begin(kMagic), std::end(kMagic));
+  append_varint(out, source.size());
+  append_varint(out, target.size());
+  append_varint(out, metadata.size());
+  out.insert(out.end(), metadata.begin(), metadata.end());
+  Encoder(source, target).encode(out);
+  append_le32(out, crc32(source));
+  append_le32(out, crc32(target));
+  append_le32(out, crc32(out));
+  return out;
+}
+
+}  // namespace chip_check

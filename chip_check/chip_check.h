@@ -1,0 +1,29 @@
+// CHIP_CHECK: verifies, compares, lints, draws and patches chip images and level files, from a
+// command line (CHIP_CHECK COMMAND ARGS...), so it fits scripts and batch work.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace chip_check {
+
+// Exit codes; --help lists them.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFound = 1;         // differences or warnings found
+inline constexpr int kExitUsage = 2;         // the command line is wrong
+inline constexpr int kExitCannotRead = 3;    // an input is missing, unreadable or unfit
+inline constexpr int kExitCannotWrite = 4;   // an output cannot be written
+inline constexpr int kExitPatchRefused = 5;  // a patch refused: wrong original, damaged patch
+
+// The largest input file read; chip images and level files are far smaller.
+inline constexpr std::uint64_t kMaxInputSize = std::uint64_t{64} << 20;
+
+// Runs one command line: `args` are the words after the program's name. Results go to `out`,
+// errors to `err`, each a line that names the file and what was expected and found. Every
+// file is written through the suite's safe writer, and only once all inputs have been read
+// and checked. Gives the exit code.
+int chip_check(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace chip_check

@@ -1,0 +1,33 @@
+// The warnings a maze author wants before burning a level into a ROM: what the game or the
+// maze stream cannot take, and what the tiles' own names ask for. Works on the file's bytes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace chip_check {
+
+enum class LintKind {
+  FileSize,    // not exactly 1003 bytes
+  NotATile,    // a cell above 63, which the maze stream would read as a run code
+  NoStart,     // no "Must Have A Start" tile (15)
+  NoExit,      // no "Must Have An Exit" tile (16)
+  DoNotUse,    // a "Do Not Use" tile (61)
+  DragonArea,  // a dragon (60) without floor right of it, above it and above right
+};
+
+struct LintWarning {
+  LintKind kind;
+  int row = 0;       // 1 to 31 for a cell, 0 for the whole file
+  int column = 0;    // 0 to 31
+  std::string text;  // "row 5, column 3: ..." for a cell; without the file's name
+};
+
+// The warnings of one level file, cells in file order. A file shorter than 1003 bytes gives
+// its size warning only (its cells are not all there); a longer one is checked on its first
+// 1003 bytes, which is all that the suite's readers use.
+std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file);
+
+}  // namespace chip_check

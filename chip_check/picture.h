@@ -1,0 +1,47 @@
+// Pictures of mazes in the tile pictures of the editor: a level as the editor shows it, and a
+// contact sheet of many mazes. Pictures are palette indices; png.h turns them into files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "level_editor/core/level.h"
+
+namespace chip_check {
+
+inline constexpr int kMaxScale = 8;
+
+// One palette index (0 to 15) a pixel, row by row.
+struct IndexedImage {
+  std::size_t width = 0;
+  std::size_t height = 0;
+  std::vector<std::uint8_t> pixels;
+
+  std::uint8_t at(std::size_t x, std::size_t y) const { return pixels[y * width + x]; }
+};
+
+// The 32 x 32 maze as the editor shows it: row 0 as its black wall bar, then the level's 31
+// rows of tile pictures, each pixel a square of scale x scale (1 to kMaxScale), so the picture
+// is 512 * scale pixels square. A cell above 63 is drawn as floor, as the editor loads it.
+// Refuses (std::invalid_argument) a scale outside 1 to kMaxScale.
+IndexedImage draw_level(const level::Cells& cells, int scale);
+
+// Geometry of the contact sheet, in pixels at scale 1.
+inline constexpr std::size_t kSheetColumns = 11;
+inline constexpr std::size_t kThumbTile = 4;  // a tile drawn at a quarter of its size
+inline constexpr std::size_t kThumbSize = 32 * kThumbTile;
+inline constexpr std::size_t kSheetGap = 8;
+inline constexpr std::size_t kLabelHeight = 9;  // the number above each maze
+inline constexpr std::size_t kSheetCellWidth = kThumbSize + kSheetGap;
+inline constexpr std::size_t kSheetCellHeight = kLabelHeight + kThumbSize + kSheetGap;
+
+// All mazes on one picture, 11 to a row in order, each at a quarter of its size under its
+// number (the first maze is 1), on a light grey ground; then scaled by `scale` as above. A
+// quarter-size tile is every fourth pixel of its picture, in rows and columns 2, 6, 10, 14.
+// Maze i (from 0) lies in column i % 11 and row i / 11 of the sheet; its picture starts at
+// x = 8 + column * 136, y = 8 + 9 + row * 145 (times scale). Refuses a bad scale as above.
+IndexedImage draw_contact_sheet(std::span<const level::Cells> mazes, int scale);
+
+}  // namespace chip_check

@@ -1,0 +1,449 @@
+#include "chip_check/bps.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <variant>
+
+#include "chip_check/checksums.h"
+#include "maze_builder/chip_make.h"
+#include "tests/chip_check/fixtures.h"
+
+namespace {
+
+using chip_check::BpsFailure;
+using chip_check::BpsKind;
+using chip_check::BpsProblem;
+using test_support::Bytes;
+
+Bytes text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+
+Bytes random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 engine(seed);
+  Bytes bytes(size);
+  for (auto& b : bytes)
+    b = static_cast<std::uint8_t>(engine());
+  return bytes;
+}
+
+void append_le32(Bytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// Adds the footer to a hand-made patch body: the given source and target CRCs, then the CRC
+// of everything before the last four bytes, so the patch passes its own checksum.
+Bytes seal(Bytes body, std::uint32_t source_crc, std::uint32_t target_crc) {
+  append_le32(body, source_crc);
+  append_le32(body, target_crc);
+  append_le32(body, chip_check::crc32(body));
+  return body;
+}
+
+// "BPS1", the three sizes, the metadata; actions follow.
+Bytes header(std::uint64_t source_size, std::uint64_t target_size, const std::string& meta = "") {
+  Bytes out = text("BPS1");
+  chip_check::append_varint(out, source_size);
+  chip_check::append_varint(out, target_size);
+  chip_check::append_varint(out, meta.size());
+  out.insert(out.end(), meta.begin(), meta.end());
+  return out;
+}
+
+void action(Bytes& out, BpsKind kind, std::uint64_t length) {
+  chip_check::append_varint(out, ((length - 1) << 2) | static_cast<std::uint64_t>(kind));
+}
+
+const BpsFailure* failure_of(const chip_check::BpsResult<Bytes>& result) {
+  return std::get_if<BpsFailure>(&result);
+}
+// The failure lives in the result: keep the result.
+const BpsFailure* failure_of(const chip_check::BpsResult<Bytes>&& result) = delete;
+
+// ---- the format, byte by byte
+
+TEST(BpsVarint, EncodesEachNumberInItsOneShortestForm) {
+  struct Case {
+    std::uint64_t value;
+    Bytes bytes;
+  };
+  // Each continuation byte also adds one more step, so 128 is 00 80 rather than 00 81.
+  const Case cases[] = {
+      {0, {0x80}},
+      {1, {0x81}},
+      {127, {0xFF}},
+      {128, {0x00, 0x80}},
+      {130, {0x02, 0x80}},
+      {16511, {0x7F, 0xFF}},
+      {16512, {0x00, 0x00, 0x80}},
+  };
+  for (const Case& c : cases) {
+    Bytes out;
+    chip_check::append_varint(out, c.value);
+    EXPECT_EQ(out, c.bytes) << c.value;
+  }
+  Bytes negative;
+  chip_check::append_signed_varint(negative, -8);
+  EXPECT_EQ(negative, Bytes{0x91});  // (8 << 1) | 1
+}
+
+// A patch made by hand from the format's description, with every kind of action, a signed
+// move both ways and a metadata size of two varint bytes.
+class HandMadePatch : public ::testing::Test {
+ protected:
+  HandMadePatch() {
+    Bytes body = text("BPS1");
+    body.insert(body.end(), {0x88, 0x8E, 0x02, 0x80});  // source 8, target 14, metadata 130
+    body.insert(body.end(), metadata_.begin(), metadata_.end());
+    body.insert(body.end(), {0x8C});            // SourceRead 4
+    body.insert(body.end(), {0x85, 'X', 'Y'});  // TargetRead 2: "XY"
+    body.insert(body.end(), {0x8A, 0x8A});      // SourceCopy 3, move +5
+    body.insert(body.end(), {0x86, 0x91});      // SourceCopy 2, move -8
+    body.insert(body.end(), {0x8B, 0x82});      // TargetCopy 3, move +1
+    patch_ = seal(body, chip_check::crc32(source_), chip_check::crc32(target_));
+  }
+
+  const std::string metadata_ = std::string(130, 'm');
+  const Bytes source_ = text("ABCDEFGH");
+  const Bytes target_ = text("ABCDXYFGHABBCD");
+  Bytes patch_;
+};
+
+TEST_F(HandMadePatch, DecodesFieldByField) {
+  auto decoded = chip_check::decode_bps(patch_);
+  ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
+  const auto& p = std::get<chip_check::BpsPatch>(decoded);
+  EXPECT_EQ(p.source_size, 8u);
+  EXPECT_EQ(p.target_size, 14u);
+  EXPECT_EQ(p.metadata, metadata_);
+  EXPECT_EQ(p.source_crc, chip_check::crc32(source_));
+  EXPECT_EQ(p.target_crc, chip_check::crc32(target_));
+  EXPECT_EQ(p.patch_crc, chip_check::crc32(std::span(patch_).first(patch_.size() - 4)));
+
+  struct Expected {
+    BpsKind kind;
+    std::uint64_t length;
+    std::int64_t relative;
+    std::uint64_t from;
+    std::size_t data_offset;
+  };
+  const Expected expected[] = {
+      {BpsKind::SourceRead, 4, 0, 0, 0},
+      {BpsKind::TargetRead, 2, 0, 0, 140},  // after magic, sizes, metadata and its own code
+      {BpsKind::SourceCopy, 3, 5, 5, 0},
+      {BpsKind::SourceCopy, 2, -8, 0, 0},  // the source cursor stood at 8 after the copy
+      {BpsKind::TargetCopy, 3, 1, 1, 0},
+  };
+  ASSERT_EQ(p.actions.size(), std::size(expected));
+  for (std::size_t i = 0; i < p.actions.size(); ++i) {
+    EXPECT_EQ(p.actions[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(p.actions[i].length, expected[i].length) << i;
+    EXPECT_EQ(p.actions[i].relative, expected[i].relative) << i;
+    EXPECT_EQ(p.actions[i].from, expected[i].from) << i;
+    EXPECT_EQ(p.actions[i].data_offset, expected[i].data_offset) << i;
+  }
+}
+
+TEST_F(HandMadePatch, AppliesToTheTargetItDescribes) {
+  auto applied = chip_check::apply_bps(source_, patch_);
+  ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
+  EXPECT_EQ(std::get<Bytes>(applied), target_);
+}
+
+TEST(BpsApply, OverlappingTargetCopyRepeatsWhatItHasJustWritten) {
+  Bytes body = header(0, 9);
+  action(body, BpsKind::TargetRead, 2);
+  body.insert(body.end(), {'a', 'b'});
+  action(body, BpsKind::TargetCopy, 7);
+  chip_check::append_signed_varint(body, 0);
+  Bytes target = text("ababababa");
+  auto applied =
+      chip_check::apply_bps({}, seal(body, chip_check::crc32(Bytes{}), chip_check::crc32(target)));
+  ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
+  EXPECT_EQ(std::get<Bytes>(applied), target);
+}
+
+// ---- round trips
+
+struct RoundTrip {
+  std::string name;
+  Bytes source;
+  Bytes target;
+  std::size_t largest_patch;  // what a compact patch of this change needs at most
+};
+
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<RoundTrip> round_trips() {
+  std::vector<RoundTrip> cases;
+  Bytes image = test_support::pattern(32768, 5, 77);
+
+  cases.push_back({"identical", image, image, 32});
+  Bytes one_byte = image;
+  one_byte[20000] ^= 0x40;
+  cases.push_back({"one_byte_changed", image, one_byte, 40});
+
+  Bytes hero = image;  // scattered single-byte tweaks, as CHIP_HERO makes them in 6A
+  for (std::size_t at = 100; at < hero.size(); at += 1300)
+    hero[at] = 0x00;
+  cases.push_back({"scattered_tweaks", image, hero, 26 + 26 * 6});
+
+  Bytes shifted = random_bytes(100, 1);
+  shifted.insert(shifted.end(), image.begin(), image.end() - 100);
+  cases.push_back({"contents_moved_along", image, shifted, 100 + 48});
+
+  Bytes noise = random_bytes(32768, 7);
+  Bytes swapped(noise.begin() + 16384, noise.end());
+  swapped.insert(swapped.end(), noise.begin(), noise.begin() + 16384);
+  cases.push_back({"halves_swapped", noise, swapped, 48});
+
+  cases.push_back({"erased_chip", random_bytes(32768, 2), Bytes(32768, 0xFF), 40});
+  cases.push_back({"unrelated", random_bytes(16384, 3), random_bytes(16384, 4), 16384 + 40});
+  cases.push_back({"empty_target", image, {}, 32});
+  cases.push_back({"empty_source", {}, image, 32768 + 40});
+
+  // A CHIP_MAKE run: 10A before and after its directory patch, and 5A before and after one
+  // more level was added.
+  rom::RomPair program(rom::kProgramChipSize);
+  for (std::size_t i = 0; i < program.size(); ++i) {
+    program.set_byte(i, static_cast<std::uint8_t>(i * 13 + 7));
+  }
+  Bytes old_a, old_b, new_a, new_b;
+  rom::write_rom_pair(program, old_a, old_b);
+  rom::write_rom_pair(maze_builder::copy_with_directory_patch(program, 6), new_a, new_b);
+  cases.push_back({"chip_make_10a", old_a, new_a, 64});
+  cases.push_back({"chip_make_10b", old_b, new_b, 64});
+
+  using chip_check_test::patterned_level;
+  auto before = chip_check_test::maze_chips({patterned_level(1), patterned_level(2)});
+  auto after =
+      chip_check_test::maze_chips({patterned_level(1), patterned_level(2), patterned_level(3, 11)});
+  // The new level's 1003 bytes, half in each chip, mostly repeat with its period of 64
+  // cells; the upper half repeats the lower.
+  cases.push_back({"chip_make_5a", before.a, after.a, 400});
+  return cases;
+}
+
+class BpsRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(BpsRoundTrip, ApplyingTheCreatedPatchGivesTheTargetByteForByte) {
+  const RoundTrip& c = GetParam();
+  Bytes patch = chip_check::create_bps(c.source, c.target);
+  auto applied = chip_check::apply_bps(c.source, patch);
+  ASSERT_TRUE(std::holds_alternative<Bytes>(applied))
+      << chip_check::describe(std::get<BpsFailure>(applied));
+  EXPECT_TRUE(std::get<Bytes>(applied) == c.target);
+  EXPECT_LE(patch.size(), c.largest_patch);
+
+  auto decoded = chip_check::decode_bps(patch);
+  ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
+  const auto& p = std::get<chip_check::BpsPatch>(decoded);
+  EXPECT_EQ(p.source_size, c.source.size());
+  EXPECT_EQ(p.target_size, c.target.size());
+  EXPECT_EQ(p.metadata, "");
+  EXPECT_EQ(p.source_crc, chip_check::crc32(c.source));
+  EXPECT_EQ(p.target_crc, chip_check::crc32(c.target));
+}
+
+TEST(BpsCreate, CarriesTheMetadataItIsGiven) {
+  Bytes patch = chip_check::create_bps(text("old"), text("new"), "maze set 3, by a hobbyist");
+  auto decoded = chip_check::decode_bps(patch);
+  ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
+  EXPECT_EQ(std::get<chip_check::BpsPatch>(decoded).metadata, "maze set 3, by a hobbyist");
+  auto applied = chip_check::apply_bps(text("old"), patch);
+  ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
+  EXPECT_EQ(std::get<Bytes>(applied), text("new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, BpsRoundTrip, ::testing::ValuesIn(round_trips()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---- refusals
+
+class BpsRefusal : public ::testing::Test {
+ protected:
+  BpsRefusal() : source_(test_support::pattern(4096, 9, 31)), target_(source_) {
+    target_[1000] ^= 0x55;
+    target_.push_back(1);
+    patch_ = chip_check::create_bps(source_, target_);
+  }
+
+  Bytes source_;
+  Bytes target_;
+  Bytes patch_;
+};
+
+TEST_F(BpsRefusal, AWrongOriginalIsRefusedWithTheExpectedAndTheFoundCrc) {
+  Bytes wrong = source_;
+  wrong[7] ^= 1;
+  auto applied = chip_check::apply_bps(wrong, patch_);
+  const BpsFailure* failed = failure_of(applied);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->problem, BpsProblem::SourceChecksum);
+  EXPECT_EQ(failed->expected, chip_check::crc32(source_));
+  EXPECT_EQ(failed->found, chip_check::crc32(wrong));
+  std::string message = chip_check::describe(*failed);
+  EXPECT_NE(message.find(chip_check::crc32_hex(chip_check::crc32(source_))), std::string::npos);
+  EXPECT_NE(message.find(chip_check::crc32_hex(chip_check::crc32(wrong))), std::string::npos);
+  EXPECT_TRUE(chip_check::blames_source(failed->problem));
+}
+
+TEST_F(BpsRefusal, AnOriginalOfAnotherSizeIsRefused) {
+  Bytes shorter(source_.begin(), source_.end() - 1);
+  auto applied = chip_check::apply_bps(shorter, patch_);
+  const BpsFailure* failed = failure_of(applied);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->problem, BpsProblem::SourceSize);
+  EXPECT_EQ(failed->expected, source_.size());
+  EXPECT_EQ(failed->found, shorter.size());
+}
+
+TEST_F(BpsRefusal, AnOriginalThatIsAlreadyPatchedIsToldApart) {
+  auto applied = chip_check::apply_bps(target_, patch_);
+  const BpsFailure* failed = failure_of(applied);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->problem, BpsProblem::AlreadyApplied);
+}
+
+TEST_F(BpsRefusal, AnyChangedByteIsCaughtByThePatchChecksum) {
+  for (std::size_t at = 0; at < patch_.size(); ++at) {
+    Bytes damaged = patch_;
+    damaged[at] ^= 0x10;
+    auto applied = chip_check::apply_bps(source_, damaged);
+    const BpsFailure* failed = failure_of(applied);
+    ASSERT_NE(failed, nullptr) << at;
+    EXPECT_EQ(failed->problem, at < 4 ? BpsProblem::NotBps : BpsProblem::PatchChecksum) << at;
+  }
+}
+
+TEST_F(BpsRefusal, EveryTruncationIsRefused) {
+  for (std::size_t size = 0; size < patch_.size(); ++size) {
+    Bytes cut(patch_.begin(), patch_.begin() + static_cast<long>(size));
+    auto applied = chip_check::apply_bps(source_, cut);
+    const BpsFailure* failed = failure_of(applied);
+    ASSERT_NE(failed, nullptr) << size;
+    EXPECT_FALSE(chip_check::blames_source(failed->problem)) << size;
+  }
+}
+
+// Damage that keeps the patch's own checksum right (a faulty patch maker, or a deliberate
+// one) must still never make the reader step outside a buffer: every byte changed in turn,
+// the checksum made right again, and the result either refused or exactly as declared.
+TEST_F(BpsRefusal, ResealedDamageIsRefusedOrGivesTheDeclaredSize) {
+  for (std::size_t at = 4; at + 12 < patch_.size(); ++at) {
+    for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+      Bytes body(patch_.begin(), patch_.end() - 12);
+      body[at] ^= flip;
+      Bytes damaged = seal(body, chip_check::crc32(source_), chip_check::crc32(target_));
+      auto applied = chip_check::apply_bps(source_, damaged);
+      if (auto* result = std::get_if<Bytes>(&applied)) {
+        EXPECT_EQ(chip_check::crc32(*result), chip_check::crc32(target_)) << at;
+      }
+    }
+  }
+}
+
+struct Malformed {
+  std::string name;
+  Bytes patch;
+  BpsProblem problem;
+};
+
+void PrintTo(const Malformed& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<Malformed> malformed_patches() {
+  const Bytes source = text("ABCDEFGH");
+  const std::uint32_t source_crc = chip_check::crc32(source);
+  auto sealed = [&](Bytes body) { return seal(std::move(body), source_crc, 0); };
+  std::vector<Malformed> cases;
+
+  cases.push_back({"shorter_than_any_patch", Bytes(18, 0x80), BpsProblem::TooShort});
+  Bytes wrong_magic = header(8, 1);
+  wrong_magic[3] = '2';
+  action(wrong_magic, BpsKind::SourceRead, 1);
+  cases.push_back({"wrong_magic", sealed(wrong_magic), BpsProblem::NotBps});
+
+  Bytes long_number = text("BPS1");
+  long_number.insert(long_number.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80});
+  cases.push_back({"number_of_nine_bytes", sealed(long_number), BpsProblem::NumberTooLarge});
+
+  Bytes unended = text("BPS1");
+  unended.insert(unended.end(), {0x88, 0x00, 0x00});
+  cases.push_back({"number_runs_into_footer", sealed(unended), BpsProblem::Truncated});
+
+  cases.push_back(
+      {"huge_target", sealed(header(8, std::uint64_t{1} << 40)), BpsProblem::TargetTooLarge});
+
+  Bytes metadata = header(8, 1);
+  metadata.back() = 0x80 + 100;  // the metadata size: 100 bytes, and none follow
+  cases.push_back({"metadata_past_end", sealed(metadata), BpsProblem::Truncated});
+
+  Bytes over_target = header(8, 4);
+  action(over_target, BpsKind::SourceRead, 5);
+  cases.push_back({"action_past_target", sealed(over_target), BpsProblem::PastTargetEnd});
+
+  Bytes over_source = header(8, 10);
+  action(over_source, BpsKind::SourceRead, 10);
+  cases.push_back({"source_read_past_source", sealed(over_source), BpsProblem::PastSourceEnd});
+
+  Bytes before_source = header(8, 2);
+  action(before_source, BpsKind::SourceCopy, 2);
+  chip_check::append_signed_varint(before_source, -1);
+  cases.push_back({"source_copy_before_start", sealed(before_source), BpsProblem::PastSourceEnd});
+
+  Bytes after_source = header(8, 4);
+  action(after_source, BpsKind::SourceCopy, 4);
+  chip_check::append_signed_varint(after_source, 6);
+  cases.push_back({"source_copy_past_end", sealed(after_source), BpsProblem::PastSourceEnd});
+
+  Bytes nothing_written = header(8, 2);
+  action(nothing_written, BpsKind::TargetCopy, 2);
+  chip_check::append_signed_varint(nothing_written, 0);
+  cases.push_back(
+      {"target_copy_of_nothing", sealed(nothing_written), BpsProblem::TargetNotYetWritten});
+
+  Bytes ahead = header(8, 6);
+  action(ahead, BpsKind::TargetRead, 2);
+  ahead.insert(ahead.end(), {'x', 'y'});
+  action(ahead, BpsKind::TargetCopy, 4);
+  chip_check::append_signed_varint(ahead, 2);
+  cases.push_back({"target_copy_from_ahead", sealed(ahead), BpsProblem::TargetNotYetWritten});
+
+  Bytes cut_read = header(8, 5);
+  action(cut_read, BpsKind::TargetRead, 5);
+  cut_read.insert(cut_read.end(), {'x', 'y'});
+  cases.push_back({"target_read_into_footer", sealed(cut_read), BpsProblem::Truncated});
+
+  Bytes short_of_target = header(8, 8);
+  action(short_of_target, BpsKind::SourceRead, 4);
+  cases.push_back({"actions_end_early", sealed(short_of_target), BpsProblem::TargetIncomplete});
+
+  Bytes wrong_result = header(8, 4);
+  action(wrong_result, BpsKind::SourceRead, 4);
+  cases.push_back({"result_not_the_target", sealed(wrong_result), BpsProblem::TargetChecksum});
+  return cases;
+}
+
+class MalformedPatch : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedPatch, IsRefusedForItsFault) {
+  const Malformed& c = GetParam();
+  auto applied = chip_check::apply_bps(text("ABCDEFGH"), c.patch);
+  const BpsFailure* failed = failure_of(applied);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->problem, c.problem) << chip_check::describe(*failed);
+  EXPECT_FALSE(chip_check::describe(*failed).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Patches, MalformedPatch, ::testing::ValuesIn(malformed_patches()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The built CHIP_CHECK as a script would run it, on a ROM set made by the built CHIP_MAKE.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using test_support::Bytes;
+using test_support::ProgramRun;
+
+class ChipCheckProgram : public ::testing::Test {
+ protected:
+  ProgramRun check(const std::vector<std::string>& args) {
+    return test_support::run_program(test_support::built_program("CHIP_CHECK"), "", dir_.path(),
+                                     args);
+  }
+
+  // A ROM set from CHIP_MAKE: two levels into new 5A/5B, and a patched 10A/10B.
+  void make_rom_set() {
+    dir_.write("10A.bin", test_support::pattern(16384, 11, 5));
+    dir_.write("10B.bin", test_support::pattern(16384, 200, 3));
+    for (unsigned k = 0; k < 2; ++k) {
+      Bytes level = test_support::pattern(11, k, 3);
+      for (std::size_t i = 0; i < 992; ++i)
+        level.push_back(static_cast<std::uint8_t>((i + k) % 64));
+      dir_.write("level" + std::to_string(k) + ".lvl", level);
+    }
+    auto made = test_support::run_program(
+        test_support::built_program("CHIP_MAKE"),
+        "2\n10A.bin\n10B.bin\nnew10A.bin\nnew10B.bin\nlevel0.lvl\nlevel1.lvl\n5A.bin\n5B.bin\n",
+        dir_.path());
+    ASSERT_EQ(made.exit_code, 0) << made.out;
+  }
+
+  test_support::TempDir dir_;
+};
+
+TEST_F(ChipCheckProgram, ChecksAChipMakeRomSet) {
+  make_rom_set();
+
+  ProgramRun slots = check({"mazes", "5A.bin", "5B.bin"});
+  EXPECT_EQ(slots.exit_code, 0) << slots.out;
+  EXPECT_NE(slots.out.find("16 slots: 2 hold a record; all decode to exactly 992 cells"),
+            std::string::npos)
+      << slots.out;
+
+  ProgramRun directory = check({"mazes", "new10A.bin", "new10B.bin"});
+  EXPECT_NE(directory.out.find("   1  00068000"), std::string::npos) << directory.out;
+  EXPECT_NE(directory.out.find("   2  00068400"), std::string::npos) << directory.out;
+  EXPECT_NE(directory.out.find(", 2 named in 5A/5B\n"), std::string::npos) << directory.out;
+
+  // Mazes 1 and 2: chip offsets 6 to 9 of 10A hold entry bytes 0 and 2 of each.
+  ProgramRun diff = check({"diff", "10A.bin", "new10A.bin"});
+  EXPECT_EQ(diff.exit_code, 1);
+  EXPECT_EQ(diff.out.rfind("0x0006-", 0), 0u) << diff.out;
+
+  ProgramRun info = check({"info", "5A.bin"});
+  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_NE(info.out.find("  EPROM   27C256\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("  halves  equal"), std::string::npos) << info.out;
+}
+
+TEST_F(ChipCheckProgram, ExitCodesAndStreamsAreThoseAScriptExpects) {
+  make_rom_set();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    bool prints_result;  // something on standard output
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, true},
+      {{}, 2, false},
+      {{"diff", "10A.bin"}, 2, false},
+      {{"diff", "10A.bin", "10A.bin"}, 0, true},
+      {{"diff", "10A.bin", "new10A.bin"}, 1, true},
+      {{"info", "no-such.bin"}, 3, false},
+      {{"render", "10A.bin", "10B.bin", "no/such/folder"}, 4, false},
+      {{"bps", "create", "10A.bin", "new10A.bin", "set.bps"}, 0, true},
+      {{"bps", "apply", "10B.bin", "set.bps", "out.bin"}, 5, false},
+      {{"bps", "apply", "10A.bin", "set.bps", "out.bin"}, 0, true},
+  };
+  for (const Case& c : cases) {
+    ProgramRun r = check(c.args);
+    EXPECT_EQ(r.exit_code, c.code) << (c.args.empty() ? "" : c.args[0]) << " " << r.out;
+    EXPECT_EQ(!r.out.empty(), c.prints_result) << r.out;
+  }
+  EXPECT_EQ(test_support::read_file(dir_.file("out.bin")),
+            test_support::read_file(dir_.file("new10A.bin")));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Level files and ROM pairs for CHIP_CHECK's tests, made in the test so every byte is known.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chip_check/chip_check.h"
+#include "level_editor/core/level.h"
+#include "level_editor/core/tiles.h"
+#include "maze_builder/maze_rom_image.h"
+#include "rom_common/maze_directory.h"
+#include "rom_common/rom_pair.h"
+#include "tests/support/temp_dir.h"
+
+namespace chip_check_test {
+
+using test_support::Bytes;
+
+// Header byte offset of the cell at maze row 1 to 31, column 0 to 31.
+constexpr std::size_t cell_offset(int row, int column) {
+  return level::kHeaderSize + static_cast<std::size_t>((row - 1) * level::kColumns + column);
+}
+
+// A level with no warnings: all floor, a start at row 2 column 2, an exit at row 30 column 29,
+// and a header whose bytes differ so a misplaced read shows.
+inline Bytes clean_level() {
+  Bytes bytes(level::kFileSize, level::kFloor);
+  for (std::size_t i = 0; i < level::kHeaderSize; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
+  }
+  bytes[cell_offset(2, 2)] = level::kStartTile;
+  bytes[cell_offset(30, 29)] = level::kExitTile;
+  return bytes;
+}
+
+struct Record {
+  int maze;
+  std::uint32_t entry;  // the whole directory entry; its low 12 bits place the record
+  Bytes header;         // 11 bytes
+  Bytes stream;
+};
+
+// A 10A/10B pair image holding the records at their entries; every other byte is 0xFF.
+inline rom::RomPair program_pair(const std::vector<Record>& records) {
+  rom::RomPair pair(rom::kProgramChipSize);
+  for (const Record& r : records) {
+    pair.set_long_word(rom::directory_entry_offset(r.maze), r.entry);
+    std::size_t at = rom::bank_of(r.maze)->base + (r.entry & 0xFFFu);
+    for (std::uint8_t b : r.header)
+      pair.set_byte(at++, b);
+    for (std::uint8_t b : r.stream)
+      pair.set_byte(at++, b);
+  }
+  return pair;
+}
+
+// Writes the pair as two chip files A and B in the folder and gives their names.
+inline std::vector<std::string> write_pair(const test_support::TempDir& dir,
+                                           const rom::RomPair& pair, const std::string& a,
+                                           const std::string& b) {
+  Bytes chip_a;
+  Bytes chip_b;
+  rom::write_rom_pair(pair, chip_a, chip_b);
+  return {dir.write(a, chip_a), dir.write(b, chip_b)};
+}
+
+// The 5A and 5B chip files that CHIP_MAKE writes for these levels (each 1003 bytes or more).
+inline maze_builder::ChipImages maze_chips(const std::vector<Bytes>& levels) {
+  maze_builder::MazeRomImage image;
+  for (std::size_t slot = 0; slot < levels.size(); ++slot) {
+    maze_builder::place_level(
+        image, slot,
+        std::span<const std::uint8_t, level::kFileSize>(levels[slot].data(), level::kFileSize));
+  }
+  return maze_builder::maze_chip_files(image);
+}
+
+// A level whose cells are (i * step + seed) mod 64: valid tile codes, different per seed.
+inline Bytes patterned_level(unsigned seed, unsigned step = 7) {
+  Bytes bytes = clean_level();
+  for (std::size_t i = 0; i < level::kCellCount; ++i) {
+    bytes[level::kHeaderSize + i] = static_cast<std::uint8_t>((i * step + seed) % 64);
+  }
+  return bytes;
+}
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// Runs one command line in process.
+inline Outcome run(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int code = chip_check::chip_check(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+}  // namespace chip_check_test
