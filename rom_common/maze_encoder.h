@@ -3,7 +3,9 @@
 // It turns a level's 992 cells into a stream and the four-entry pattern table that the stream
 // is meant for (header bytes 7 to 10). Decoding that stream with that table into initial_grid()
 // gives back exactly the cells, with the cursor ending at exactly 1024, so the decoder's
-// verdict is "Maze not badly mauled.". A stream is never longer than the 992-byte literal one.
+// verdict is "Maze not badly mauled.\n". A stream is never longer than the 992-byte literal
+// one: the encoder decodes its own stream before giving it, and should that ever not give back
+// the cells, it gives the literal stream instead.
 //
 // The streams keep clear of what the game's own decoder may do differently from ours: no run
 // reaches past cell 1023 and no column run reaches above row 1, so the top wall is never
