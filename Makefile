@@ -4,7 +4,9 @@ BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS        ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitize run bench demo format clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean
 
 all: build
 
@@ -20,10 +22,16 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside
+# system libraries are suppressed by the list in tests/hardening/lsan.supp.
 test-sanitize:
-	@$(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug \
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hardening/lsan.supp:print_suppressions=0 \
+	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCHMARKS=OFF"
+
+# Each fuzz target for FUZZ_SECONDS seconds, in a clang build of its own (build-fuzz).
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
 
 run: build
 	@bash scripts/run-editor.sh $(BUILD)/bin/TILEWRIGHT
@@ -32,6 +40,11 @@ bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench BUILD_TYPE=Release
 	@bash scripts/run-benchmarks.sh build-bench
 
+# The Debian package, checked: unpacked into a fresh folder root and run from PATH.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@bash scripts/package-check.sh $(BUILD)
+
 demo: build
 	@bash scripts/demo.sh $(BUILD)
 
@@ -39,4 +52,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) build-bench build-sanitize
+	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz

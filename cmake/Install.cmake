@@ -7,9 +7,18 @@ foreach(program CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK TILEWRIGHT HEROWRIGHT)
   endif()
 endforeach()
 
+# Manual pages are installed compressed, as Debian keeps them.
 foreach(page CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK)
-  install(FILES packaging/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(source ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+  set(packed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${packed}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                     COMMAND gzip -9nc ${source} > ${packed}
+                     DEPENDS ${source} VERBATIM)
+  list(APPEND packed_pages ${packed})
+  install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${packed_pages})
 
 if(DUNMARROW_WINDOWS)
   install(FILES packaging/tilewright.desktop packaging/herowright.desktop
