@@ -1,0 +1,42 @@
+// Unit Unit1: the attribute editor's one window, TForm1. The user's choices live only in the
+// selections of its 24 combo boxes; the save button writes them as an attribute file.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "attribute_editor/core/attribute_file.h"
+#include "ui_common/file_dialog.h"
+
+class QComboBox;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window with every box showing its caption and no item selected.
+  explicit TForm1(QWidget* parent = nullptr);
+
+  // What a save would write now: byte n is the selected position of ComboBox(n + 1), NoChoice
+  // where none is selected. The text typed into a box is never read.
+  attributes::AttributeFile selection() const;
+
+  // Asks for a file name through SaveDialog2 and writes selection() under it, exactly as
+  // returned: no extension is added and an existing file is replaced without a question. A
+  // cancel writes nothing. A failure shows its reason in the error box and leaves an existing
+  // file as it was and no partial file behind.
+  void BitBtn2Click(QObject* sender);
+
+ private:
+  void create_headings();
+  void create_boxes();
+  void create_timer_controls();
+  void create_save_button();
+  void set_tab_order();
+
+  std::array<QComboBox*, attributes::kAttributeFileSize> boxes_{};  // [n] fills byte n
+  QWidget* BitBtn2 = nullptr;
+  QWidget* ScrollBar1 = nullptr;
+  QWidget* ScrollBar2 = nullptr;
+  ui::FileDialog SaveDialog2;
+};

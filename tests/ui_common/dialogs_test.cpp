@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <optional>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "ui_common/error_box.h"
+#include "ui_common/file_dialog.h"
+
+namespace {
+
+using ui::FileRequest;
+
+TEST(QtFilter, PipeFormBecomesQtForm) {
+  struct Case {
+    const char* pipe;
+    const char* qt;
+  };
+  const Case cases[] = {
+      {"Level file|*.lvl", "Level file (*.lvl)"},
+      {"Level file|*.lvl|Any file|*", "Level file (*.lvl);;Any file (*)"},
+      {"Pictures|*.png;*.xpm", "Pictures (*.png *.xpm)"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::qt_filter(c.pipe), c.qt) << c.pipe;
+}
+
+// Answers each request in turn from a list and keeps what was asked.
+struct ScriptedChooser {
+  std::vector<std::optional<QString>> answers;
+  std::vector<FileRequest> asked;
+
+  ui::FileChooser chooser() {
+    return [this](const FileRequest& request) {
+      asked.push_back(request);
+      return answers.at(asked.size() - 1);
+    };
+  }
+};
+
+TEST(FileDialog, RemembersTheNameLastChosenAndKeepsItOnCancel) {
+  ScriptedChooser script{{QString("/levels/a.lvl"), std::nullopt, QString("/levels/b")}, {}};
+  ui::ScopedFileChooser scoped(script.chooser());
+  QWidget parent;
+  ui::FileDialog dialog(&parent, FileRequest::Kind::Save, "Level file|*.lvl");
+
+  EXPECT_TRUE(dialog.execute());
+  EXPECT_EQ(dialog.file_name(), "/levels/a.lvl");
+  EXPECT_FALSE(dialog.execute());
+  EXPECT_EQ(dialog.file_name(), "/levels/a.lvl") << "a cancel keeps the last name";
+  EXPECT_TRUE(dialog.execute());
+  EXPECT_EQ(dialog.file_name(), "/levels/b") << "no extension is added";
+
+  ASSERT_EQ(script.asked.size(), 3u);
+  EXPECT_EQ(script.asked[0].initial_name, "");
+  EXPECT_EQ(script.asked[1].initial_name, "/levels/a.lvl");
+  EXPECT_EQ(script.asked[2].initial_name, "/levels/a.lvl");
+  for (const FileRequest& request : script.asked) {
+    EXPECT_EQ(request.kind, FileRequest::Kind::Save);
+    EXPECT_EQ(request.filter, "Level file (*.lvl)");
+    EXPECT_EQ(request.parent, &parent);
+  }
+}
+
+TEST(FileDialog, TwoDialogsRememberSeparately) {
+  ScriptedChooser script{{QString("opened.lvl"), QString("saved.lvl"), QString("again.lvl")}, {}};
+  ui::ScopedFileChooser scoped(script.chooser());
+  ui::FileDialog open(nullptr, FileRequest::Kind::Open, "Level file|*.lvl");
+  ui::FileDialog save(nullptr, FileRequest::Kind::Save, "Level file|*.lvl");
+  ASSERT_TRUE(open.execute());
+  ASSERT_TRUE(save.execute());
+  ASSERT_TRUE(open.execute());
+  EXPECT_EQ(script.asked[1].initial_name, "") << "the save dialog never saw the open's name";
+  EXPECT_EQ(script.asked[2].initial_name, "opened.lvl");
+  EXPECT_EQ(script.asked[0].kind, FileRequest::Kind::Open);
+  EXPECT_EQ(script.asked[1].kind, FileRequest::Kind::Save);
+}
+
+TEST(FileDialog, ScopedChoosersNestAndRestore) {
+  ui::FileDialog dialog(nullptr, FileRequest::Kind::Open, "Level file|*.lvl");
+  ui::ScopedFileChooser outer([](const FileRequest&) { return QString("outer"); });
+  {
+    ui::ScopedFileChooser inner([](const FileRequest&) { return std::nullopt; });
+    EXPECT_FALSE(dialog.execute());
+  }
+  ASSERT_TRUE(dialog.execute());
+  EXPECT_EQ(dialog.file_name(), "outer");
+}
+
+// The real dialog, answered from inside its own modal loop.
+struct DialogSeen {
+  bool native = true;
+  QFileDialog::FileMode mode = QFileDialog::ExistingFile;
+  QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+  bool asks_before_replacing = true;
+  QStringList filters;
+  QString suffix = "unset";
+};
+
+// Types `name` into the dialog and presses its Open or Save button once the dialog has taken
+// the name in (its folder view fills in the background); ends the dialog after a few seconds
+// should it still refuse, so that the test fails rather than hangs.
+void type_and_accept(QFileDialog* dialog, const QString& name, int tries_left = 250) {
+  // As a user does: the folder, then the name typed into the name field.
+  QFileInfo file(name);
+  if (dialog->directory() != file.dir())
+    dialog->setDirectory(file.dir());
+  if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit"))
+    typed->setText(file.fileName());
+  if (dialog->selectedFiles().value(0) == name || tries_left == 0) {
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTimer::singleShot(5000, dialog, [dialog] {
+      if (dialog->isVisible())
+        dialog->reject();
+    });
+    return;
+  }
+  QTimer::singleShot(20, dialog,
+                     [dialog, name, tries_left] { type_and_accept(dialog, name, tries_left - 1); });
+}
+
+// Once the next file dialog runs its loop, notes how it is set up, then answers `name`.
+void answer_next_dialog(const QString& name, DialogSeen& seen, int tries_left = 500) {
+  QTimer::singleShot(10, [&seen, name, tries_left] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      if (tries_left > 0)
+        answer_next_dialog(name, seen, tries_left - 1);
+      return;
+    }
+    seen.native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+    seen.mode = dialog->fileMode();
+    seen.accept = dialog->acceptMode();
+    seen.asks_before_replacing = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+    seen.filters = dialog->nameFilters();
+    seen.suffix = dialog->defaultSuffix();
+    type_and_accept(dialog, name);
+  });
+}
+
+TEST(FileDialog, RealDialogsTakeAnyNameAndNeverAskBeforeReplacing) {
+  test_support::TempDir dir;
+  std::string existing = dir.write("old.lvl", {1, 2, 3});
+  struct Case {
+    FileRequest::Kind kind;
+    QString name;
+    QFileDialog::AcceptMode accept;
+  };
+  const Case cases[] = {
+      {FileRequest::Kind::Open, QString::fromStdString(dir.file("missing.lvl")),
+       QFileDialog::AcceptOpen},
+      {FileRequest::Kind::Save, QString::fromStdString(existing), QFileDialog::AcceptSave},
+      {FileRequest::Kind::Save, QString::fromStdString(dir.file("plain")), QFileDialog::AcceptSave},
+  };
+  for (const Case& c : cases) {
+    ui::FileDialog dialog(nullptr, c.kind, "Level file|*.lvl");
+    DialogSeen seen;
+    answer_next_dialog(c.name, seen);
+    ASSERT_TRUE(dialog.execute()) << c.name.toStdString();
+    EXPECT_EQ(dialog.file_name(), c.name) << "used as chosen, no extension added";
+    EXPECT_FALSE(seen.native);
+    EXPECT_EQ(seen.mode, QFileDialog::AnyFile) << "open does not insist that the file exists";
+    EXPECT_EQ(seen.accept, c.accept);
+    if (c.kind == FileRequest::Kind::Save) {
+      EXPECT_FALSE(seen.asks_before_replacing);
+    }
+    EXPECT_EQ(seen.filters, QStringList{"Level file (*.lvl)"});
+    EXPECT_EQ(seen.suffix, "");
+  }
+}
+
+TEST(ErrorBox, TitleIsTheProgramFileNameCapitalised) {
+  struct Case {
+    const char* path;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"TILEWRIGHT", "Tilewright"},
+      {"/work/build/bin/TILEWRIGHT", "Tilewright"},
+      {"C:/games/TILEWRIGHT.EXE", "Tilewright"},
+      {"./herowright.bin", "Herowright"},
+      {"mIxEd", "Mixed"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::title_from_program_path(c.path), c.title) << c.path;
+}
+
+TEST(ErrorBox, ShowsStopSignOkAndTheTextWithAFullStop) {
+  struct Shown {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QWidget* parent = nullptr;
+  } shown;
+  ui::ScopedBoxShower scoped([&](QMessageBox& box) {
+    shown = {box.windowTitle(), box.text(), box.icon(), box.standardButtons(), box.parentWidget()};
+  });
+  QWidget window;
+  ui::show_error(&window, "Disk full");
+  EXPECT_EQ(shown.text, "Disk full.");
+  EXPECT_EQ(shown.title, ui::title_from_program_path(QCoreApplication::applicationFilePath()));
+  EXPECT_FALSE(shown.title.isEmpty());
+  EXPECT_EQ(shown.icon, QMessageBox::Critical);
+  EXPECT_EQ(shown.buttons, QMessageBox::Ok);
+  EXPECT_EQ(shown.parent, &window);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// File open and save dialogs that remember the name last chosen in them.
+//
+// Each dialog asks through one process-wide chooser. By default that is Qt's own (non-native)
+// file dialog, so it behaves alike everywhere; a test replaces it with ScopedFileChooser to give
+// a name or a cancel without any window.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+struct FileRequest {
+  enum class Kind { Open, Save };
+  Kind kind;
+  QWidget* parent;
+  QString filter;        // in Qt's form: "Level file (*.lvl)"
+  QString initial_name;  // the name last chosen, or empty
+};
+
+// Gives the chosen name, or nothing when the user cancels.
+using FileChooser = std::function<std::optional<QString>(const FileRequest&)>;
+
+// Installs a chooser for its lifetime and puts the previous one back afterwards.
+class ScopedFileChooser {
+ public:
+  explicit ScopedFileChooser(FileChooser chooser);
+  ~ScopedFileChooser();
+  ScopedFileChooser(const ScopedFileChooser&) = delete;
+  ScopedFileChooser& operator=(const ScopedFileChooser&) = delete;
+
+ private:
+  FileChooser previous_;
+};
+
+// Turns a filter written as "Name|pattern|Name|pattern" into Qt's "Name (pattern);;...".
+QString qt_filter(const QString& pipe_filter);
+
+// A dialog with a filter and no default extension. Open does not insist that the file exists;
+// Save does not ask before replacing one. A name typed without an extension stays without one.
+class FileDialog {
+ public:
+  FileDialog(QWidget* parent, FileRequest::Kind kind, const QString& pipe_filter);
+
+  // Shows the dialog; true when a name was chosen, which file_name() then gives.
+  bool execute();
+  const QString& file_name() const { return file_name_; }
+
+ private:
+  QWidget* parent_;
+  FileRequest::Kind kind_;
+  QString filter_;
+  QString file_name_;
+};
+
+}  // namespace ui
