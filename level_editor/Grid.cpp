@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <span>
 #include <string_view>
@@ -99,8 +100,12 @@ QString text_of(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString numbered(const char* kind, int n) {
-  return QString(kind) + QString::number(n);
+// "Image33": built in one buffer and widened once, since a thousand names are made at start.
+QString numbered(std::string_view kind, int n) {
+  std::array<char, 32> text{};
+  char* end = std::copy(kind.begin(), kind.end(), text.data());
+  end = std::to_chars(end, text.data() + text.size(), n).ptr;
+  return QString::fromLatin1(text.data(), end - text.data());
 }
 
 // What the error box says when a file step fails, before its full stop.
@@ -265,8 +270,16 @@ void TForm1::Image1DragDrop(QObject* sender, QObject* source) {
 }
 
 void TForm1::BitBtn1Click(QObject*) {
-  if (!OpenDialog1.execute())
-    return;
+  if (OpenDialog1.execute())
+    load_chosen_level();
+}
+
+void TForm1::open_level(const QString& name) {
+  OpenDialog1.set_file_name(name);
+  load_chosen_level();
+}
+
+void TForm1::load_chosen_level() {
   // Read only: a level file that may not be written loads all the same.
   std::string path = QFile::encodeName(OpenDialog1.file_name()).toStdString();
   rom::Result<rom::Prefix> read = rom::read_prefix(path, level::kFileSize);

@@ -57,6 +57,9 @@ class TForm1 : public QWidget {
   // then shows them (show_level). A cancel, or a file that is missing, unreadable or shorter
   // than 1003 bytes, leaves the window exactly as it was; a failure is shown in the error box.
   void BitBtn1Click(QObject* sender);
+  // Load as it goes once OpenDialog1 has returned `name`, which the dialog then remembers: the
+  // program start calls it with a file named on the command line.
+  void open_level(const QString& name);
   // Save: asks SaveDialog1 for a name and writes the level on screen there (level_on_screen),
   // 1003 bytes, replacing any file of that name without a question. The bytes go to a
   // temporary file that takes the name only when complete, so a failed Save (shown in the
@@ -80,6 +83,8 @@ class TForm1 : public QWidget {
   // Each adds its focusable controls to `tab_order` under their tab positions.
   void create_header_controls(std::map<int, QWidget*>& tab_order);
   void create_buttons(std::map<int, QWidget*>& tab_order);
+  // The part of Load after its dialog: reads the file OpenDialog1 names.
+  void load_chosen_level();
 
   std::vector<ui::Image*> images_;
   std::array<QCheckBox*, 41> check_boxes_{};  // [n] is CheckBoxn; [0] stays empty

@@ -12,8 +12,8 @@ inline constexpr int kNoDisplayExit = 1;
 
 // Creates the application with whole-factor screen scaling and the suite's look. When the
 // platform cannot be opened (no display), prints one line to standard error and ends the
-// process with kNoDisplayExit instead of the toolkit's abort. argc and argv must outlive the
-// application.
+// process with kNoDisplayExit instead of the toolkit's abort. Qt's own options (-platform and
+// the like) are taken out of argc and argv, which must outlive the application.
 std::unique_ptr<QApplication> open_application(int& argc, char** argv);
 
 // Stands in for the 13-pixel "System" font the windows were laid out for.

@@ -48,6 +48,10 @@ class FileDialog {
   // Shows the dialog; true when a name was chosen, which file_name() then gives.
   bool execute();
   const QString& file_name() const { return file_name_; }
+  // Takes `name` as if it had just been chosen, without showing anything: file_name() gives it
+  // and the next execute() starts from it. For a name that arrives otherwise, such as on the
+  // command line.
+  void set_file_name(const QString& name) { file_name_ = name; }
 
  private:
   QWidget* parent_;

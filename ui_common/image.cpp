@@ -1,5 +1,6 @@
 #include "ui_common/image.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -7,7 +8,24 @@
 
 namespace ui {
 
-Image::Image(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+// Qt gives every widget it shows an accessibility object, whether or not assistive technology
+// listens, and finds its kind by walking the class's ancestry through every factory and plugin
+// up to QWidget. For a window of a thousand images that walk was most of the cost; this factory
+// answers for the image class at once with the very object Qt would have made for QWidget.
+QAccessibleInterface* image_accessible(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1StringView(Image::staticMetaObject.className()))
+    return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object));
+}
+
+}  // namespace
+
+Image::Image(QWidget* parent) : QWidget(parent) {
+  static const bool factory_installed = (QAccessible::installFactory(image_accessible), true);
+  (void)factory_installed;
+}
 
 Image::~Image() {
   end_drag();

@@ -412,6 +412,50 @@ TEST_F(Commands, SaveThatFailsPartWayLeavesTheOldFileIntact) {
   }
 }
 
+// A file named on the command line: loaded as Load loads the name its dialog returns.
+TEST_F(Commands, OpenLevelLoadsTheFileAndLoadThenOffersItsName) {
+  Bytes file = level_bytes();
+  std::string path = dir_.write("named.lvl", file);
+  form_.open_level(QString::fromStdString(path));
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(asked_initial_.empty()) << "no dialog is shown";
+  expect_shows(file, "a file named at start");
+
+  answer(std::nullopt);
+  form_.BitBtn1Click(nullptr);
+  save(dir_.file("out.lvl"));
+  ASSERT_EQ(asked_initial_.size(), 2u);
+  EXPECT_EQ(asked_initial_[0], QString::fromStdString(path)) << "OpenDialog1 remembers it";
+  EXPECT_EQ(asked_initial_[1], "") << "SaveDialog1 does not";
+}
+
+TEST_F(Commands, OpenLevelThatFailsShowsLoadsMessageAndLeavesTheWindowEmpty) {
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", dir_.file("missing.lvl"), "File not found."},
+      {"in a missing folder", dir_.file("nowhere/level.lvl"), "Invalid filename."},
+      {"500 bytes", dir_.write("short.lvl", level_bytes(500)), "Read beyond end of file."},
+  };
+  WindowState empty = state_of(form_);
+  for (const Case& c : cases) {
+    errors_.clear();
+    asked_initial_.clear();
+    form_.open_level(QString::fromStdString(c.path));
+    ASSERT_EQ(errors_.size(), 1u) << c.what;
+    EXPECT_EQ(errors_[0], c.message) << c.what;
+    EXPECT_TRUE(state_of(form_) == empty) << c.what << " changed the window";
+    answer(std::nullopt);
+    form_.BitBtn1Click(nullptr);
+    ASSERT_EQ(asked_initial_.size(), 1u) << c.what;
+    EXPECT_EQ(asked_initial_[0], QString::fromStdString(c.path))
+        << c.what << ": the name is kept as after a failed Load";
+  }
+}
+
 TEST_F(Commands, EachDialogOffersTheNameLastChosenInIt) {
   std::string in = dir_.write("in.lvl", level_bytes());
   std::string out = dir_.file("out.lvl");

@@ -555,6 +555,15 @@ TEST(ProgramStart, WithoutADisplayOneLineAndExitCode1) {
   EXPECT_TRUE(run.errors.startsWith("Tilewright: ")) << run.errors.toStdString();
 }
 
+// Qt still reads its own options when a level file is named too: -platform xcb wins over the
+// offscreen platform of the environment, and without a display the program ends at once.
+TEST(ProgramStart, QtOptionsStillWorkBesideALevelFile) {
+  ProgramRun run = run_program(built("TILEWRIGHT"), {"-platform", "xcb", "missing.lvl", "more"},
+                               {{"QT_QPA_PLATFORM", "offscreen"}}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(run.exit_code, 1) << run.errors.toStdString();
+  EXPECT_TRUE(run.errors.startsWith("Tilewright: ")) << run.errors.toStdString();
+}
+
 TEST(ProgramStart, RunScriptSaysWhyWithoutADisplay) {
   ProgramRun run = run_program(
       "bash", {QString(DUNMARROW_SOURCE_DIR) + "/scripts/run-editor.sh", built("TILEWRIGHT")}, {},

@@ -1,6 +1,7 @@
 // Drag and drop under a real X server, driven by real pointer events (XTest through xdotool):
-// the path a user's mouse takes, which the offscreen tests cannot show. The test starts its
-// own Xvfb on a free display and stops it afterwards.
+// the path a user's mouse takes, which the offscreen tests cannot show; and the program itself
+// started there with a level file named, as a desktop starts it. The test starts its own Xvfb
+// on a free display and stops it afterwards.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
@@ -19,6 +21,8 @@
 
 #include "level_editor/About.h"
 #include "level_editor/Grid.h"
+#include "level_editor/core/level.h"
+#include "tests/support/temp_dir.h"
 #include "ui_common/application.h"
 #include "ui_common/image.h"
 
@@ -171,6 +175,88 @@ TEST_F(RealX, PressOnATileAndReleaseOverACellDropsThere) {
     EXPECT_EQ(on_screen(form.image(c.cell)), tile) << c.what << ": what the screen shows";
   }
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "every drag ended";
+}
+
+// The built TILEWRIGHT, running on the test's server until the test ends.
+class Program {
+ public:
+  explicit Program(const QStringList& arguments) {
+    process_.start(qEnvironmentVariable("DUNMARROW_BIN") + "/TILEWRIGHT", arguments);
+  }
+  ~Program() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+  bool running() const { return process_.state() == QProcess::Running; }
+
+ private:
+  QProcess process_;
+};
+
+// Where the shown window titled exactly `title` sits on the screen, waiting up to `wait_ms`
+// for one to appear; an empty rectangle when none does.
+QRect window_titled(const QString& title, int wait_ms = 10000) {
+  QRect found;
+  (void)QTest::qWaitFor(
+      [&] {
+        QProcess xdotool;
+        xdotool.start("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$",
+                                  "getwindowgeometry", "--shell", "%@"});
+        xdotool.waitForFinished();
+        QString shell = QString::fromLocal8Bit(xdotool.readAllStandardOutput());
+        auto value = [&](const char* name) {
+          QRegularExpressionMatch m = QRegularExpression(QString("^%1=(\\d+)$").arg(name),
+                                                         QRegularExpression::MultilineOption)
+                                          .match(shell);
+          return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        if (value("WIDTH") > 0)
+          found = QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+        return !found.isEmpty();
+      },
+      wait_ms);
+  return found;
+}
+
+TEST_F(RealX, ALevelFileNamedAtStartIsOnScreen) {
+  test_support::TempDir dir;
+  test_support::Bytes file(level::kFileSize, 0);
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    file[level::kHeaderSize + k] = static_cast<std::uint8_t>((k * 11) % level::kTileCount);
+  std::string path = dir.write("named.lvl", file);
+  // The tile pictures, from a window of this process.
+  TForm1 form;
+  Program program({"-platform", "xcb", QString::fromStdString(path), "ignored.lvl"});
+
+  QRect window = window_titled("Dunmarrow Maze Editor");
+  ASSERT_FALSE(window.isEmpty()) << "the main window never showed";
+  auto cells_match = [&] {
+    QImage shot = QGuiApplication::primaryScreen()
+                      ->grabWindow(0, window.x() + 8, window.y() + 24, 512, 496)
+                      .toImage()
+                      .convertToFormat(QImage::Format_RGB32);
+    for (std::size_t k = 0; k < level::kCellCount; ++k) {
+      QImage tile = form.image(kFirstPaletteImage + file[level::kHeaderSize + k])
+                        ->picture()
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGB32);
+      int x = static_cast<int>(16 * (k % 32)), y = static_cast<int>(16 * (k / 32));
+      if (shot.copy(x, y, 16, 16) != tile)
+        return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(cells_match, 5000)) << "the screen does not show the level";
+  EXPECT_TRUE(window_titled("Tilewright", 0).isEmpty()) << "an error box showed";
+  EXPECT_TRUE(program.running());
+}
+
+TEST_F(RealX, AMissingFileNamedAtStartShowsTheErrorBoxOverTheWindow) {
+  test_support::TempDir dir;
+  Program program({QString::fromStdString(dir.file("missing.lvl"))});
+  EXPECT_FALSE(window_titled("Tilewright").isEmpty()) << "no error box";
+  EXPECT_FALSE(window_titled("Dunmarrow Maze Editor").isEmpty()) << "no main window behind it";
+  EXPECT_TRUE(program.running());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -190,6 +192,40 @@ TEST(ImagePicture, WholeFactorScreenScalingKeepsPixelsSharp) {
       }
     }
   }
+}
+
+// Assistive technology sees an image exactly as it would see a plain widget in its place.
+TEST(ImageAccessibility, AnImageIsDescribedAsAPlainWidgetIs) {
+  QWidget window;
+  window.resize(64, 32);
+  ui::Image image(&window);
+  image.setGeometry(0, 0, 16, 16);
+  image.setToolTip("Door");
+  image.set_picture(solid(Qt::red));
+  QWidget plain(&window);
+  plain.setGeometry(16, 0, 16, 16);
+  plain.setToolTip("Door");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QAccessibleInterface* of_image = QAccessible::queryAccessibleInterface(&image);
+  QAccessibleInterface* of_plain = QAccessible::queryAccessibleInterface(&plain);
+  ASSERT_NE(of_image, nullptr);
+  ASSERT_NE(of_plain, nullptr);
+  EXPECT_EQ(of_image->object(), &image);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&image), of_image) << "one object per image";
+  EXPECT_TRUE(of_image->isValid());
+  EXPECT_EQ(of_image->role(), of_plain->role());
+  EXPECT_EQ(of_image->text(QAccessible::Description), "Door");
+  for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Description, QAccessible::Help}) {
+    EXPECT_EQ(of_image->text(kind), of_plain->text(kind)) << kind;
+  }
+  EXPECT_EQ(of_image->state().invisible, of_plain->state().invisible);
+  EXPECT_EQ(of_image->state().focusable, of_plain->state().focusable);
+  EXPECT_EQ(of_image->rect().size(), QSize(16, 16));
+  ASSERT_NE(of_image->parent(), nullptr);
+  EXPECT_EQ(of_image->parent()->object(), &window);
+  EXPECT_GE(of_image->parent()->indexOfChild(of_image), 0) << "the window lists the image";
 }
 
 TEST(PictureButton, ShowsTheGlyphOfItsStateAndItsHint) {

@@ -84,6 +84,22 @@ TEST(FileDialog, TwoDialogsRememberSeparately) {
   EXPECT_EQ(script.asked[1].kind, FileRequest::Kind::Save);
 }
 
+TEST(FileDialog, ANameSetWithoutTheDialogIsOfferedNext) {
+  ScriptedChooser script{{std::nullopt, QString("/levels/c.lvl")}, {}};
+  ui::ScopedFileChooser scoped(script.chooser());
+  ui::FileDialog dialog(nullptr, FileRequest::Kind::Open, "Level file|*.lvl");
+  dialog.set_file_name("given.lvl");
+  EXPECT_EQ(dialog.file_name(), "given.lvl");
+  EXPECT_TRUE(script.asked.empty()) << "nothing is shown";
+  EXPECT_FALSE(dialog.execute());
+  EXPECT_EQ(dialog.file_name(), "given.lvl");
+  EXPECT_TRUE(dialog.execute());
+  EXPECT_EQ(dialog.file_name(), "/levels/c.lvl");
+  ASSERT_EQ(script.asked.size(), 2u);
+  EXPECT_EQ(script.asked[0].initial_name, "given.lvl");
+  EXPECT_EQ(script.asked[1].initial_name, "given.lvl");
+}
+
 TEST(FileDialog, ScopedChoosersNestAndRestore) {
   ui::FileDialog dialog(nullptr, FileRequest::Kind::Open, "Level file|*.lvl");
   ui::ScopedFileChooser outer([](const FileRequest&) { return QString("outer"); });
