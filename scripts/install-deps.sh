@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   xvfb xauth xdotool
+  clang libclang-rt-14-dev util-linux
 )
 
 missing=()

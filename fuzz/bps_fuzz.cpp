@@ -1,0 +1,124 @@
+// CHIP_CHECK's BPS patch reader and applier on arbitrary patches, and its writer's round trip.
+//
+// Input, taken three ways:
+// - as a patch, as it stands: decoding it never reads outside it, and whatever it accepts is
+//   sound (the actions write the target exactly, every copy reads what is there);
+// - as a patch with its own CRC made right, and once decoded, its source CRC too, so the
+//   actions are applied to a source of the declared size (unless that is above 256 KiB);
+// - split by its first byte into a source and a target: the patch written for them turns that
+//   source back into exactly that target.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "chip_check/bps.h"
+#include "chip_check/checksums.h"
+#include "fuzz/require.h"
+
+namespace {
+
+using fuzz::require;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint64_t kLargestApplied = 1 << 18;
+
+void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void fix_patch_crc(Bytes& patch) {
+  std::size_t body = patch.size() - 4;
+  put_le32(patch, body, chip_check::crc32(std::span(patch.data(), body)));
+}
+
+// What an accepted patch must be, whatever bytes it came from.
+void check_decoded(const chip_check::BpsPatch& patch, std::size_t patch_size) {
+  std::uint64_t written = 0;
+  for (const chip_check::BpsAction& action : patch.actions) {
+    require(action.length >= 1, "every action writes at least one byte");
+    require(action.length <= patch.target_size - written, "no action writes past the target");
+    switch (action.kind) {
+      case chip_check::BpsKind::SourceRead:
+        require(written + action.length <= patch.source_size, "a source read stays in the source");
+        break;
+      case chip_check::BpsKind::TargetRead:
+        require(action.data_offset + action.length <= patch_size - 12,
+                "a target read's bytes lie in the patch, before its checksums");
+        break;
+      case chip_check::BpsKind::SourceCopy:
+        require(action.from + action.length <= patch.source_size,
+                "a source copy stays in the source");
+        break;
+      case chip_check::BpsKind::TargetCopy:
+        require(action.from < written, "a target copy reads only what is already written");
+        break;
+    }
+    written += action.length;
+  }
+  require(written == patch.target_size, "the actions write the whole target");
+}
+
+void patch_as_given(const Bytes& patch) {
+  auto decoded = chip_check::decode_bps(patch);
+  if (auto* ok = std::get_if<chip_check::BpsPatch>(&decoded))
+    check_decoded(*ok, patch.size());
+}
+
+// Bytes that tell their offsets apart. Kept out of the coverage: the loop says nothing about
+// the code under test and would only slow every run down.
+__attribute__((no_sanitize("coverage"))) Bytes source_of(std::size_t size) {
+  Bytes source(size);
+  for (std::size_t i = 0; i < size; ++i)
+    source[i] = static_cast<std::uint8_t>(i * 31);
+  return source;
+}
+
+void patch_made_consistent(Bytes patch) {
+  if (patch.size() < 12)
+    return;
+  fix_patch_crc(patch);
+  auto decoded = chip_check::decode_bps(patch);
+  auto* ok = std::get_if<chip_check::BpsPatch>(&decoded);
+  if (ok == nullptr)
+    return;
+  check_decoded(*ok, patch.size());
+  if (ok->source_size > kLargestApplied || ok->target_size > kLargestApplied)
+    return;
+
+  const Bytes source = source_of(ok->source_size);
+  put_le32(patch, patch.size() - 12, chip_check::crc32(source));
+  fix_patch_crc(patch);
+  auto applied = chip_check::apply_bps(source, patch);
+  if (auto* target = std::get_if<rom::Bytes>(&applied)) {
+    require(target->size() == ok->target_size, "the result has the declared size");
+    require(chip_check::crc32(*target) == ok->target_crc, "the result has the declared CRC");
+  }
+}
+
+void round_trip(const std::uint8_t* data, std::size_t size) {
+  if (size == 0)
+    return;
+  std::size_t split = std::min<std::size_t>(size - 1, data[0] * (size - 1) / 255);
+  Bytes source(data + 1, data + 1 + split);
+  Bytes target(data + 1 + split, data + size);
+  rom::Bytes patch = chip_check::create_bps(source, target);
+  auto decoded = chip_check::decode_bps(patch);
+  require(std::holds_alternative<chip_check::BpsPatch>(decoded), "a written patch reads back");
+  auto applied = chip_check::apply_bps(source, patch);
+  auto* result = std::get_if<rom::Bytes>(&applied);
+  require(result != nullptr && *result == target, "a written patch gives back its target");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Bytes patch(data, data + size);
+  patch_as_given(patch);
+  patch_made_consistent(patch);
+  round_trip(data, size);
+  return 0;
+}

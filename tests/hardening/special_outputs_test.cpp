@@ -1,0 +1,134 @@
+// Every console dialogue, in-process, with its first output given as something other than a
+// plain new file: a symbolic link keeps pointing at the file it names, which now holds the
+// output; a pipe with a reader and a private character device stay what they are, and the
+// reader gets the output whole; a replaced file keeps its owner and mode.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/hardening/console_programs.h"
+#include "tests/hardening/folder_snapshot.h"
+#include "tests/hardening/pipe_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace hardening {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Target { kLink, kPipe, kDevice, kOwnedFile };
+
+const char* const kTargetNames[] = {"SymbolicLink", "PipeWithAReader", "CharacterDevice",
+                                    "OwnedFile"};
+
+void PrintTo(Target target, std::ostream* os) {
+  *os << kTargetNames[static_cast<int>(target)];
+}
+
+using Param = std::tuple<const ConsoleProgram*, Target>;
+
+class SpecialOutput : public testing::TestWithParam<Param> {};
+
+TEST_P(SpecialOutput, StaysWhatItIsAndGetsTheOutput) {
+  const auto& [program, target] = GetParam();
+  const std::size_t prompt = program->output_prompt(0);
+  const std::string output = program->prompts[prompt].answer;
+
+  // The output as a plain run writes it.
+  Bytes expected;
+  {
+    test_support::TempDir clean;
+    program->place_inputs(clean.path());
+    DialogueRun run = run_in_process(*program, program->answers_in(clean.path()));
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    expected = test_support::read_file(clean.file(output));
+  }
+
+  test_support::TempDir dir;
+  program->place_inputs(dir.path());
+  const fs::path path = dir.path() / output;
+  const fs::path real = dir.path() / "real.bin";
+  std::optional<PipeReader> reader;
+  switch (target) {
+    case Target::kLink:
+      write_bytes(real, Bytes(5, 1));
+      fs::create_symlink("real.bin", path);
+      break;
+    case Target::kPipe:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      reader.emplace(path);
+      break;
+    case Target::kDevice:
+      if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "mknod of a copy of /dev/null: " << std::strerror(errno);
+      }
+      break;
+    case Target::kOwnedFile:
+      write_bytes(path, Bytes(5, 1));
+      ::chmod(path.c_str(), 0604);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+      }
+      break;
+  }
+  const Snapshot before = snapshot_folder(dir.path());
+
+  DialogueRun run = run_in_process(*program, program->answers_in(dir.path()));
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  const Snapshot after = snapshot_folder(dir.path());
+
+  // Nothing but the file the output names, and the other outputs, may differ.
+  std::vector<std::string> allowed = program->outputs();
+  allowed.push_back("real.bin");
+  for (const std::string& name : changed_entries(before, after)) {
+    EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end()) << name;
+  }
+  const EntryState& was = before.at(output);
+  const EntryState& now = after.at(output);
+  switch (target) {
+    case Target::kLink:
+      EXPECT_EQ(now, was) << "the link itself is kept";
+      EXPECT_EQ(after.at("real.bin").bytes, expected);
+      EXPECT_EQ(after.at("real.bin").mode, before.at("real.bin").mode);
+      break;
+    case Target::kPipe:
+      EXPECT_EQ(reader->finish(), expected);
+      EXPECT_EQ(now, was);
+      break;
+    case Target::kDevice:
+      EXPECT_EQ(now, was);
+      break;
+    case Target::kOwnedFile:
+      EXPECT_EQ(now.bytes, expected);
+      EXPECT_EQ(now.mode, was.mode);
+      EXPECT_EQ(now.owner, was.owner);
+      EXPECT_EQ(now.group, was.group);
+      break;
+  }
+}
+
+std::string param_name(const testing::TestParamInfo<Param>& info) {
+  const auto& [program, target] = info.param;
+  return program->name + "_" + kTargetNames[static_cast<int>(target)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogues, SpecialOutput,
+                         testing::Combine(testing::ValuesIn(console_programs()),
+                                          testing::Values(Target::kLink, Target::kPipe,
+                                                          Target::kDevice, Target::kOwnedFile)),
+                         param_name);
+
+}  // namespace
+}  // namespace hardening

@@ -1,0 +1,142 @@
+// Every console dialogue, run in-process with one of the writer's system calls failing through
+// rom::ScopedFileOps: the n-th call, for every n a clean run makes, once and for ever after.
+// Each time the run reports it (exit code 6, "Cannot write"), no temporary file remains, and
+// every output is byte for byte its old content or its new one, never empty or short. A single
+// failure is taken back whole: every output keeps its old content.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "rom_common/safe_writer.h"
+#include "tests/hardening/console_programs.h"
+#include "tests/hardening/failing_file_ops.h"
+#include "tests/hardening/folder_snapshot.h"
+#include "tests/support/temp_dir.h"
+
+namespace hardening {
+namespace {
+
+using Mode = FailingFileOps::Mode;
+
+// Old outputs of distinct lengths, so a swapped or cut file shows.
+Bytes old_content(std::size_t n) {
+  return Bytes(100 + 7 * n, static_cast<std::uint8_t>(0xE0 + n));
+}
+
+struct RunFolder {
+  test_support::TempDir dir;
+  std::vector<std::string> outputs;  // full names, in prompt order
+};
+
+void prepare(const ConsoleProgram& program, bool old_outputs, RunFolder& setup) {
+  program.place_inputs(setup.dir.path());
+  for (const std::string& name : program.outputs()) {
+    setup.outputs.push_back(setup.dir.file(name));
+    if (old_outputs)
+      write_bytes(setup.outputs.back(), old_content(setup.outputs.size()));
+  }
+}
+
+using Param = std::tuple<const ConsoleProgram*, Mode, bool>;
+
+class WriteFailure : public testing::TestWithParam<Param> {};
+
+TEST_P(WriteFailure, LeavesOldOrNewOutputsAndNoTemporary) {
+  const auto& [program, mode, old_outputs] = GetParam();
+
+  // A clean run, counting the calls the same setup makes, gives each output's new content.
+  std::vector<Bytes> fresh;
+  int calls = 0;
+  {
+    RunFolder setup;
+    prepare(*program, old_outputs, setup);
+    FailingFileOps counting;
+    rom::ScopedFileOps scope(counting);
+    DialogueRun run = run_in_process(*program, program->answers_in(setup.dir.path()));
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    for (const std::string& name : setup.outputs)
+      fresh.push_back(test_support::read_file(name));
+    calls = counting.calls();
+  }
+  ASSERT_GT(calls, 0) << "the scoped ops were not used";
+
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " fails");
+    RunFolder setup;
+    prepare(*program, old_outputs, setup);
+    const Snapshot before = snapshot_folder(setup.dir.path());
+
+    FailingFileOps ops(n, mode);
+    DialogueRun run{};
+    {
+      rom::ScopedFileOps scope(ops);
+      run = run_in_process(*program, program->answers_in(setup.dir.path()));
+    }
+    ASSERT_TRUE(ops.failed());
+    EXPECT_EQ(run.exit_code, 6);
+    EXPECT_NE(run.out.find("Cannot write "), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with(": Input/output error.  Exiting...\n")) << run.out;
+
+    const Snapshot after = snapshot_folder(setup.dir.path());
+    for (const std::string& name : changed_entries(before, after)) {
+      bool is_output = false;
+      for (const std::string& output : program->outputs())
+        is_output |= name == output;
+      EXPECT_TRUE(is_output) << name << " was created, changed or removed";
+    }
+    for (std::size_t i = 0; i < setup.outputs.size(); ++i) {
+      const std::string name = program->outputs()[i];
+      auto found = after.find(name);
+      bool is_old = old_outputs ? found != after.end() && found->second.bytes == old_content(i + 1)
+                                : found == after.end();
+      bool is_new = found != after.end() && found->second.bytes == fresh[i];
+      if (mode == Mode::kOnce) {
+        EXPECT_TRUE(is_old) << name << " should have been taken back";
+      } else {
+        EXPECT_TRUE(is_old || is_new) << name << " is neither its old nor its new content";
+      }
+    }
+  }
+}
+
+std::string param_name(const testing::TestParamInfo<Param>& info) {
+  const auto& [program, mode, old_outputs] = info.param;
+  return program->name + (mode == Mode::kOnce ? "_Once" : "_ForEver") +
+         (old_outputs ? "_OverOldFiles" : "_NewFiles");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogues, WriteFailure,
+                         testing::Combine(testing::ValuesIn(console_programs()),
+                                          testing::Values(Mode::kOnce, Mode::kForEver),
+                                          testing::Bool()),
+                         param_name);
+
+// The scope is what makes the override reach a writer that passes no ops of its own, and it
+// ends with the scope: the same write goes to the system again afterwards.
+TEST(ScopedFileOps, ReachesWritersWithoutOpsAndEndsWithItsScope) {
+  test_support::TempDir dir;
+  const Bytes bytes(10, 1);
+  FailingFileOps outer(1, Mode::kForEver);
+  {
+    rom::ScopedFileOps scope(outer);
+    FailingFileOps inner;
+    {
+      rom::ScopedFileOps nested(inner);
+      EXPECT_FALSE(rom::write_file(dir.file("a"), bytes));
+      EXPECT_GT(inner.calls(), 0);
+    }
+    EXPECT_TRUE(rom::write_file(dir.file("b"), bytes));
+    FailingFileOps own;
+    EXPECT_FALSE(rom::write_file(dir.file("c"), bytes, own)) << "ops of the caller's own win";
+    EXPECT_GT(own.calls(), 0);
+  }
+  EXPECT_FALSE(rom::write_file(dir.file("d"), bytes));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "c", "d"}));
+}
+
+}  // namespace
+}  // namespace hardening
