@@ -33,20 +33,24 @@ void stop_at_end_of_input(Console& console) {
 std::string ask_line(Console& console, std::string_view prompt) {
   console.write(prompt);
   std::string line;
-  if (!std::getline(console.in(), line)) stop_at_end_of_input(console);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!std::getline(console.in(), line))
+    stop_at_end_of_input(console);
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
   return line;
 }
 
 Located locate_file(const std::string& name) {
   struct stat st {};
-  if (::stat(name.c_str(), &st) != 0) return {};
+  if (::stat(name.c_str(), &st) != 0)
+    return {};
   return {true, static_cast<std::uint64_t>(st.st_size)};
 }
 
 std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code) {
   Located located = locate_file(name);
-  if (!located.found) console.stop(exit_code, "Cannot locate " + name + "\n");
+  if (!located.found)
+    console.stop(exit_code, "Cannot locate " + name + "\n");
   return located.size;
 }
 
@@ -73,13 +77,15 @@ namespace {
 
 RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size) {
   auto pair = read_rom_pair(names.a, names.b, chip_size);
-  if (!pair) stop_unreadable(console, pair.error());
+  if (!pair)
+    stop_unreadable(console, pair.error());
   return std::move(pair.value());
 }
 
 Prefix read_input(Console& console, const std::string& name, std::size_t count) {
   auto prefix = read_prefix(name, count);
-  if (!prefix) stop_unreadable(console, prefix.error());
+  if (!prefix)
+    stop_unreadable(console, prefix.error());
   return std::move(prefix.value());
 }
 

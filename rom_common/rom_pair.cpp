@@ -7,7 +7,8 @@ namespace rom {
 RomPair::RomPair(std::size_t chip_size) : image_(2 * chip_size, kPastEnd) {}
 
 RomPair RomPair::from_chips(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-  if (a.size() != b.size()) throw std::invalid_argument("chip images of different sizes");
+  if (a.size() != b.size())
+    throw std::invalid_argument("chip images of different sizes");
   RomPair pair(a.size());
   for (std::size_t k = 0; k < a.size(); ++k) {
     pair.image_[2 * k] = a[k];
@@ -37,9 +38,11 @@ void RomPair::set_long_word(std::size_t offset, std::uint32_t value) {
 Result<RomPair> read_rom_pair(const std::string& name_a, const std::string& name_b,
                               std::size_t chip_size) {
   auto a = read_prefix(name_a, chip_size);
-  if (!a) return a.error();
+  if (!a)
+    return a.error();
   auto b = read_prefix(name_b, chip_size);
-  if (!b) return b.error();
+  if (!b)
+    return b.error();
   return RomPair::from_chips(a.value().bytes, b.value().bytes);
 }
 

@@ -46,7 +46,8 @@ double run_once(const std::string& program, const fs::path& input) {
   waitpid(pid, &status, 0);
   auto stop = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && program.find("noop") == std::string::npos)) {
+  if (!WIFEXITED(status) ||
+      (WEXITSTATUS(status) != 0 && program.find("noop") == std::string::npos)) {
     std::fprintf(stderr, "%s ended with status %d\n", program.c_str(), status);
     std::exit(1);
   }
@@ -55,7 +56,8 @@ double run_once(const std::string& program, const fs::path& input) {
 
 double median_run(const std::string& program, const fs::path& input, int runs) {
   std::vector<double> times;
-  for (int i = 0; i < runs; ++i) times.push_back(run_once(program, input));
+  for (int i = 0; i < runs; ++i)
+    times.push_back(run_once(program, input));
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
 }
@@ -88,8 +90,8 @@ int main(int argc, char** argv) {
       {"CHIP_DIG", d("10A") + "\n" + d("10B") + "\n" + d("out.lvl") + "\n1\n"},
       {"CHIP_MAKE", "1\n" + d("10A") + "\n" + d("10B") + "\n" + d("n10A") + "\n" + d("n10B") +
                         "\n" + d("a.lvl") + "\n" + d("5A") + "\n" + d("5B") + "\n"},
-      {"CHIP_HERO", d("6A") + "\n" + d("6B") + "\n" + d("h.atr") + "\n" + d("n6A") + "\n" +
-                        d("n6B") + "\n"},
+      {"CHIP_HERO",
+       d("6A") + "\n" + d("6B") + "\n" + d("h.atr") + "\n" + d("n6A") + "\n" + d("n6B") + "\n"},
   };
 
   fs::path empty = dir / "empty-input";

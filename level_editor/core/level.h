@@ -18,7 +18,7 @@ inline constexpr TileCode kMaxTileCode = 63;
 inline constexpr int kTileCount = 64;
 
 inline constexpr int kColumns = 32;
-inline constexpr int kRows = 32;               // row 0 is always wall and never stored
+inline constexpr int kRows = 32;                // row 0 is always wall and never stored
 inline constexpr std::size_t kCellCount = 992;  // rows 1 to 31
 inline constexpr std::size_t kHeaderSize = 11;
 inline constexpr std::size_t kFileSize = kHeaderSize + kCellCount;  // 1003
@@ -46,6 +46,8 @@ Level parse_level(std::span<const std::uint8_t, kFileSize> bytes);
 LevelFile serialize_level(const Level& level);
 
 // What the editor holds for a cell byte read from a file: codes above 63 become floor.
-constexpr TileCode editor_cell(std::uint8_t byte) { return byte > kMaxTileCode ? kFloor : byte; }
+constexpr TileCode editor_cell(std::uint8_t byte) {
+  return byte > kMaxTileCode ? kFloor : byte;
+}
 
 }  // namespace level

@@ -13,7 +13,8 @@ using level::LevelFile;
 
 LevelFile numbered_file() {
   LevelFile bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
   return bytes;
 }
 
@@ -53,17 +54,16 @@ TEST(HeaderBits, EveryCheckBoxAndEveryBitOfBytes0To4Once) {
 // The check boxes that the editor's Load sets from each byte, bit 7 first.
 TEST(HeaderBits, FileOrderGivesTheBoxesOfEachByte) {
   const std::vector<std::vector<int>> expected = {
-      {10, 11, 12, 13, 14, 15, 16, 17},
-      {6, 18, 19, 20, 21, 22, 23, 24},
-      {5, 25, 26, 27, 28, 29, 30, 31},
-      {32, 8, 33, 34, 35, 36, 37, 38},
+      {10, 11, 12, 13, 14, 15, 16, 17}, {6, 18, 19, 20, 21, 22, 23, 24},
+      {5, 25, 26, 27, 28, 29, 30, 31},  {32, 8, 33, 34, 35, 36, 37, 38},
       {9, 7, 3, 4, 39, 40, 1, 2},
   };
   for (int byte = 0; byte < 5; ++byte) {
     std::vector<int> boxes;
     int last_bit = 8;
     for (const auto& field : level::kHeaderBits) {
-      if (field.byte != byte) continue;
+      if (field.byte != byte)
+        continue;
       EXPECT_LT(field.bit, last_bit);
       last_bit = field.bit;
       boxes.push_back(field.check_box);
@@ -77,7 +77,8 @@ TEST(HeaderBits, Byte0x81ChecksTheBoxesLabelled07And00) {
   header.bytes[0] = 0x81;
   std::vector<std::string_view> checked;
   for (const auto& field : level::kHeaderBits) {
-    if (level::header_bit(header, field)) checked.push_back(field.label);
+    if (level::header_bit(header, field))
+      checked.push_back(field.label);
   }
   EXPECT_EQ(checked, (std::vector<std::string_view>{"07", "00"}));
 
@@ -123,7 +124,8 @@ TEST(TileNames, SixtyFourNamedCodes) {
   EXPECT_EQ(level::kTileNames[level::kStartTile], "Must Have A Start");
   EXPECT_EQ(level::kTileNames[level::kDragonTile], "Put Dragon On Lower Left Of 2x2 Area");
   EXPECT_EQ(level::kTileNames[63], "Field Hub");
-  for (auto name : level::kTileNames) EXPECT_FALSE(name.empty());
+  for (auto name : level::kTileNames)
+    EXPECT_FALSE(name.empty());
 }
 
 }  // namespace

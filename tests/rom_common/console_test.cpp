@@ -64,7 +64,7 @@ TEST(InputPair, BothFoundWithTheChipSizeGoesOn) {
   std::string b = dir.write("b.bin", Bytes(16, 2));
   rom::PairNames names;
   Outcome r = run(a + "\n" + b + "\n",
-              [&](rom::Console& con) { names = rom::ask_input_pair(con, kPrompts); });
+                  [&](rom::Console& con) { names = rom::ask_input_pair(con, kPrompts); });
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "A?  B?  ");
   EXPECT_EQ(names.a, a);
@@ -80,8 +80,8 @@ TEST(InputPair, EmptyAnswerCannotBeLocatedAndBIsNeverAsked) {
 TEST(InputPair, MissingBNamesItAsTyped) {
   TempDir dir;
   std::string a = dir.write("a.bin", Bytes(16, 1));
-  Outcome r = run(a + "\n./missing b.bin\n",
-              [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
+  Outcome r =
+      run(a + "\n./missing b.bin\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
   EXPECT_EQ(r.code, rom::kExitPairNotFound);
   EXPECT_EQ(r.out, "A?  B?  Cannot locate ./missing b.bin\n");
 }
@@ -94,7 +94,8 @@ TEST(InputPair, WrongSizesAreDamaged) {
     TempDir dir;
     std::string a = dir.write("a", Bytes(c.a, 1));
     std::string b = dir.write("b", Bytes(c.b, 2));
-    Outcome r = run(a + "\n" + b + "\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
+    Outcome r =
+        run(a + "\n" + b + "\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
     EXPECT_EQ(r.code, rom::kExitPairDamaged) << c.a << " " << c.b;
     EXPECT_EQ(r.out, "A?  B?  The ROM files are damaged.  Exiting...\n");
   }
@@ -113,7 +114,8 @@ class WriteOutputs : public ::testing::Test {
  protected:
   Outcome write(const std::vector<std::string>& inputs, const std::vector<std::string>& names) {
     std::vector<rom::OutputFile> outputs;
-    for (const auto& name : names) outputs.push_back({name, content_});
+    for (const auto& name : names)
+      outputs.push_back({name, content_});
     return run("", [&](rom::Console& con) { rom::write_outputs(con, inputs, outputs); });
   }
 
@@ -133,14 +135,14 @@ TEST_F(WriteOutputs, AnOutputNamingAnInputStopsWithCode7) {
   Bytes old = test_support::filled(16, 0x55);
   std::string input = dir_.write("in.bin", old);
   std::filesystem::create_symlink(input, dir_.file("link"));
-  std::string spellings[] = {input, dir_.path().string() + "/./in.bin", dir_.file("link"),
-                             dir_.path().string() + "/../" +
-                                 dir_.path().filename().string() + "/in.bin"};
+  std::string spellings[] = {
+      input, dir_.path().string() + "/./in.bin", dir_.file("link"),
+      dir_.path().string() + "/../" + dir_.path().filename().string() + "/in.bin"};
   for (const auto& spelled : spellings) {
     Outcome r = write({input}, {dir_.file("fresh"), spelled});
     EXPECT_EQ(r.code, rom::kExitSameFile) << spelled;
-    EXPECT_EQ(r.out, "Cannot write " + spelled + ": it names the input file " + input +
-                         ".  Exiting...\n");
+    EXPECT_EQ(r.out,
+              "Cannot write " + spelled + ": it names the input file " + input + ".  Exiting...\n");
     EXPECT_EQ(test_support::read_file(input), old);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("fresh")));
   }

@@ -20,10 +20,10 @@ TEST(MazeDirectory, BankBoundaries) {
     int maze;
     std::size_t base;
   };
-  const Case cases[] = {{1, 0x0000},   {17, 0x0000},  {18, 0x1000}, {33, 0x1000}, {34, 0x2000},
-                        {48, 0x2000},  {49, 0x3000},  {63, 0x3000}, {64, 0x4000}, {77, 0x4000},
-                        {78, 0x5000},  {89, 0x5000},  {90, 0x6000}, {106, 0x6000},
-                        {107, 0x7000}, {117, 0x7000}};
+  const Case cases[] = {{1, 0x0000},  {17, 0x0000},  {18, 0x1000},  {33, 0x1000},
+                        {34, 0x2000}, {48, 0x2000},  {49, 0x3000},  {63, 0x3000},
+                        {64, 0x4000}, {77, 0x4000},  {78, 0x5000},  {89, 0x5000},
+                        {90, 0x6000}, {106, 0x6000}, {107, 0x7000}, {117, 0x7000}};
   for (const Case& c : cases) {
     auto offset = rom::maze_record_offset(pair_with_entry(c.maze, 0x123), c.maze);
     ASSERT_TRUE(offset) << c.maze;
@@ -68,7 +68,8 @@ TEST(MazeDirectory, LargestOffsetAndAHeaderRunningOffTheImage) {
   ASSERT_EQ(offset, 0x7FFFu);
   auto header = rom::read_record_header(pair, *offset);
   EXPECT_EQ(header.bytes[0], 0x42);
-  for (std::size_t i = 1; i < 11; ++i) EXPECT_EQ(header.bytes[i], rom::kPastEnd);
+  for (std::size_t i = 1; i < 11; ++i)
+    EXPECT_EQ(header.bytes[i], rom::kPastEnd);
 }
 
 TEST(MazeDirectory, NumbersWithoutABank) {

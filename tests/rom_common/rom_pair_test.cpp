@@ -90,9 +90,8 @@ TEST(PairSizes, BothMustHaveTheChipSize) {
     bool ok;
   };
   const Case cases[] = {
-      {16384, 16384, 16384, true},  {16383, 16383, 16384, false},
-      {32768, 32768, 16384, false}, {16384, 16383, 16384, false},
-      {0, 16384, 16384, false},     {32768, 32768, 32768, true},
+      {16384, 16384, 16384, true},  {16383, 16383, 16384, false}, {32768, 32768, 16384, false},
+      {16384, 16383, 16384, false}, {0, 16384, 16384, false},     {32768, 32768, 32768, true},
       {16384, 16384, 32768, false},
   };
   for (const Case& c : cases) {

@@ -36,7 +36,8 @@ class FailingOps : public rom::FileOps {
 
  private:
   bool fail() {
-    if (++calls_ < fail_at_) return false;
+    if (++calls_ < fail_at_)
+      return false;
     errno = code_;
     return true;
   }

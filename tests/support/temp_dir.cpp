@@ -11,7 +11,8 @@ namespace test_support {
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "dunmarrow-test-XXXXXX").string();
-  if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  if (::mkdtemp(templ.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
   path_ = templ;
 }
 
@@ -31,8 +32,10 @@ TempDir::~TempDir() {
 std::string TempDir::write(const std::string& name, const Bytes& bytes) const {
   std::string full = file(name);
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + full);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + full);
   return full;
 }
 
@@ -47,15 +50,19 @@ std::vector<std::string> TempDir::entries() const {
 
 Bytes read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in)
+    throw std::runtime_error("cannot read " + path);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Bytes filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
+Bytes filled(std::size_t size, std::uint8_t value) {
+  return Bytes(size, value);
+}
 
 Bytes pattern(std::size_t size, unsigned seed, unsigned step) {
   Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * step + seed);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * step + seed);
   return bytes;
 }
 
