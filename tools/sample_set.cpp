@@ -301,23 +301,27 @@ Canvas pillars(Rng& rng) {
   return m;
 }
 
-// A labyrinth of corridors two cells wide, carved by a depth-first walk.
-Canvas labyrinth(Rng& rng) {
-  Canvas m(kWall);
-  constexpr int kCellsAcross = 10;  // walls at columns 0, 3, ..., 30; corridors between
-  std::array<bool, kCellsAcross * kCellsAcross> seen{};
-  auto open = [&](int i, int j) { m.rect(2 + 3 * i, 1 + 3 * j, 3 + 3 * i, 2 + 3 * j, kFloor); };
-  std::vector<std::pair<int, int>> stack{{rng.below(kCellsAcross), rng.below(kCellsAcross)}};
-  seen[static_cast<std::size_t>(stack.back().first * kCellsAcross + stack.back().second)] = true;
-  open(stack.back().first, stack.back().second);
+// Visits every cell of a rows x columns lattice once by a random depth-first walk: open(i, j)
+// for the first cell and for each cell reached, then join(i, j, ni, nj) for the step that
+// reached (ni, nj) from (i, j).
+template <class Open, class Join>
+void depth_first_walk(Rng& rng, int rows, int columns, Open open, Join join) {
+  std::vector<bool> seen(static_cast<std::size_t>(rows * columns));
+  auto visit = [&](int i, int j) {
+    seen[static_cast<std::size_t>(i * columns + j)] = true;
+    open(i, j);
+  };
+  int first_i = rng.below(rows);
+  int first_j = rng.below(columns);
+  std::vector<std::pair<int, int>> stack{{first_i, first_j}};
+  visit(first_i, first_j);
   while (!stack.empty()) {
     auto [i, j] = stack.back();
-    std::array<std::pair<int, int>, 4> steps{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}};
     std::vector<std::pair<int, int>> free;
-    for (auto [di, dj] : steps) {
+    for (auto [di, dj] : std::array<std::pair<int, int>, 4>{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}}) {
       int ni = i + di, nj = j + dj;
-      if (ni >= 0 && nj >= 0 && ni < kCellsAcross && nj < kCellsAcross &&
-          !seen[static_cast<std::size_t>(ni * kCellsAcross + nj)]) {
+      if (ni >= 0 && nj >= 0 && ni < rows && nj < columns &&
+          !seen[static_cast<std::size_t>(ni * columns + nj)]) {
         free.emplace_back(ni, nj);
       }
     }
@@ -326,19 +330,28 @@ Canvas labyrinth(Rng& rng) {
       continue;
     }
     auto [ni, nj] = free[static_cast<std::size_t>(rng.below(static_cast<int>(free.size())))];
-    seen[static_cast<std::size_t>(ni * kCellsAcross + nj)] = true;
-    open(ni, nj);
-    // Knock out the wall between the two corridor squares.
-    m.rect(std::min(2 + 3 * i, 2 + 3 * ni), std::min(1 + 3 * j, 1 + 3 * nj),
-           std::max(3 + 3 * i, 3 + 3 * ni), std::max(2 + 3 * j, 2 + 3 * nj), kFloor);
+    visit(ni, nj);
+    join(i, j, ni, nj);
     stack.emplace_back(ni, nj);
   }
+}
+
+// A labyrinth of corridors two cells wide, carved by a depth-first walk.
+Canvas labyrinth(Rng& rng) {
+  Canvas m(kWall);
+  constexpr int kCellsAcross = 10;  // walls at columns 0, 3, ..., 30; corridors between
+  auto open = [&](int i, int j) { m.rect(2 + 3 * i, 1 + 3 * j, 3 + 3 * i, 2 + 3 * j, kFloor); };
+  // Knock out the wall between the two corridor squares.
+  auto join = [&](int i, int j, int ni, int nj) {
+    m.rect(std::min(2 + 3 * i, 2 + 3 * ni), std::min(1 + 3 * j, 1 + 3 * nj),
+           std::max(3 + 3 * i, 3 + 3 * ni), std::max(2 + 3 * j, 2 + 3 * nj), kFloor);
+  };
+  depth_first_walk(rng, kCellsAcross, kCellsAcross, open, join);
   m.furnish(rng, rng.between(6, 14), rng.between(2, 5), rng.between(5, 10));
   m.start_and_exit(rng);
   return m;
 }
 
-// Long wall columns with gaps at alternating ends, so the way winds up and down.
 Canvas serpentine(Rng& rng) {
   Canvas m;
   m.border();
@@ -509,34 +522,17 @@ Canvas diagonals(Rng& rng) {
 Canvas narrow_labyrinth(Rng& rng) {
   Canvas m(kWall);
   constexpr int kAcross = 15, kDown = 15;  // corridor cells at odd columns and even rows
-  std::array<bool, kAcross * kDown> seen{};
   auto cell = [](int i, int j) { return std::pair<int, int>{2 + 2 * i, 1 + 2 * j}; };
-  std::vector<std::pair<int, int>> stack{{rng.below(kDown), rng.below(kAcross)}};
-  seen[static_cast<std::size_t>(stack.back().first * kAcross + stack.back().second)] = true;
-  m.put(cell(stack.back().first, stack.back().second).first,
-        cell(stack.back().first, stack.back().second).second, kFloor);
-  while (!stack.empty()) {
-    auto [i, j] = stack.back();
-    std::vector<std::pair<int, int>> free;
-    for (auto [di, dj] : std::array<std::pair<int, int>, 4>{{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}}) {
-      int ni = i + di, nj = j + dj;
-      if (ni >= 0 && nj >= 0 && ni < kDown && nj < kAcross &&
-          !seen[static_cast<std::size_t>(ni * kAcross + nj)]) {
-        free.emplace_back(ni, nj);
-      }
-    }
-    if (free.empty()) {
-      stack.pop_back();
-      continue;
-    }
-    auto [ni, nj] = free[static_cast<std::size_t>(rng.below(static_cast<int>(free.size())))];
-    seen[static_cast<std::size_t>(ni * kAcross + nj)] = true;
+  auto open = [&](int i, int j) {
+    auto [r, c] = cell(i, j);
+    m.put(r, c, kFloor);
+  };
+  auto join = [&](int i, int j, int ni, int nj) {
     auto [r0, c0] = cell(i, j);
     auto [r1, c1] = cell(ni, nj);
-    m.put(r1, c1, kFloor);
     m.put((r0 + r1) / 2, (c0 + c1) / 2, rng.chance(6) ? kVerticalDoor : kFloor);
-    stack.emplace_back(ni, nj);
-  }
+  };
+  depth_first_walk(rng, kDown, kAcross, open, join);
   m.furnish(rng, rng.between(6, 12), rng.between(2, 4), rng.between(6, 12));
   m.start_and_exit(rng);
   return m;
