@@ -38,5 +38,7 @@ set(CPACK_PACKAGE_CONTACT "Dunmarrow tools contributors <maintainers@dunmarrow-t
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The editors draw their text in DejaVu Sans; without it Qt falls back to another face.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
