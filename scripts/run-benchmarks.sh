@@ -9,8 +9,12 @@ for b in "$build"/bench/*_bench; do
   "$b" --benchmark_counters_tabular=true
 done
 
-echo "== console programs: whole runs against a do-nothing program"
+echo "== console programs: whole runs against a do-nothing program (outputs on disk, synced)"
 "$build/bench/console_startup" "$build/bin" "$build/bench/bench_noop"
+if [ -d /dev/shm ]; then
+  echo "== the same with outputs in memory (/dev/shm), where a sync costs nothing"
+  "$build/bench/console_startup" "$build/bin" "$build/bench/bench_noop" 200 /dev/shm
+fi
 echo "== shared libraries loaded (a plain C++ program loads the same set)"
 plain=$(ldd "$build/bench/bench_noop" | awk '{print $1}' | sort | tr '\n' ' ')
 echo "noop:      $plain"

@@ -2,7 +2,8 @@
 // do-nothing C++ program started the same way, and prints the figures. The programs should
 // cost little more than starting a process: they read at most 64 KiB and ask a few questions.
 //
-// startup BIN_DIR NOOP [RUNS]
+// startup BIN_DIR NOOP [RUNS] [FOLDER]   (FOLDER: where the scratch files go; default the temp
+// folder)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,14 +67,15 @@ double median_run(const std::string& program, const fs::path& input, int runs) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: startup BIN_DIR NOOP [RUNS]\n");
+    std::fprintf(stderr, "usage: startup BIN_DIR NOOP [RUNS] [FOLDER]\n");
     return 2;
   }
   fs::path bin = argv[1];
   std::string noop = argv[2];
   int runs = argc > 3 ? std::atoi(argv[3]) : 200;
 
-  fs::path dir = fs::temp_directory_path() / ("dunmarrow-startup-" + std::to_string(getpid()));
+  fs::path scratch_root = argc > 4 ? fs::path(argv[4]) : fs::temp_directory_path();
+  fs::path dir = scratch_root / ("dunmarrow-startup-" + std::to_string(getpid()));
   fs::create_directories(dir);
   write_bytes(dir / "10A", 0x4000, 0x00);
   write_bytes(dir / "10B", 0x4000, 0x00);
