@@ -13,15 +13,17 @@
 
 #include "rom_common/safe_writer.h"
 #include "tests/hardening/console_programs.h"
-#include "tests/hardening/failing_file_ops.h"
 #include "tests/hardening/folder_snapshot.h"
 #include "tests/hardening/guarded_run.h"
 #include "tests/hardening/pipe_reader.h"
 #include "tests/hardening/small_disk.h"
 #include "tests/hardening/unprivileged.h"
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 
 namespace hardening {
+
+using test_support::FailingFileOps;
 
 namespace {
 

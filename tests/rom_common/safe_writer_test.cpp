@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -14,37 +15,8 @@ namespace {
 using test_support::Bytes;
 using test_support::TempDir;
 
-// Fails the n-th system call the writer makes (counting from 1), and every one after it.
-class FailingOps : public rom::FileOps {
- public:
-  explicit FailingOps(int fail_at, int code = EIO) : fail_at_(fail_at), code_(code) {}
-  int calls() const { return calls_; }
-
-  int open(const char* p, int f, mode_t m) override { return fail() ? -1 : FileOps::open(p, f, m); }
-  ssize_t write(int fd, const void* d, std::size_t s) override {
-    return fail() ? -1 : FileOps::write(fd, d, s);
-  }
-  int fsync(int fd) override { return fail() ? -1 : FileOps::fsync(fd); }
-  int fchmod(int fd, mode_t m) override { return fail() ? -1 : FileOps::fchmod(fd, m); }
-  int close(int fd) override {
-    // The descriptor is released either way, as close(2) does.
-    bool failing = fail();
-    FileOps::close(fd);
-    return failing ? -1 : 0;
-  }
-  int rename(const char* a, const char* b) override { return fail() ? -1 : FileOps::rename(a, b); }
-
- private:
-  bool fail() {
-    if (++calls_ < fail_at_)
-      return false;
-    errno = code_;
-    return true;
-  }
-  int fail_at_;
-  int code_;
-  int calls_ = 0;
-};
+using test_support::FailingFileOps;
+using Mode = FailingFileOps::Mode;
 
 TEST(SafeWriter, ReplacesAFileAndKeepsItsMode) {
   TempDir dir;
@@ -99,7 +71,7 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoTemporary) {
     TempDir dir;
     dir.write("a", old_a);
     dir.write("b", old_b);
-    FailingOps never(1 << 30);
+    FailingFileOps never;
     rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
     ASSERT_FALSE(rom::write_files(outputs, never));
     total_calls = never.calls();
@@ -109,7 +81,7 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoTemporary) {
     TempDir dir;
     dir.write("a", old_a);
     dir.write("b", old_b);
-    FailingOps ops(n);
+    FailingFileOps ops(n, Mode::kForEver);
     rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
     auto failed = rom::write_files(outputs, ops);
     ASSERT_TRUE(failed) << "call " << n;
@@ -123,7 +95,7 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoTemporary) {
 
 TEST(SafeWriter, NoRoomIsReportedWithTheNameAsGiven) {
   TempDir dir;
-  FailingOps full(2, ENOSPC);  // the open succeeds, the first write fails
+  FailingFileOps full(2, Mode::kForEver, ENOSPC);  // the open succeeds, the first write fails
   auto failed = rom::write_file(dir.file("x"), Bytes(10, 0), full);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->path, dir.file("x"));

@@ -10,7 +10,7 @@
 
 #include "rom_common/safe_writer.h"
 
-namespace hardening {
+namespace test_support {
 
 class FailingFileOps : public rom::FileOps {
  public:
@@ -64,4 +64,4 @@ inline void PrintTo(FailingFileOps::Mode mode, std::ostream* os) {
   *os << (mode == FailingFileOps::Mode::kOnce ? "once" : "for ever");
 }
 
-}  // namespace hardening
+}  // namespace test_support
