@@ -19,7 +19,7 @@
 #include <variant>
 
 #include "level_editor/core/level.h"
-#include "rom_common/file_io.h"
+#include "rom_common/bytes.h"
 #include "rom_common/maze_stream.h"
 
 namespace packer {
