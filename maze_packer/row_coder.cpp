@@ -172,6 +172,11 @@ void RowCoder::solve(std::span<const std::uint8_t> entries) {
     entry_class_[e] = classes_.of_tile[tile];
     auto& slot = entry_by_tile_[static_cast<std::size_t>(shape)][tile];
     if (slot >= 0) {
+      // A duplicate's moves are offered too (on "don't care" cells and in visit_moves), so it
+      // needs this solve's runs rather than those of whatever entry stood here before.
+      if (shape == kRunShape) {
+        entry_run_[e] = entry_run_[static_cast<std::size_t>(slot)];
+      }
       continue;
     }
     slot = static_cast<std::int8_t>(e);
