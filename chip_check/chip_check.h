@@ -9,12 +9,13 @@
 
 namespace chip_check {
 
-// Exit codes; --help lists them.
+// Exit codes; --help lists them. They are CHIP_CHECK's own: the console programs' codes of the
+// same numbers (rom_common/console.h) mean other things.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFound = 1;         // differences or warnings found
 inline constexpr int kExitUsage = 2;         // the command line is wrong
-inline constexpr int kExitCannotRead = 3;    // an input is missing, unreadable or unfit
-inline constexpr int kExitCannotWrite = 4;   // an output cannot be written
+inline constexpr int kExitBadInput = 3;      // an input is missing, unreadable or unfit
+inline constexpr int kExitWriteFailed = 4;   // an output cannot be written
 inline constexpr int kExitPatchRefused = 5;  // a patch refused: wrong original, damaged patch
 
 // The largest input file read; chip images and level files are far smaller.
