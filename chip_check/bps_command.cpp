@@ -21,9 +21,11 @@ int bps_create(Run& run, const std::vector<std::string>& names) {
   rom::Bytes patch = create_bps(original, modified);
   const rom::OutputFile output{patch_name, patch};
   run.write(std::span(&output, 1));
-  run.out << patch_name << ": " << plural(patch.size(), "byte", "bytes") << "; turns " << names[0]
-          << " (CRC32 " << crc32_hex(crc32(original)) << ") into " << names[1] << " (CRC32 "
-          << crc32_hex(crc32(modified)) << ")\n";
+  if (patch_name != kStandardStream) {
+    run.out << patch_name << ": " << plural(patch.size(), "byte", "bytes") << "; turns "
+            << input_name(names[0]) << " (CRC32 " << crc32_hex(crc32(original)) << ") into "
+            << input_name(names[1]) << " (CRC32 " << crc32_hex(crc32(modified)) << ")\n";
+  }
   return kExitOk;
 }
 
@@ -34,14 +36,16 @@ int bps_apply(Run& run, const std::vector<std::string>& names) {
   rom::Bytes patch = run.read(names[1]);
   auto applied = apply_bps(original, patch);
   if (auto* failed = std::get_if<BpsFailure>(&applied)) {
-    const std::string& blamed = blames_source(failed->problem) ? names[0] : names[1];
+    const std::string blamed = input_name(blames_source(failed->problem) ? names[0] : names[1]);
     run.fail(kExitPatchRefused, blamed + ": " + describe(*failed) + "; nothing written");
   }
   const rom::Bytes& target = std::get<rom::Bytes>(applied);
   const rom::OutputFile output{output_name, target};
   run.write(std::span(&output, 1));
-  run.out << output_name << ": " << plural(target.size(), "byte", "bytes") << ", CRC32 "
-          << crc32_hex(crc32(target)) << '\n';
+  if (output_name != kStandardStream) {
+    run.out << output_name << ": " << plural(target.size(), "byte", "bytes") << ", CRC32 "
+            << crc32_hex(crc32(target)) << '\n';
+  }
   return kExitOk;
 }
 

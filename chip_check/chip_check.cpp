@@ -7,9 +7,11 @@
 #include <sstream>
 #include <string_view>
 
+#include "chip_check/descriptor_stream.h"
 #include "chip_check/picture.h"
 #include "chip_check/run.h"
 #include "rom_common/console.h"
+#include "rom_common/file_io.h"
 
 namespace chip_check {
 
@@ -28,16 +30,19 @@ constexpr std::string_view kHelpHead =
 constexpr std::string_view kHelpTail =
     "\n"
     "'CHIP_CHECK COMMAND --help' describes one command. Results go to standard output,\n"
-    "errors to standard error. Put -- before a file name that begins with a dash.\n"
+    "errors to standard error. Put -- before a file name that begins with a dash. An input\n"
+    "named - is read from standard input; an output named - (the picture of render LEVEL.lvl,\n"
+    "the patch of bps create, the output of bps apply) goes to standard output.\n"
+    "'CHIP_CHECK --version' tells the version of the suite.\n"
     "\n"
     "Exit status:\n"
     "  0  done: no differences, no warnings\n"
     "  1  differences or warnings found (diff, lint, mazes)\n"
     "  2  the command line is wrong\n"
     "  3  an input is missing, cannot be read, or is not what the command needs\n"
-    "  4  an output cannot be written\n"
+    "  4  an output cannot be written, standard output included\n"
     "  5  a patch was refused: a wrong original, or a damaged or truncated patch\n"
-    "Nothing is written when the exit status is 2 to 5.\n";
+    "Nothing is written when the exit status is 2, 3 or 5, nor when it is 4 for a file.\n";
 
 const Command* find_command(std::string_view name) {
   for (const Command* command : kCommands) {
@@ -96,7 +101,7 @@ int dispatch(Run& run, std::span<const std::string> args) {
     return kExitOk;
   }
   if (first == "--version") {
-    run.out << "CHIP_CHECK (Dunmarrow tools) 1.0.0\n";
+    run.out << "CHIP_CHECK (Dunmarrow tools) " DUNMARROW_VERSION "\n";
     return kExitOk;
   }
   const Command* command = find_command(first);
@@ -112,15 +117,29 @@ int dispatch(Run& run, std::span<const std::string> args) {
 
 }  // namespace
 
-int chip_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  std::istringstream no_input;
+int chip_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
   int code = kExitOk;
-  int stopped = rom::run_dialogue(no_input, err, [&](rom::Console& console) {
+  int stopped = rom::run_dialogue(in, err, [&](rom::Console& console) {
     Run run(console, out);
     code = dispatch(run, args);
   });
-  out.flush();
-  return stopped != rom::kExitSuccess ? stopped : code;
+  if (stopped != rom::kExitSuccess)
+    code = stopped;
+  if (!out.flush()) {
+    auto* descriptor = dynamic_cast<DescriptorBuf*>(out.rdbuf());
+    int reason = descriptor ? descriptor->error() : 0;
+    err << "CHIP_CHECK: standard output: cannot write"
+        << (reason ? ": " + rom::IoError{"", "write", reason}.reason() : "") << '\n';
+    if (code == kExitOk || code == kExitFound)
+      code = kExitWriteFailed;
+  }
+  return code;
+}
+
+int chip_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  std::istringstream no_input;
+  return chip_check(args, no_input, out, err);
 }
 
 }  // namespace chip_check

@@ -22,9 +22,15 @@ inline constexpr int kExitPatchRefused = 5;  // a patch refused: wrong original,
 inline constexpr std::uint64_t kMaxInputSize = std::uint64_t{64} << 20;
 
 // Runs one command line: `args` are the words after the program's name. Results go to `out`,
-// errors to `err`, each a line that names the file and what was expected and found. Every
-// file is written through the suite's safe writer, and only once all inputs have been read
-// and checked. Gives the exit code.
+// errors to `err`, each a line that names the file and what was expected and found. An input
+// named "-" is read from `in`, an output named "-" written to `out`. Every file is written
+// through the suite's safe writer, and only once all inputs have been read and checked. Gives
+// the exit code; when `out` has failed by the end (a full disk), says so on `err` and gives
+// kExitWriteFailed, with the system's reason when `out` writes through a DescriptorBuf.
+int chip_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
+               std::ostream& err);
+
+// The same with nothing on standard input.
 int chip_check(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace chip_check

@@ -14,10 +14,10 @@ namespace {
 int run_diff(Run& run, const Options& options) {
   if (options.operands.size() != 2)
     run.usage("diff", "diff needs two files: OLD and NEW");
-  const std::string& old_name = options.operands[0];
-  const std::string& new_name = options.operands[1];
-  rom::Bytes old_image = run.read(old_name);
-  rom::Bytes new_image = run.read(new_name);
+  rom::Bytes old_image = run.read(options.operands[0]);
+  rom::Bytes new_image = run.read(options.operands[1]);
+  const std::string old_name = input_name(options.operands[0]);
+  const std::string new_name = input_name(options.operands[1]);
   ByteDiff diff = diff_bytes(old_image, new_image);
   if (diff.equal()) {
     run.out << old_name << " and " << new_name

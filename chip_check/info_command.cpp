@@ -39,8 +39,8 @@ int run_info(Run& run, const Options& options) {
       unreadable = true;
       continue;
     }
-    run.out << (first ? "" : "\n") << path << ": " << plural(bytes->size(), "byte", "bytes")
-            << '\n';
+    run.out << (first ? "" : "\n") << input_name(path) << ": "
+            << plural(bytes->size(), "byte", "bytes") << '\n';
     first = false;
     run.out << "  EPROM   " << eprom_text(bytes->size()) << '\n'
             << "  CRC32   " << crc32_hex(crc32(*bytes)) << '\n'

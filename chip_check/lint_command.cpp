@@ -26,7 +26,7 @@ int run_lint(Run& run, const Options& options) {
     ++files;
     auto found = lint_level(*bytes);
     for (const LintWarning& warning : found) {
-      run.out << path << ": " << warning.text << '\n';
+      run.out << input_name(path) << ": " << warning.text << '\n';
     }
     warnings += found.size();
     files_warned += found.empty() ? 0 : 1;

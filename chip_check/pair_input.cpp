@@ -12,7 +12,7 @@ Pair read_maze_pair(Run& run, const std::string& name_a, const std::string& name
   const std::string kinds = program_only ? "a 10A/10B image has 16384"
                                          : "a 10A/10B image has 16384 and a 5A/5B image 32768";
   for (const auto* chip : {&a, &b}) {
-    const std::string& name = chip == &a ? name_a : name_b;
+    const std::string name = input_name(chip == &a ? name_a : name_b);
     bool known = chip->size() == rom::kProgramChipSize ||
                  (!program_only && chip->size() == 2 * rom::kMazeChipSize);
     if (!known) {
@@ -20,8 +20,9 @@ Pair read_maze_pair(Run& run, const std::string& name_a, const std::string& name
     }
   }
   if (a.size() != b.size()) {
-    run.fail(kExitBadInput, name_a + " has " + std::to_string(a.size()) + " bytes and " + name_b +
-                                " " + std::to_string(b.size()) +
+    run.fail(kExitBadInput, input_name(name_a) + " has " + std::to_string(a.size()) +
+                                " bytes and " + input_name(name_b) + " " +
+                                std::to_string(b.size()) +
                                 "; the two images of a pair have one size");
   }
   if (a.size() == rom::kProgramChipSize)
@@ -29,7 +30,7 @@ Pair read_maze_pair(Run& run, const std::string& name_a, const std::string& name
   for (const auto* chip : {&a, &b}) {
     if (!halves_equal(*chip)) {
       run.fail(kExitBadInput,
-               (chip == &a ? name_a : name_b) +
+               input_name(chip == &a ? name_a : name_b) +
                    ": 32768 bytes whose halves differ; a 5A/5B image as CHIP_MAKE writes it "
                    "holds its 16384 bytes twice");
     }

@@ -28,15 +28,16 @@ int render_level(Run& run, const Options& options) {
   run.check_outputs("render", std::span(&level_name, 1), std::span(&png_name, 1));
   rom::Bytes bytes = run.read(level_name);
   if (bytes.size() < level::kFileSize) {
-    run.fail(kExitBadInput,
-             level_name + ": " + std::to_string(bytes.size()) + " bytes; a level file has 1003");
+    run.fail(kExitBadInput, input_name(level_name) + ": " + std::to_string(bytes.size()) +
+                                " bytes; a level file has 1003");
   }
   level::Level level = level::parse_level(std::span(bytes).first<level::kFileSize>());
   IndexedImage picture = draw_level(level.cells, options.scale);
   rom::Bytes png = png_of(picture);
   const rom::OutputFile output{png_name, png};
   run.write(std::span(&output, 1));
-  run.out << png_name << ": " << picture.width << " x " << picture.height << " pixels\n";
+  if (png_name != kStandardStream)
+    run.out << png_name << ": " << picture.width << " x " << picture.height << " pixels\n";
   return kExitOk;
 }
 
@@ -46,6 +47,7 @@ std::string maze_file_name(int maze) {
 
 int render_pair(Run& run, const Options& options) {
   const std::vector<std::string> inputs(options.operands.begin(), options.operands.begin() + 2);
+  run.refuse_standard_output("render", options.operands[2], "OUTDIR");
   const std::filesystem::path folder = options.operands[2];
   std::vector<std::string> names;
   for (int maze = 1; maze <= rom::kMazeCount; ++maze) {

@@ -37,22 +37,39 @@ class Run {
   // A wrong command line: the message, a hint at the command's help, kExitUsage.
   [[noreturn]] void usage(std::string_view command, const std::string& message);
 
-  // The whole file, or nothing after a message naming it and what went wrong.
+  // The whole file, or nothing after a message naming it and what went wrong. The name "-"
+  // reads standard input to its end, once in a run: a second "-" is a usage error.
   std::optional<rom::Bytes> try_read(const std::string& path);
   // The whole file; ends the run with kExitBadInput when it cannot be read.
   rom::Bytes read(const std::string& path);
 
   // Refuses, before anything is written, an output that names an input or (unless the names
-  // are distinct by making) another output.
+  // are distinct by making) another output. "-" names no file and clashes with none.
   void check_outputs(std::string_view command, std::span<const std::string> inputs,
                      std::span<const std::string> outputs, bool distinct_names = false);
 
-  // Writes every output or none; ends the run with kExitWriteFailed when that fails.
+  // For the outputs of a command that writes several files (or a folder of them): "-" is a
+  // usage error there, since standard output holds one file.
+  void refuse_standard_output(std::string_view command, const std::string& name,
+                              std::string_view what);
+
+  // Writes every output or none; ends the run with kExitWriteFailed when that fails. An output
+  // named "-" goes to standard output, and must then be the only one.
   void write(std::span<const rom::OutputFile> outputs);
 
  private:
+  std::optional<rom::Bytes> read_standard_input();
+
   rom::Console& console_;
+  bool read_standard_input_ = false;
 };
+
+// The name "-": standard input where a command reads a file, standard output where it writes
+// one.
+inline constexpr std::string_view kStandardStream = "-";
+
+// How a file name given on the command line appears in messages: "standard input" for "-".
+std::string input_name(const std::string& path);
 
 // One command: its name, what its options are, the function that runs it, and its texts.
 struct Command {
