@@ -39,7 +39,7 @@ constexpr std::string_view kMainHelp =
     "  info FILE...                         size, EPROM type, CRC32, SHA-1 and sums of images\n"
     "  mazes 10A 10B | mazes 5A 5B          the maze directory or the maze slots of a pair\n"
     "  diff OLD NEW                         the bytes in which two images differ\n"
-    "  lint LEVEL.lvl...                    warnings to read before burning a maze\n"
+    "  lint LEVEL.lvl... [HEROES.atr...]    warnings to read before burning mazes or heroes\n"
     "  render LEVEL.lvl OUT.png [--scale N] a picture of a level\n"
     "  render 10A 10B OUTDIR [--scale N]    pictures of all 117 mazes and a contact sheet\n"
     "  bps create ORIGINAL MODIFIED PATCH   a BPS patch that turns ORIGINAL into MODIFIED\n"
@@ -395,7 +395,7 @@ int run_lint(Run& run, const Options& options) {
       continue;
     }
     ++files;
-    auto found = lint_level(*bytes);
+    auto found = lint_file(path, *bytes);
     for (const LintWarning& warning : found) {
       run.out << path << ": " << warning.text << '\n';
     }
@@ -571,13 +571,15 @@ const std::array<Command, 6> kCommands = {{
      "and a summary line.\n"
      "Exit status 0 when the files are equal, 1 when they differ, 3 when one cannot be read.\n"},
     {"lint", false, run_lint,
-     "Usage: CHIP_CHECK lint LEVEL.lvl...\n"
+     "Usage: CHIP_CHECK lint LEVEL.lvl... [HEROES.atr...]\n"
      "Warnings to read before burning a level: a file that is not exactly 1003 bytes; a cell\n"
      "above 63, which the maze stream would read as a run code; no \"Must Have A Start\"\n"
      "tile (15); no \"Must Have An Exit\" tile (16); a \"Do Not Use\" tile (61); a dragon\n"
      "(60) that lacks its 2 x 2 area: the cells right of it, above it and above right must\n"
      "be floor and inside the maze. Cells are named by maze row (1 to 31; row 0 is the top\n"
-     "wall) and column (0 to 31). Each warning is one line that begins with the file name.\n"
+     "wall) and column (0 to 31). A file whose name ends in .atr is an attribute file: it\n"
+     "must be 24 bytes, each a position of its list (speed 0 to 7, armor and shot power 0 to\n"
+     "6) or 255 for no choice. Each warning is one line that begins with the file name.\n"
      "Exit status 0 when there is no warning, 1 when there is any, 3 when a file cannot be\n"
      "read (the others are still checked).\n"},
     {"render", true, run_render,
