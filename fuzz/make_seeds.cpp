@@ -17,8 +17,8 @@
 
 #include "chip_check/bps.h"
 #include "level_editor/core/level.h"
+#include "maze_packer/maze_encoder.h"
 #include "rom_common/maze_directory.h"
-#include "rom_common/maze_encoder.h"
 #include "rom_common/rom_pair.h"
 
 namespace {
@@ -118,7 +118,7 @@ std::vector<Record> encoded_records() {
   unsigned n = 0;
   for (int maze : mazes) {
     level::Level lv = sample_level(n++);
-    rom::EncodeResult encoded = rom::encode_maze_stream(lv.cells);
+    packer::EncodeResult encoded = packer::encode_maze_stream(lv.cells);
     Record r{maze, lv.header, {}};
     if (encoded) {
       std::copy(encoded.value().patterns.begin(), encoded.value().patterns.end(),

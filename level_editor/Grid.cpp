@@ -29,6 +29,8 @@ static void register_grid_pictures() {
   Q_INIT_RESOURCE(grid_pictures);
 }
 
+namespace tilewright {
+
 namespace {
 
 constexpr int kCell = 16;             // every image is 16 x 16
@@ -339,3 +341,5 @@ void TForm1::BitBtn4Click(QObject*) {
   about_box_->raise();
   about_box_->activateWindow();
 }
+
+}  // namespace tilewright

@@ -13,11 +13,14 @@
 
 class QCheckBox;
 class QScrollBar;
-class TAboutBox;
 
 namespace ui {
 class Image;
 }
+
+namespace tilewright {
+
+class TAboutBox;
 
 // Image indexes: the window creates its image controls first and finds them by that order.
 // 0 to 991 are the grid cells (cell index k at k), 992 to 1055 the palette (code t at 992 + t).
@@ -93,3 +96,5 @@ class TForm1 : public QWidget {
   ui::FileDialog SaveDialog1;
   TAboutBox* about_box_ = nullptr;
 };
+
+}  // namespace tilewright

@@ -23,6 +23,9 @@ inline constexpr std::size_t kFirstLevelCell = 32;
 // Cell index = row * 32 + column.
 using Grid = std::array<level::TileCode, kGridCells>;
 
+// Header bytes 7 to 10: entry i is byte 7 + i; bits 6-7 its shape, bits 0-5 its tile code.
+using PatternTable = std::array<std::uint8_t, 4>;
+
 // Row 0 wall, rows 1 to 31 floor: the grid before a stream is decoded into it.
 Grid initial_grid();
 

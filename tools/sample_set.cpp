@@ -1,4 +1,5 @@
 #include "tools/sample_set.h"
+#include "maze_packer/maze_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +11,6 @@
 #include "attribute_patcher/patch_tables.h"
 #include "level_editor/core/tiles.h"
 #include "rom_common/maze_directory.h"
-#include "rom_common/maze_encoder.h"
 #include "rom_common/maze_stream.h"
 #include "tools/tile_chars.h"
 
@@ -670,7 +670,7 @@ std::variant<SampleSet, LayoutError> build_sample_set() {
     const std::size_t end = bank.base + kBankSize;
     for (int maze = bank.first_maze; maze <= bank.last_maze; ++maze) {
       level::Level& level = set.levels[static_cast<std::size_t>(maze - 1)];
-      rom::EncodeResult encoded = rom::encode_maze_stream(level.cells);
+      packer::EncodeResult encoded = packer::encode_maze_stream(level.cells);
       if (!encoded) {
         return LayoutError{"maze " + std::to_string(maze) + ": " + encoded.error().message()};
       }

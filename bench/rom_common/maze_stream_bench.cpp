@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "maze_packer/maze_encoder.h"
 #include "rom_common/maze_directory.h"
-#include "rom_common/maze_encoder.h"
 #include "rom_common/maze_stream.h"
 #include "tools/sample_set.h"
 
@@ -58,7 +58,7 @@ void BM_EncodeMaze(benchmark::State& state) {
   const level::Cells& cells = samples().levels[static_cast<std::size_t>(state.range(0) - 1)].cells;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    rom::EncodeResult encoded = rom::encode_maze_stream(cells);
+    packer::EncodeResult encoded = packer::encode_maze_stream(cells);
     bytes = encoded.value().stream.size();
     benchmark::DoNotOptimize(bytes);
   }
@@ -74,7 +74,7 @@ void BM_EncodeNoise(benchmark::State& state) {
     cell = static_cast<level::TileCode>(rng() % 64);
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rom::encode_maze_stream(cells).value().stream.size());
+    benchmark::DoNotOptimize(packer::encode_maze_stream(cells).value().stream.size());
   }
 }
 BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMicrosecond);
@@ -86,7 +86,7 @@ void BM_EncodeSampleMazes(benchmark::State& state) {
   for (auto _ : state) {
     lengths.clear();
     for (const level::Level& level : levels) {
-      lengths.push_back(rom::encode_maze_stream(level.cells).value().stream.size());
+      lengths.push_back(packer::encode_maze_stream(level.cells).value().stream.size());
     }
   }
   std::size_t total = 0;

@@ -23,6 +23,8 @@ namespace {
 
 using test_support::Bytes;
 using test_support::TempDir;
+using tilewright::kFirstPaletteImage;
+using tilewright::TForm1;
 
 // A level file whose every byte is set, cells 0 to 63 only: (i * 7 + 3) for the header, a
 // run of codes for the cells.

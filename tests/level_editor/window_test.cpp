@@ -28,6 +28,10 @@
 namespace {
 
 using test_support::drag;
+using tilewright::kFirstPaletteImage;
+using tilewright::kImageCount;
+using tilewright::TAboutBox;
+using tilewright::TForm1;
 
 // The colour table every tile picture is drawn from, in index order.
 const std::set<QRgb> kTileColours = {

@@ -28,6 +28,10 @@
 
 namespace {
 
+using tilewright::kFirstPaletteImage;
+using tilewright::TAboutBox;
+using tilewright::TForm1;
+
 // An Xvfb of our own; display() is empty when it could not be started.
 class Xvfb {
  public:

@@ -1,4 +1,4 @@
-#include "rom_common/maze_encoder.h"
+#include "maze_packer/maze_encoder.h"
 
 #include <algorithm>
 #include <bitset>
@@ -10,8 +10,14 @@
 
 #include "rom_common/maze_stream.h"
 
-namespace rom {
+namespace packer {
 namespace {
+
+using rom::Bytes;
+using rom::DecodeResult;
+using rom::Grid;
+using rom::kFirstLevelCell;
+using rom::kGridCells;
 
 using level::kFloor;
 using level::kWall;
@@ -1021,8 +1027,8 @@ EncodedMaze checked(std::optional<EncodedMaze> maze, const PatternTable& table,
   if (maze) {
     level::LevelHeader header;
     std::copy(maze->patterns.begin(), maze->patterns.end(), header.bytes.begin() + 7);
-    Grid grid = initial_grid();
-    DecodeResult result = decode_maze_stream(maze->stream, 0, header, grid);
+    Grid grid = rom::initial_grid();
+    DecodeResult result = rom::decode_maze_stream(maze->stream, 0, header, grid);
     if (result.clean() && result.bytes_read == maze->stream.size() &&
         maze->stream.size() <= cells.size() &&
         std::equal(cells.begin(), cells.end(), grid.begin() + kStart)) {
@@ -1058,4 +1064,4 @@ EncodeResult encode_maze_stream(const level::Cells& cells, const PatternTable& p
   return checked(search.encode_for(patterns), patterns, cells);
 }
 
-}  // namespace rom
+}  // namespace packer
