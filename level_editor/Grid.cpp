@@ -473,12 +473,7 @@ void TForm1::create_keys() {
 
 void TForm1::add_key(const QKeySequence& keys, std::function<void()> command) {
   auto* shortcut = new QShortcut(keys, this);
-  connect(shortcut, &QShortcut::activated, this, [command = std::move(command)] {
-    // A dialog or box that a command opened runs its own event loop; no second command starts
-    // inside it.
-    if (!QApplication::activeModalWidget())
-      command();
-  });
+  connect(shortcut, &QShortcut::activated, this, std::move(command));
 }
 
 void TForm1::header_changed() {
@@ -686,7 +681,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 
 void TForm1::dropEvent(QDropEvent* event) {
   std::optional<QString> path = dropped_level_file(event->mimeData());
-  if (!path || !(event->possibleActions() & Qt::CopyAction)) {
+  if (!path) {  // Qt delivers a drop only where the drag's enter and moves were taken
     event->ignore();
     return;
   }

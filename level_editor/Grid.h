@@ -140,8 +140,8 @@ class TForm1 : public QWidget {
   void show_outline(level::GridPoint a, level::GridPoint b);
   void set_brush(level::TileCode code);
   void show_brush_cursor();
-  // `keys` run `command` whichever control has the focus, but not while a file dialog or a
-  // message box is open.
+  // `keys` run `command` whichever control has the focus. Not while a file dialog or a message
+  // box is open: those are windows of their own, and the keys work only in the active window.
   void add_key(const QKeySequence& keys, std::function<void()> command);
 
   std::vector<ui::Image*> images_;
