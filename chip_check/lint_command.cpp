@@ -41,8 +41,7 @@ int run_lint(Run& run, const Options& options) {
 }  // namespace
 
 const Command kLintCommand{
-    "lint", false, run_lint,
-    "  lint LEVEL.lvl...                    warnings to read before burning a maze\n",
+    "lint", false, run_lint, "lint LEVEL.lvl...\twarnings to read before burning a maze\n",
     "Usage: CHIP_CHECK lint LEVEL.lvl...\n"
     "Warnings to read before burning a level: a file that is not exactly 1003 bytes; a cell\n"
     "above 63, which the maze stream would read as a run code; no \"Must Have A Start\"\n"
