@@ -41,9 +41,24 @@ void PrintTo(const LintCase& c, std::ostream* os) {
 
 constexpr std::uint8_t kDragon = level::kDragonTile;
 
-const LintCase kCases[] = {
+// Every tile once from row 20 on, none in a cell that matters to a dragon, but the two that are
+// flagged themselves; start and exit stay.
+std::vector<Cell> every_tile_but_the_two_flagged() {
+  std::vector<Cell> cells;
+  int k = 0;
+  for (int code = 0; code < level::kTileCount; ++code) {
+    if (code == level::kDoNotUseTile || code == level::kDragonTile)
+      continue;
+    cells.push_back(
+        {20 + k / level::kColumns, k % level::kColumns, static_cast<std::uint8_t>(code)});
+    ++k;
+  }
+  return cells;
+}
+
+const std::vector<LintCase> kCases = {
     {"clean_level", {}, {}},
-    {"every_tile_but_the_two_flagged", {}, {}},  // filled in by the test below
+    {"every_tile_but_the_two_flagged", every_tile_but_the_two_flagged(), {}},
     {"no_start", {{2, 2, level::kFloor}}, {{LintKind::NoStart, 0, 0}}},
     {"no_exit", {{30, 29, level::kFloor}}, {{LintKind::NoExit, 0, 0}}},
     {"neither",
@@ -78,15 +93,6 @@ const LintCase kCases[] = {
 
 Bytes build(const LintCase& c) {
   Bytes bytes = clean_level();
-  if (c.name == "every_tile_but_the_two_flagged") {
-    // Every tile once, none in a cell that matters to a dragon; start and exit stay.
-    std::size_t k = 0;
-    for (int code = 0; code < level::kTileCount; ++code) {
-      if (code == level::kDoNotUseTile || code == level::kDragonTile)
-        continue;
-      bytes[cell_offset(20, 0) + k++] = static_cast<std::uint8_t>(code);
-    }
-  }
   for (const Cell& cell : c.cells)
     bytes[cell_offset(cell.row, cell.column)] = cell.value;
   if (c.size_change < 0)
