@@ -148,4 +148,34 @@ TEST(LintText, NamesTheMissingTilesAndTheSize) {
   EXPECT_EQ(empty_maze[1].text, "no \"Must Have An Exit\" (16) tile");
 }
 
+// What the warnings call each tile, as the user reads it: a dragon with a wall at its right
+// is named in its warning, and so is every other code but floor set above it; the two halves
+// of one tile share a name.
+TEST(LintText, NamesEveryTileItFindsInTheWay) {
+  std::vector<std::string> names(level::kTileCount);
+  for (int code = 1; code < level::kTileCount; ++code) {
+    SCOPED_TRACE(code);
+    Bytes bytes = clean_level();
+    bytes[cell_offset(10, 4)] = kDragon;
+    bytes[cell_offset(10, 5)] = level::kWall;
+    bytes[cell_offset(9, 4)] = static_cast<std::uint8_t>(code);
+    const std::string after = "\" (" + std::to_string(code) + ")";
+    for (const auto& warning : chip_check::lint_level(bytes)) {
+      std::size_t end = warning.text.find(after);
+      if (end == std::string::npos || end == 0)
+        continue;
+      std::size_t start = warning.text.rfind('"', end - 1);
+      if (start != std::string::npos)
+        names[static_cast<std::size_t>(code)] = warning.text.substr(start + 1, end - start - 1);
+    }
+    EXPECT_FALSE(names[static_cast<std::size_t>(code)].empty()) << "no name in the warnings";
+  }
+  EXPECT_EQ(names[level::kWall], "Wall");
+  EXPECT_EQ(names[level::kStartTile], "Must Have A Start");
+  EXPECT_EQ(names[level::kExitTile], "Must Have An Exit");
+  EXPECT_EQ(names[kDragon], "Put Dragon On Lower Left Of 2x2 Area");
+  EXPECT_EQ(names[63], "Field Hub");
+  EXPECT_EQ(names[13], names[14]) << "the two halves of one tile";
+}
+
 }  // namespace
