@@ -168,7 +168,7 @@ TEST(Info, ReportsTheReadableFilesAndFailsForTheOthers) {
   TempDir dir;
   std::string good = dir.write("good.bin", Bytes(10, 0));
   Outcome outcome = run({"info", dir.file("missing.bin"), good, dir.path().string()});
-  EXPECT_EQ(outcome.code, chip_check::kExitCannotRead);
+  EXPECT_EQ(outcome.code, chip_check::kExitBadInput);
   EXPECT_TRUE(has_line(outcome.out, good + ": 10 bytes"));
   EXPECT_TRUE(has_line(outcome.err, "CHIP_CHECK: " + dir.file("missing.bin") + ": not found"));
   EXPECT_NE(outcome.err.find(dir.path().string() + ": cannot read: Is a directory"),
@@ -287,7 +287,7 @@ TEST(LintCommand, PrefixesEachWarningWithItsFileAndSetsTheExitCode) {
                           ": no \"Must Have A Start\" (15) tile\n2 warnings in 1 of 2 files\n");
 
   Outcome with_missing = run({"lint", faulty, dir.file("gone.lvl")});
-  EXPECT_EQ(with_missing.code, chip_check::kExitCannotRead);
+  EXPECT_EQ(with_missing.code, chip_check::kExitBadInput);
   EXPECT_FALSE(lines_with(with_missing.out, faulty + ": ").empty());
 }
 
@@ -413,7 +413,7 @@ TEST_P(MazesRefused, PairsOfNeitherKindWithCode3) {
   if (c.halves_differ)
     b[0] = 0;
   Outcome outcome = run({"mazes", dir.write("A", a), dir.write("B", b)});
-  EXPECT_EQ(outcome.code, chip_check::kExitCannotRead);
+  EXPECT_EQ(outcome.code, chip_check::kExitBadInput);
   EXPECT_EQ(outcome.out, "");
   EXPECT_NE(outcome.err.find(dir.file(c.size_a == 16384 || c.size_a == 32768 ? "B" : "A")),
             std::string::npos)

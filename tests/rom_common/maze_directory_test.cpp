@@ -88,6 +88,36 @@ TEST(MazeDirectory, NumbersWithoutABank) {
   rom::RomPair pair(rom::kProgramChipSize);
   for (int maze : {0, -1, 118, 1000}) {
     EXPECT_FALSE(rom::maze_record_offset(pair, maze)) << maze;
+    EXPECT_FALSE(rom::decode_maze(pair, maze)) << maze;
+  }
+}
+
+// Maze 20 at in-bank offset 0x123: a header, then a stream of tile 9 that ends in a wall column
+// painted over cells decoded before it, so a wrong start or a wrong row 0 offset shows.
+TEST(DecodeMaze, GivesTheRecordsHeaderAndTheDecodedCellsOfRows1To31) {
+  rom::RomPair pair = pair_with_entry(20, 0x00030123);
+  const std::size_t record = 0x1000 + 0x123;
+  const std::uint8_t header[11] = {1, 2, 3, 4, 5, 6, 7, 0x05, 0x09, 0x00, 0x00};
+  for (std::size_t i = 0; i < 11; ++i)
+    pair.set_byte(record + i, header[i]);
+  // One literal 9, then repeats of it up to cell 1022.
+  std::vector<std::uint8_t> stream{0x09};
+  for (int i = 0; i < 30; ++i)
+    stream.push_back(0x9F);
+  stream.push_back(0x9D);  // repeat 30: the cursor stands at 1023
+  stream.push_back(0xB2);  // wall column of 3: grid cells 1023, 991, 959
+  for (std::size_t i = 0; i < stream.size(); ++i)
+    pair.set_byte(record + 11 + i, stream[i]);
+
+  auto decoded = rom::decode_maze(pair, 20);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(decoded->result.clean());
+  EXPECT_EQ(decoded->result.bytes_read, stream.size());
+  for (std::size_t i = 0; i < 11; ++i)
+    EXPECT_EQ(decoded->level.header.bytes[i], header[i]) << i;
+  for (std::size_t cell = 0; cell < level::kCellCount; ++cell) {
+    bool wall = cell == 991 || cell == 959 || cell == 927;
+    ASSERT_EQ(decoded->level.cells[cell], wall ? 2 : 9) << cell;
   }
 }
 
