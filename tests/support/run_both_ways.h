@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace test_support {
@@ -18,6 +19,10 @@ inline auto both_ways() {
 
 inline std::string way_name(const ::testing::TestParamInfo<Way>& info) {
   return info.param == Way::InProcess ? "InProcess" : "Program";
+}
+
+inline void PrintTo(Way way, std::ostream* os) {
+  *os << (way == Way::InProcess ? "in process" : "the built program");
 }
 
 }  // namespace test_support
