@@ -66,15 +66,9 @@ class ChipMakeBothWays : public maze_builder_test::ChipMakeRun,
                          public ::testing::WithParamInterface<test_support::Way> {
  protected:
   Outcome run(const std::string& input) override {
-    if (GetParam() == test_support::Way::Program) {
-      auto r =
-          test_support::run_program(test_support::built_program("CHIP_MAKE"), input, dir_.path());
-      return {r.exit_code, r.out};
-    }
-    std::istringstream in(input);
-    std::ostringstream out;
-    int code = maze_builder::chip_make(in, out);
-    return {code, out.str()};
+    auto r = test_support::run_one_way(GetParam(), maze_builder::chip_make, "CHIP_MAKE", input,
+                                       dir_.path());
+    return {r.exit_code, r.out};
   }
 };
 INSTANTIATE_TEST_SUITE_P(BothWays, ChipMakeBothWays, test_support::both_ways(),
