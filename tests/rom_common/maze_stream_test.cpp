@@ -240,7 +240,7 @@ TEST(DecodeMazeStream, VerdictAtTheLastCells) {
   struct Case {
     std::uint8_t last_opcode;
     std::size_t cursor;
-    const char* verdict;
+    std::string verdict;
   };
   const Case cases[] = {
       {0x83, 1024, test_support::chip_dig_text::kClean},
