@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <span>
 #include <string_view>
@@ -32,6 +31,7 @@
 #include "ui_common/io_error_text.h"
 #include "ui_common/picture_button.h"
 #include "ui_common/shape.h"
+#include "ui_common/text.h"
 #include "ui_common/xpm.h"
 
 // At global scope: Q_INIT_RESOURCE declares the generated initialiser in the enclosing namespace.
@@ -166,22 +166,8 @@ struct ButtonPlace {
 constexpr int kButtonTop = 536;
 constexpr int kButtonSize = 32;
 
-QString text_of(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// "Image33": built in one buffer and widened once, since a thousand names are made at start.
-QString numbered(std::string_view kind, int n) {
-  std::array<char, 32> text{};
-  char* end = std::copy(kind.begin(), kind.end(), text.data());
-  end = std::to_chars(end, text.data() + text.size(), n).ptr;
-  return QString::fromLatin1(text.data(), end - text.data());
-}
-
-// What the error box says when a file step fails, before its full stop.
-QString failure_text(const rom::IoError& error) {
-  return QString::fromStdString(ui::io_error_text(error.code, ui::folder_of_exists(error.path)));
-}
+using ui::numbered;
+using ui::text_of;
 
 QPixmap picture(const QString& name) {
   return ui::load_picture(":/pictures/" + name + ".xpm");
@@ -366,13 +352,12 @@ void TForm1::load_chosen_level() {
   std::string path = QFile::encodeName(OpenDialog1.file_name()).toStdString();
   rom::Result<rom::Prefix> read = rom::read_prefix(path, level::kFileSize);
   if (!read) {
-    ui::show_error(this, failure_text(read.error()));
+    ui::show_io_error(this, read.error());
     return;
   }
   // Checked whole before anything changes, so a short file leaves no half-loaded level.
   if (read.value().present < level::kFileSize) {
-    ui::show_error(this, QString::fromUtf8(ui::kReadBeyondEnd.data(),
-                                           static_cast<qsizetype>(ui::kReadBeyondEnd.size())));
+    ui::show_error(this, text_of(ui::kReadBeyondEnd));
     return;
   }
   show_level(level::parse_level(std::span<const std::uint8_t, level::kFileSize>(
@@ -385,7 +370,7 @@ void TForm1::BitBtn2Click(QObject*) {
   std::string path = QFile::encodeName(SaveDialog1.file_name()).toStdString();
   level::LevelFile bytes = level::serialize_level(level_on_screen());
   if (std::optional<rom::IoError> failed = rom::write_file(path, bytes)) {
-    ui::show_error(this, failure_text(*failed));
+    ui::show_io_error(this, *failed);
   }
 }
 

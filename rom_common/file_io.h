@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-namespace rom {
+#include "rom_common/bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace rom {
 
 // A read past the end of a file comes in as this value, as an erased EPROM reads.
 inline constexpr std::uint8_t kPastEnd = 0xFF;
