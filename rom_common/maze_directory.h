@@ -18,6 +18,11 @@ inline constexpr int kMazeCount = 117;
 constexpr std::size_t directory_entry_offset(int maze) {
   return 4 * static_cast<std::size_t>(maze) + 8;
 }
+// Pair offset just past the last entry: 480.
+inline constexpr std::size_t kDirectoryEnd = directory_entry_offset(kMazeCount) + 4;
+
+// A bank holds the 4096 bytes that the low 12 bits of an entry reach from its base.
+inline constexpr std::size_t kBankSize = 0x1000;
 
 struct Bank {
   int first_maze;

@@ -135,4 +135,89 @@ TEST(ParseAttributeFile, ShortFilesArePaddedWithNoChoiceAndLongOnesCut) {
   }
 }
 
+// The highest position of each group's list, written out here rather than taken from the
+// tables, so a list that grows or shrinks by mistake shows.
+struct Group {
+  std::size_t first_byte;
+  std::uint8_t highest;
+};
+constexpr Group kGroups[] = {
+    {0, 7},  {4, 7},   // speed, extra speed
+    {8, 6},  {12, 6},  // armor, extra armor: checked though the editor never shows them
+    {16, 6}, {20, 6},  // shot power, extra shot power
+};
+
+std::vector<std::uint8_t> all_no_choice() {
+  return std::vector<std::uint8_t>(attributes::kAttributeFileSize, NoChoice);
+}
+
+TEST(AttributeFileFaults, EveryByteTakesItsListsPositionsAndNoChoiceOnly) {
+  for (const Group& group : kGroups) {
+    for (std::size_t byte = group.first_byte; byte < group.first_byte + 4; ++byte) {
+      SCOPED_TRACE("byte " + std::to_string(byte));
+      for (int value : {0, static_cast<int>(group.highest), 255}) {
+        std::vector<std::uint8_t> file = all_no_choice();
+        file[byte] = static_cast<std::uint8_t>(value);
+        EXPECT_TRUE(attributes::attribute_file_faults(file).empty()) << value;
+      }
+      for (int value : {group.highest + 1, 100, 254}) {
+        std::vector<std::uint8_t> file = all_no_choice();
+        file[byte] = static_cast<std::uint8_t>(value);
+        auto faults = attributes::attribute_file_faults(file);
+        ASSERT_EQ(faults.size(), 1u) << value;
+        EXPECT_EQ(faults[0].kind, attributes::AttributeFault::Kind::NotAPosition);
+        EXPECT_EQ(faults[0].byte, byte);
+      }
+    }
+  }
+}
+
+TEST(AttributeFileFaults, SayWhatWasFoundAndWhatIsExpected) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::string> texts;
+  };
+  std::vector<std::uint8_t> shot_power = all_no_choice();
+  shot_power[16] = 7;
+  std::vector<std::uint8_t> two_bad = all_no_choice();
+  two_bad[9] = 200;
+  two_bad[2] = 8;
+  std::vector<std::uint8_t> long_and_bad = all_no_choice();
+  long_and_bad[23] = 9;
+  long_and_bad.push_back(0);
+  const Case cases[] = {
+      {"empty", {}, {"0 bytes; an attribute file has 24"}},
+      {"one byte", {0}, {"1 byte; an attribute file has 24"}},
+      {"one byte short",
+       std::vector<std::uint8_t>(23, NoChoice),
+       {"23 bytes; an attribute file has 24"}},
+      {"short, with a bad byte among those present",
+       {0, 0, 9},
+       {"3 bytes; an attribute file has 24",
+        "byte 2 (Wizard Speed) is 9; its list has positions 0 to 7, and 255 for no choice"}},
+      // Of a longer file a reader needs no more than the 25th byte.
+      {"long, its extra bytes unchecked",
+       long_and_bad,
+       {"more than 24 bytes; an attribute file has 24",
+        "byte 23 (Elf Extra Shot Power) is 9; its list has positions 0 to 6, and 255 for no "
+        "choice"}},
+      {"the caption with two spaces, named with one",
+       shot_power,
+       {"byte 16 (Verivod Shot Power) is 7; its list has positions 0 to 6, and 255 for no "
+        "choice"}},
+      {"faults in byte order",
+       two_bad,
+       {"byte 2 (Wizard Speed) is 8; its list has positions 0 to 7, and 255 for no choice",
+        "byte 9 (Valkyrie Armor) is 200; its list has positions 0 to 6, and 255 for no "
+        "choice"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts;
+    for (const attributes::AttributeFault& fault : attributes::attribute_file_faults(c.bytes))
+      texts.push_back(fault.text);
+    EXPECT_EQ(texts, c.texts) << c.name;
+  }
+}
+
 }  // namespace
