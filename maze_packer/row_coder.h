@@ -138,7 +138,7 @@ class RowCoder {
   // Called at the first cell of each aligned block, once the whole block is known.
   void fill_prefixes(std::size_t p);
 
-  static constexpr std::uint8_t kAnyCode = 0x40;
+  static constexpr std::uint8_t kAnyCode = level::kTileCount;  // above every tile code
   static constexpr std::uint8_t kBlockedCode = 0xFE;
 
   // A run length as the arrays below hold it: capped one past the longest run.
