@@ -138,7 +138,7 @@ class RowCoder {
   // Called at the first cell of each aligned block, once the whole block is known.
   void fill_prefixes(std::size_t p);
 
-  static constexpr std::uint8_t kAnyCode = 0x40;
+  static constexpr std::uint8_t kAnyCode = level::kTileCount;  // above every tile code
   static constexpr std::uint8_t kBlockedCode = 0xFE;
 
   // A run length as the arrays below hold it: capped one past the longest run.
@@ -148,8 +148,8 @@ class RowCoder {
   const Classes& classes_;
   std::vector<std::uint8_t> entries_;
   std::array<int, kMaxEntries> entry_class_{};
-  std::array<std::array<std::int8_t, level::kTileCount>, rom::kShapeCount>
-      entry_by_tile_{};  // or -1
+  // The first entry of each shape and tile, or -1.
+  std::array<std::array<std::int8_t, level::kTileCount>, rom::kShapeCount> entry_by_tile_{};
   std::vector<std::size_t> run_tile_entries_;
   bool broken_ = false;
 

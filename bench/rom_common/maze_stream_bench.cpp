@@ -79,7 +79,9 @@ void BM_EncodeNoise(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMicrosecond);
 
-// All 117 sample mazes: the time per maze, and their stream lengths against the literal one.
+// All 117 sample mazes: the time per maze, and their stream lengths against the literal one:
+// total_bytes of streams against literal_bytes (992 a maze, the cells as a level file holds
+// them), whose ratio is mean_of_literal; it must not grow.
 void BM_EncodeSampleMazes(benchmark::State& state) {
   const auto& levels = samples().levels;
   std::vector<std::size_t> lengths;
@@ -99,6 +101,9 @@ void BM_EncodeSampleMazes(benchmark::State& state) {
   state.counters["max_bytes"] =
       static_cast<double>(*std::max_element(lengths.begin(), lengths.end()));
   state.counters["mean_of_literal"] = mean / static_cast<double>(level::kCellCount);
+  const double literal = static_cast<double>(lengths.size() * level::kCellCount);
+  state.counters["total_bytes"] = static_cast<double>(total);
+  state.counters["literal_bytes"] = literal;
   state.counters["per_maze"] = benchmark::Counter(
       static_cast<double>(levels.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

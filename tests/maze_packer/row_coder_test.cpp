@@ -216,10 +216,10 @@ TEST_P(RowCoderAgreement, SolvedCostsAreThoseOfAPlainProgrammeOverTheOfferedMove
   const Target target = make_target(GetParam().cells);
   const Classes classes = make_classes(target);
   RowCoder coder(target, classes);
-  for (const std::vector<std::uint8_t>& entries : kEntryLists) {
+  for (std::size_t list = 0; list < kEntryLists.size(); ++list) {
+    const std::vector<std::uint8_t>& entries = kEntryLists[list];
     for (const auto& [plan_name, plan] : plans_for(target, entries)) {
-      SCOPED_TRACE(plan_name + ", entry list starting " + std::to_string(entries[0]) + " of " +
-                   std::to_string(entries.size()));
+      SCOPED_TRACE(plan_name + ", entry list " + std::to_string(list));
       coder.set_plan(plan);
       coder.solve(entries);
       ASSERT_LT(coder.cost_from_start(tile_of(entries[1])), kUnreachable)
