@@ -21,6 +21,7 @@
 #include "maze_builder/maze_rom_image.h"
 #include "rom_common/console.h"
 #include "rom_common/file_io.h"
+#include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/safe_writer.h"
@@ -100,13 +101,21 @@ class Run {
                std::to_string(kMaxInputSize) + " bytes at most");
       return std::nullopt;
     }
-    auto read = rom::read_prefix(path, static_cast<std::size_t>(located.size));
+    auto read = rom::read_whole_file(path, kMaxInputSize, located.size);
     if (!read) {
       complain(path + ": cannot read: " + read.error().reason());
       return std::nullopt;
     }
-    read.value().bytes.resize(read.value().present);  // a file that shrank meanwhile
-    return std::move(read.value().bytes);
+    return std::move(read.value());
+  }
+
+  rom::LevelFileRead read_level(const std::string& path) {
+    if (!rom::locate_file(path).found)
+      fail(kExitCannotRead, path + ": not found");
+    auto read = rom::read_level_file(path);
+    if (!read)
+      fail(kExitCannotRead, path + ": cannot read: " + read.error().reason());
+    return read.value();
   }
 
   rom::Bytes read(const std::string& path) {
@@ -120,18 +129,11 @@ class Run {
   // are distinct by making) another output.
   void check_outputs(std::string_view command, std::span<const std::string> inputs,
                      std::span<const std::string> outputs, bool distinct_names = false) {
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      for (const std::string& input : inputs) {
-        if (rom::same_file(outputs[i], input)) {
-          usage(command,
-                "the output " + outputs[i] + " names the input " + input + "; choose another name");
-        }
-      }
-      for (std::size_t j = 0; j < i && !distinct_names; ++j) {
-        if (rom::same_file(outputs[i], outputs[j])) {
-          usage(command, "two outputs name one file: " + outputs[j] + " and " + outputs[i]);
-        }
-      }
+    if (auto clash = rom::find_clash(inputs, outputs, !distinct_names)) {
+      usage(command, clash->other_is_input
+                         ? "the output " + clash->output + " names the input " + clash->other +
+                               "; choose another name"
+                         : "two outputs name one file: " + clash->other + " and " + clash->output);
     }
   }
 
@@ -419,12 +421,12 @@ int render_level(Run& run, const Options& options) {
   const std::string& level_name = options.operands[0];
   const std::string& png_name = options.operands[1];
   run.check_outputs("render", std::span(&level_name, 1), std::span(&png_name, 1));
-  rom::Bytes bytes = run.read(level_name);
-  if (bytes.size() < level::kFileSize) {
+  auto read = run.read_level(level_name);
+  if (!read.complete()) {
     run.fail(kExitCannotRead,
-             level_name + ": " + std::to_string(bytes.size()) + " bytes; a level file has 1003");
+             level_name + ": " + std::to_string(read.present) + " bytes; a level file has 1003");
   }
-  level::Level level = level::parse_level(std::span(bytes).first<level::kFileSize>());
+  level::Level level = level::parse_level(read.bytes);
   IndexedImage picture = draw_level(level.cells, options.scale);
   rom::Bytes png = png_of(picture);
   const rom::OutputFile output{png_name, png};

@@ -61,9 +61,10 @@ TEST(SafeWriter, AFailedSpecialOutputLeavesTheRegularOnesUnchanged) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.bin"});
 }
 
-// Every system call of a two-file write, failed in turn: each target is either wholly old or
-// wholly new, and no temporary file stays behind.
-TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoTemporary) {
+// Every system call of a two-file write, failed in turn, once and for ever after: each target
+// is either wholly old or wholly new, each old content survives (where it is not at its name,
+// the error's note names the file that keeps it) and every other file left is named there too.
+TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
   Bytes old_a(50, 0xAA), old_b(60, 0xBB);
   Bytes new_a = test_support::pattern(1003, 1), new_b = test_support::pattern(700, 2);
   int total_calls = 0;
@@ -72,31 +73,69 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoTemporary) {
     dir.write("a", old_a);
     dir.write("b", old_b);
     FailingFileOps never;
+    rom::ScopedFileOps scope(never);
     rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
-    ASSERT_FALSE(rom::write_files(outputs, never));
+    ASSERT_FALSE(rom::write_files(outputs));
     total_calls = never.calls();
   }
   ASSERT_GT(total_calls, 6);
-  for (int n = 1; n <= total_calls; ++n) {
-    TempDir dir;
-    dir.write("a", old_a);
-    dir.write("b", old_b);
-    FailingFileOps ops(n, Mode::kForEver);
-    rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
-    auto failed = rom::write_files(outputs, ops);
-    ASSERT_TRUE(failed) << "call " << n;
-    Bytes a = test_support::read_file(dir.file("a"));
-    Bytes b = test_support::read_file(dir.file("b"));
-    EXPECT_TRUE(a == old_a || a == new_a) << "call " << n;
-    EXPECT_TRUE(b == old_b || b == new_b) << "call " << n;
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"})) << "call " << n;
+  for (Mode mode : {Mode::kOnce, Mode::kForEver}) {
+    for (int n = 1; n <= total_calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n) + (mode == Mode::kOnce ? " once" : " on"));
+      TempDir dir;
+      dir.write("a", old_a);
+      dir.write("b", old_b);
+      FailingFileOps ops(n, mode);
+      rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
+      std::optional<rom::WriteError> failed;
+      {
+        rom::ScopedFileOps scope(ops);
+        failed = rom::write_files(outputs);
+      }
+      Bytes a = test_support::read_file(dir.file("a"));
+      Bytes b = test_support::read_file(dir.file("b"));
+      if (!failed) {
+        // Worked around (a copy of an old file kept where no hard link could be made).
+        EXPECT_EQ(a, new_a);
+        EXPECT_EQ(b, new_b);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"}));
+        continue;
+      }
+      EXPECT_EQ(failed->code, EIO);
+      EXPECT_TRUE(a == old_a || a == new_a);
+      EXPECT_TRUE(b == old_b || b == new_b);
+      if (mode == Mode::kOnce && failed->note.find(" is written.") == std::string::npos) {
+        EXPECT_EQ(a, old_a);
+        EXPECT_EQ(b, old_b);
+      }
+      bool old_a_kept =
+          a == old_a || failed->note.find(dir.file("a") + " is written.") != std::string::npos;
+      bool old_b_kept =
+          b == old_b || failed->note.find(dir.file("b") + " is written.") != std::string::npos;
+      for (const std::string& entry : dir.entries()) {
+        if (entry == "a" || entry == "b")
+          continue;
+        EXPECT_NE(failed->note.find(dir.file(entry)), std::string::npos)
+            << entry << " is left and not reported: " << failed->note;
+        Bytes kept = test_support::read_file(dir.file(entry));
+        old_a_kept |= kept == old_a;
+        old_b_kept |= kept == old_b;
+      }
+      EXPECT_TRUE(old_a_kept && old_b_kept) << "an old file is lost";
+    }
   }
 }
 
 TEST(SafeWriter, NoRoomIsReportedWithTheNameAsGiven) {
   TempDir dir;
-  FailingFileOps full(2, Mode::kForEver, ENOSPC);  // the open succeeds, the first write fails
-  auto failed = rom::write_file(dir.file("x"), Bytes(10, 0), full);
+  struct NoRoom : rom::FileOps {
+    ssize_t write(int, const void*, std::size_t) override {
+      errno = ENOSPC;
+      return -1;
+    }
+  } full;
+  rom::ScopedFileOps scope(full);
+  auto failed = rom::write_file(dir.file("x"), Bytes(10, 0));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->path, dir.file("x"));
   EXPECT_EQ(failed->code, ENOSPC);
