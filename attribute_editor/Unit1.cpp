@@ -3,27 +3,38 @@
 #include <QComboBox>
 #include <QFile>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSize>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "attribute_editor/core/choices.h"
+#include "rom_common/file_io.h"
 #include "rom_common/safe_writer.h"
 #include "ui_common/application.h"
 #include "ui_common/error_box.h"
-#include "ui_common/io_error_text.h"
 #include "ui_common/picture_button.h"
+#include "ui_common/text.h"
+#include "ui_common/xpm.h"
 
 // At global scope: Q_INIT_RESOURCE declares the generated initialiser in the enclosing namespace.
 static void register_herowright_pictures() {
   Q_INIT_RESOURCE(herowright_pictures);
 }
 
+namespace herowright {
+
 namespace {
+
+using ui::numbered;
+using ui::text_of;
 
 constexpr int kLabelHeight = 16;
 
@@ -63,24 +74,18 @@ constexpr int kTimerPageStep = 5;
 
 constexpr QRect kSaveButtonShape{424, 247, 32, 32};
 
-QString text_of(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString numbered(const char* kind, int n) {
-  return QString(kind) + QString::number(n);
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QWidget(parent), SaveDialog2(this, ui::FileRequest::Kind::Save, "Attribute File|*.atr") {
+    : QWidget(parent),
+      SaveDialog2(this, ui::FileRequest::Kind::Save, "Attribute File|*.atr"),
+      OpenDialog1(this, ui::FileRequest::Kind::Open, "Attribute File|*.atr") {
   static const bool registered = (register_herowright_pictures(), true);
   (void)registered;
 
   setObjectName("Form1");
   setWindowTitle("Dunmarrow Attribute Editor");
-  setWindowIcon(QIcon(QPixmap(":/herowright/herowright_icon.xpm")));
+  setWindowIcon(QIcon(ui::load_picture(":/herowright/herowright_icon.xpm")));
   setFont(ui::window_font());
   // An outer frame of 890 x 339 at (55, 50) leaves this client area.
   resize(882, 312);
@@ -91,6 +96,10 @@ TForm1::TForm1(QWidget* parent)
   create_save_button();
   create_timer_controls();
   set_tab_order();
+
+  // A key, not a control: the window shows nothing new.
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  connect(open, &QShortcut::activated, this, [this] { open_click(); });
 }
 
 void TForm1::create_headings() {
@@ -124,8 +133,9 @@ void TForm1::create_boxes() {
 }
 
 void TForm1::create_save_button() {
-  auto* button = new ui::PictureButton(this, QPixmap(":/herowright/save.xpm"),
-                                       QPixmap(":/herowright/save_disabled.xpm"), QString());
+  auto* button =
+      new ui::PictureButton(this, ui::load_picture(":/herowright/save.xpm"),
+                            ui::load_picture(":/herowright/save_disabled.xpm"), QString());
   button->setObjectName("BitBtn2");
   button->setGeometry(kSaveButtonShape);
   connect(button, &QPushButton::clicked, this, [this, button] { BitBtn2Click(button); });
@@ -171,8 +181,47 @@ void TForm1::BitBtn2Click(QObject*) {
     return;
   const std::string path = QFile::encodeName(SaveDialog2.file_name()).toStdString();
   const attributes::AttributeFile bytes = selection();
-  if (std::optional<rom::IoError> failed = rom::write_file(path, bytes)) {
-    ui::show_error(
-        this, QString::fromStdString(ui::io_error_text(failed->code, ui::folder_of_exists(path))));
+  if (std::optional<rom::IoError> failed = rom::write_file(path, bytes))
+    ui::show_io_error(this, *failed);
+}
+
+void TForm1::open_click() {
+  if (OpenDialog1.execute())
+    open_attributes(OpenDialog1.file_name());
+}
+
+bool TForm1::open_attributes(const QString& name) {
+  OpenDialog1.set_file_name(name);
+  const std::string path = QFile::encodeName(name).toStdString();
+  // One byte more than a file has tells a longer file; nothing after it matters.
+  rom::Result<rom::Prefix> read = rom::read_prefix(path, attributes::kAttributeFileSize + 1);
+  if (!read) {
+    ui::show_io_error(this, read.error());
+    return false;
+  }
+  std::span<const std::uint8_t> bytes(read.value().bytes.data(), read.value().present);
+  std::vector<attributes::AttributeFault> faults = attributes::attribute_file_faults(bytes);
+  if (!faults.empty()) {
+    ui::show_error(this, name + ": " + text_of(faults.front().text));
+    return false;
+  }
+  show_attributes(attributes::parse_attribute_file(bytes));
+  return true;
+}
+
+void TForm1::show_attributes(const attributes::AttributeFile& file) {
+  for (std::size_t n = 0; n < boxes_.size(); ++n) {
+    const attributes::AttributeBox& row = attributes::kAttributeBoxes[n];
+    if (!row.enabled)
+      continue;
+    QComboBox* box = boxes_[n];
+    if (file[n] == attributes::NoChoice) {
+      box->setCurrentIndex(-1);
+      box->setEditText(text_of(row.caption));
+    } else {
+      box->setCurrentIndex(file[n]);
+    }
   }
 }
+
+}  // namespace herowright

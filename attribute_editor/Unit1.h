@@ -1,5 +1,6 @@
 // Unit Unit1: the attribute editor's one window, TForm1. The user's choices live only in the
-// selections of its 24 combo boxes; the save button writes them as an attribute file.
+// selections of its 24 combo boxes; the save button writes them as an attribute file, and
+// Ctrl+O (or a file named on the command line) sets them from one.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +10,8 @@
 #include "ui_common/file_dialog.h"
 
 class QComboBox;
+
+namespace herowright {
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -27,6 +30,18 @@ class TForm1 : public QWidget {
   // file as it was and no partial file behind.
   void BitBtn2Click(QObject* sender);
 
+  // Ctrl+O: asks for an attribute file through OpenDialog1 and opens it (open_attributes). A
+  // cancel changes nothing.
+  void open_click();
+  // Reads the attribute file `name` and, when it is one (attribute_file_faults finds nothing),
+  // selects in each enabled box the position its byte gives, or no item for NoChoice, which
+  // shows the box's caption again. The armor bytes are read and checked but, like the boxes
+  // they belong to, not used. A file that cannot be read, is not 24 bytes long or holds a
+  // byte outside its list changes nothing; the error box says why. True when opened.
+  bool open_attributes(const QString& name);
+  // Sets the enabled boxes as above, from bytes already checked.
+  void show_attributes(const attributes::AttributeFile& file);
+
  private:
   void create_headings();
   void create_boxes();
@@ -39,4 +54,7 @@ class TForm1 : public QWidget {
   QWidget* ScrollBar1 = nullptr;
   QWidget* ScrollBar2 = nullptr;
   ui::FileDialog SaveDialog2;
+  ui::FileDialog OpenDialog1;
 };
+
+}  // namespace herowright

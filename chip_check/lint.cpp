@@ -1,7 +1,9 @@
 #include "chip_check/lint.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "attribute_editor/core/attribute_file.h"
 #include "level_editor/core/level.h"
 #include "level_editor/core/tiles.h"
 
@@ -110,6 +112,25 @@ std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file) {
     warnings.push_back({LintKind::NoExit, 0, 0, "no " + tile_text(level::kExitTile) + " tile"});
   }
   return warnings;
+}
+
+std::vector<LintWarning> lint_attributes(std::span<const std::uint8_t> file) {
+  std::vector<LintWarning> warnings;
+  for (const attributes::AttributeFault& fault : attributes::attribute_file_faults(file)) {
+    bool size = fault.kind == attributes::AttributeFault::Kind::Size;
+    warnings.push_back({size ? LintKind::FileSize : LintKind::NotAPosition, 0, 0, fault.text});
+  }
+  return warnings;
+}
+
+std::vector<LintWarning> lint_file(std::string_view name, std::span<const std::uint8_t> file) {
+  constexpr std::string_view kAttributeExtension = ".atr";
+  bool attributes = name.size() >= kAttributeExtension.size() &&
+                    std::equal(kAttributeExtension.begin(), kAttributeExtension.end(),
+                               name.end() - kAttributeExtension.size(), [](char a, char b) {
+                                 return a == std::tolower(static_cast<unsigned char>(b));
+                               });
+  return attributes ? lint_attributes(file) : lint_level(file);
 }
 
 }  // namespace chip_check

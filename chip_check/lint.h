@@ -1,21 +1,24 @@
 // The warnings a maze author wants before burning a level into a ROM: what the game or the
-// maze stream cannot take, and what the tiles' own names ask for. Works on the file's bytes.
+// maze stream cannot take, and what the tiles' own names ask for; and those of an attribute
+// file, which CHIP_HERO would apply. Works on the file's bytes.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace chip_check {
 
 enum class LintKind {
-  FileSize,    // not exactly 1003 bytes
-  NotATile,    // a cell above 63, which the maze stream would read as a run code
-  NoStart,     // no "Must Have A Start" tile (15)
-  NoExit,      // no "Must Have An Exit" tile (16)
-  DoNotUse,    // a "Do Not Use" tile (61)
-  DragonArea,  // a dragon (60) without floor right of it, above it and above right
+  FileSize,      // not exactly 1003 bytes (an attribute file: 24)
+  NotATile,      // a cell above 63, which the maze stream would read as a run code
+  NoStart,       // no "Must Have A Start" tile (15)
+  NoExit,        // no "Must Have An Exit" tile (16)
+  DoNotUse,      // a "Do Not Use" tile (61)
+  DragonArea,    // a dragon (60) without floor right of it, above it and above right
+  NotAPosition,  // an attribute byte that is neither a position of its list nor 255
 };
 
 struct LintWarning {
@@ -29,5 +32,12 @@ struct LintWarning {
 // its size warning only (its cells are not all there); a longer one is checked on its first
 // 1003 bytes, which is all that the suite's readers use.
 std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file);
+
+// The warnings of one attribute file, as the attribute editor refuses it: a size other than 24
+// bytes, then each byte that is neither a position of its list nor 255, in byte order.
+std::vector<LintWarning> lint_attributes(std::span<const std::uint8_t> file);
+
+// lint_attributes for a name that ends in ".atr" (in any case), lint_level for any other.
+std::vector<LintWarning> lint_file(std::string_view name, std::span<const std::uint8_t> file);
 
 }  // namespace chip_check

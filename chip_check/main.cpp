@@ -1,10 +1,16 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "chip_check/chip_check.h"
+#include "chip_check/descriptor_stream.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return chip_check::chip_check(args, std::cout, std::cerr);
+  // Standard output through a buffer of our own, which keeps the reason of a failed write.
+  chip_check::DescriptorBuf out_buffer(STDOUT_FILENO);
+  std::ostream out(&out_buffer);
+  return chip_check::chip_check(args, std::cin, out, std::cerr);
 }

@@ -1,63 +1,20 @@
 #include "chip_check/maze_survey.h"
 
 #include <algorithm>
-#include <stdexcept>
-#include <string>
 
-#include "maze_builder/maze_rom_image.h"
 #include "rom_common/maze_directory.h"
+#include "rom_common/maze_slots.h"
 
 namespace chip_check {
-
-namespace {
-
-std::optional<std::size_t> slot_named_by(std::uint32_t entry) {
-  for (std::size_t slot = 0; slot < maze_builder::kSlotCount; ++slot) {
-    if (entry == maze_builder::slot_address(slot))
-      return slot;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-DecodedMaze decode_maze(const rom::RomPair& pair, int maze) {
-  auto bank = rom::bank_of(maze);
-  auto record = rom::maze_record_offset(pair, maze);
-  if (!bank || !record) {
-    throw std::out_of_range("maze " + std::to_string(maze) + " is not 1 to 117");
-  }
-  DecodedMaze decoded;
-  decoded.maze = maze;
-  decoded.entry = pair.long_word(rom::directory_entry_offset(maze));
-  decoded.bank_base = bank->base;
-  decoded.record = *record;
-  decoded.names_slot = slot_named_by(decoded.entry);
-  level::LevelHeader header = rom::read_record_header(pair, *record);
-  rom::Grid grid = rom::initial_grid();
-  decoded.result =
-      rom::decode_maze_stream(pair.bytes(), *record + rom::kRecordStreamOffset, header, grid);
-  std::copy(grid.begin() + rom::kFirstLevelCell, grid.end(), decoded.cells.begin());
-  return decoded;
-}
-
-std::vector<DecodedMaze> decode_all_mazes(const rom::RomPair& pair) {
-  std::vector<DecodedMaze> mazes;
-  mazes.reserve(rom::kMazeCount);
-  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    mazes.push_back(decode_maze(pair, maze));
-  }
-  return mazes;
-}
 
 std::vector<SlotReport> survey_slots(const rom::RomPair& maze_pair) {
   std::vector<SlotReport> slots;
   auto image = maze_pair.bytes();
-  for (std::size_t slot = 0; slot < maze_builder::kSlotCount; ++slot) {
+  for (std::size_t slot = 0; slot < rom::kSlotCount; ++slot) {
     SlotReport report;
     report.slot = slot;
-    std::size_t start = slot * maze_builder::kSlotSize;
-    auto bytes = image.subspan(start, maze_builder::kSlotSize);
+    std::size_t start = slot * rom::kSlotSize;
+    auto bytes = image.subspan(start, rom::kSlotSize);
     report.filled =
         std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != rom::kPastEnd; });
     if (report.filled) {

@@ -17,8 +17,9 @@
 
 #include "chip_check/bps.h"
 #include "level_editor/core/level.h"
+#include "maze_packer/maze_encoder.h"
 #include "rom_common/maze_directory.h"
-#include "rom_common/maze_encoder.h"
+#include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
 
 namespace {
@@ -90,13 +91,14 @@ struct Record {
 // 0xFF; gives the image and each record's offset.
 Bytes pair_image(const std::vector<Record>& records, std::vector<std::size_t>& offsets) {
   rom::RomPair pair(rom::kProgramChipSize);
-  std::vector<std::size_t> next_in_bank(8, 0x1E0);  // clear of the directory in bank 0
+  // Every bank from the directory's end on, so that bank 0's records miss the directory.
+  std::vector<std::size_t> next_in_bank(rom::kBankTable.size(), rom::kDirectoryEnd);
   for (const Record& r : records) {
     auto bank = rom::bank_of(r.maze);
-    std::size_t index = bank->base / 0x1000;
+    std::size_t index = bank->base / rom::kBankSize;
     std::size_t in_bank = next_in_bank[index];
     next_in_bank[index] += level::kHeaderSize + r.stream.size();
-    if (next_in_bank[index] > 0x1000) {
+    if (next_in_bank[index] > rom::kBankSize) {
       std::fprintf(stderr, "maze %d does not fit its bank; its seed reads past it\n", r.maze);
     }
     pair.set_long_word(rom::directory_entry_offset(r.maze), static_cast<std::uint32_t>(in_bank));
@@ -118,11 +120,10 @@ std::vector<Record> encoded_records() {
   unsigned n = 0;
   for (int maze : mazes) {
     level::Level lv = sample_level(n++);
-    rom::EncodeResult encoded = rom::encode_maze_stream(lv.cells);
+    packer::EncodeResult encoded = packer::encode_maze_stream(lv.cells);
     Record r{maze, lv.header, {}};
     if (encoded) {
-      std::copy(encoded.value().patterns.begin(), encoded.value().patterns.end(),
-                r.header.bytes.begin() + 7);
+      rom::set_pattern_table(r.header, encoded.value().patterns);
       r.stream = encoded.value().stream;
     } else {
       r.stream.assign(lv.cells.begin(), lv.cells.end());  // literals always decode

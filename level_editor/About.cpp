@@ -39,6 +39,8 @@ constexpr std::array<LabelPlace, 6> kLabels = {{
 
 }  // namespace
 
+namespace tilewright {
+
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -93,3 +95,5 @@ void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   OKButton->setFocus();
 }
+
+}  // namespace tilewright

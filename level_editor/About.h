@@ -10,6 +10,8 @@ namespace ui {
 class Image;
 }
 
+namespace tilewright {
+
 class TAboutBox : public QDialog {
   Q_OBJECT
 
@@ -26,3 +28,5 @@ class TAboutBox : public QDialog {
   ui::Image* ProgramIcon = nullptr;
   QPushButton* OKButton = nullptr;
 };
+
+}  // namespace tilewright

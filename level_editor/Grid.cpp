@@ -1,12 +1,21 @@
 #include "level_editor/Grid.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <span>
 #include <string_view>
@@ -23,12 +32,15 @@
 #include "ui_common/io_error_text.h"
 #include "ui_common/picture_button.h"
 #include "ui_common/shape.h"
+#include "ui_common/text.h"
 #include "ui_common/xpm.h"
 
 // At global scope: Q_INIT_RESOURCE declares the generated initialiser in the enclosing namespace.
 static void register_grid_pictures() {
   Q_INIT_RESOURCE(grid_pictures);
 }
+
+namespace tilewright {
 
 namespace {
 
@@ -38,7 +50,65 @@ constexpr QPoint kPaletteOrigin{8, 536};
 // All 992 cells: repainted as one area when they all change, which costs Qt far less than a
 // thousand repaints of single cells.
 constexpr QRect kGridArea{8, 24, 512, 496};
+constexpr QRect kPaletteArea{8, 536, 512, 32};
 constexpr int kCheckBoxHeight = 17;
+
+// The grid cell under a point of the window, which may lie off the grid (row -1 is the wall
+// bar): whole cells, rounded down on both sides of the origin.
+level::GridPoint grid_point_at(QPoint at) {
+  auto cells = [](int offset) {
+    return offset >= 0 ? offset / kCell : -((-offset + kCell - 1) / kCell);
+  };
+  return {cells(at.x() - kGridOrigin.x()), cells(at.y() - kGridOrigin.y())};
+}
+
+// The palette tile's code under a point of the window, or -1.
+int palette_tile_at(QPoint at) {
+  if (!kPaletteArea.contains(at))
+    return -1;
+  QPoint offset = at - kPaletteOrigin;
+  return offset.y() / kCell * level::kColumns + offset.x() / kCell;
+}
+
+QRect cell_rect(level::GridPoint p) {
+  return {kGridOrigin.x() + kCell * p.column, kGridOrigin.y() + kCell * p.row, kCell, kCell};
+}
+
+level::GridPoint nearest_cell(level::GridPoint p) {
+  return {std::clamp(p.column, 0, level::kColumns - 1), std::clamp(p.row, 0, level::kGridRows - 1)};
+}
+
+// A local file, and only one, that is no folder: what a file manager's drop may load.
+std::optional<QString> dropped_level_file(const QMimeData* data) {
+  if (!data || !data->hasUrls())
+    return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile())
+    return std::nullopt;
+  QString path = urls.front().toLocalFile();
+  if (path.isEmpty() || QFileInfo(path).isDir())
+    return std::nullopt;
+  return path;
+}
+
+// The rectangle being dragged, drawn over the grid: a black line with a white one inside it,
+// seen on dark and light tiles alike. The mouse goes through it to the cells beneath.
+class Outline : public QWidget {
+ public:
+  explicit Outline(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(Qt::white);
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
+};
 
 struct CheckBoxPlace {
   int check_box;
@@ -97,22 +167,8 @@ struct ButtonPlace {
 constexpr int kButtonTop = 536;
 constexpr int kButtonSize = 32;
 
-QString text_of(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// "Image33": built in one buffer and widened once, since a thousand names are made at start.
-QString numbered(std::string_view kind, int n) {
-  std::array<char, 32> text{};
-  char* end = std::copy(kind.begin(), kind.end(), text.data());
-  end = std::to_chars(end, text.data() + text.size(), n).ptr;
-  return QString::fromLatin1(text.data(), end - text.data());
-}
-
-// What the error box says when a file step fails, before its full stop.
-QString failure_text(const rom::IoError& error) {
-  return QString::fromStdString(ui::io_error_text(error.code, ui::folder_of_exists(error.path)));
-}
+using ui::numbered;
+using ui::text_of;
 
 QPixmap picture(const QString& name) {
   return ui::load_picture(":/pictures/" + name + ".xpm");
@@ -149,6 +205,10 @@ TForm1::TForm1(QWidget* parent)
       setTabOrder(previous, widget);
     previous = widget;
   }
+
+  create_keys();
+  setAcceptDrops(true);  // a level file from a file manager
+  show_brush_cursor();
 }
 
 void TForm1::create_images() {
@@ -189,6 +249,7 @@ void TForm1::create_header_controls(std::map<int, QWidget*>& tab_order) {
     box->setObjectName(numbered("CheckBox", n));
     box->setGeometry(place->left, place->top, place->width, kCheckBoxHeight);
     box->setFocusPolicy(Qt::StrongFocus);
+    connect(box, &QCheckBox::toggled, this, &TForm1::header_changed);
     check_boxes_[static_cast<std::size_t>(n)] = box;
     tab_order[place->tab_order] = box;
   }
@@ -211,6 +272,12 @@ void TForm1::create_header_controls(std::map<int, QWidget*>& tab_order) {
     bar->setPageStep(5);
     bar->setToolTip("16 Position");
     bar->setFocusPolicy(Qt::StrongFocus);
+    // A drag of the thumb is one step, from its press to its release.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar] {
+      if (!bar->isSliderDown())
+        header_changed();
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, &TForm1::header_changed);
     scroll_bars_[static_cast<std::size_t>(place.scroll_bar)] = bar;
     tab_order[place.tab_order] = bar;
   }
@@ -268,6 +335,7 @@ void TForm1::Image1DragDrop(QObject* sender, QObject* source) {
                              ? MazeCells[static_cast<std::size_t>(from)]
                              : static_cast<level::TileCode>(from - kFirstPaletteImage);
   MazeCells[static_cast<std::size_t>(target)] = code;
+  history_.set_cell(static_cast<std::size_t>(target), code);
 }
 
 void TForm1::BitBtn1Click(QObject*) {
@@ -285,13 +353,12 @@ void TForm1::load_chosen_level() {
   std::string path = QFile::encodeName(OpenDialog1.file_name()).toStdString();
   rom::Result<rom::LevelFileRead> read = rom::read_level_file(path);
   if (!read) {
-    ui::show_error(this, failure_text(read.error()));
+    ui::show_io_error(this, read.error());
     return;
   }
   // Checked whole before anything changes, so a short file leaves no half-loaded level.
   if (!read.value().complete()) {
-    ui::show_error(this, QString::fromUtf8(ui::kReadBeyondEnd.data(),
-                                           static_cast<qsizetype>(ui::kReadBeyondEnd.size())));
+    ui::show_error(this, text_of(ui::kReadBeyondEnd));
     return;
   }
   show_level(level::parse_level(read.value().bytes));
@@ -303,11 +370,19 @@ void TForm1::BitBtn2Click(QObject*) {
   std::string path = QFile::encodeName(SaveDialog1.file_name()).toStdString();
   level::LevelFile bytes = level::serialize_level(level_on_screen());
   if (std::optional<rom::IoError> failed = rom::write_file(path, bytes)) {
-    ui::show_error(this, failure_text(*failed));
+    ui::show_io_error(this, *failed);
   }
 }
 
 void TForm1::BitBtn3Click(QObject*) {
+  finish_gesture();
+  level::Level cleared;
+  cleared.header = header_on_screen();
+  for (const level::HeaderBit& bit : level::kHeaderBits)
+    level::set_header_bit(cleared.header, bit, false);
+  history_.replace(cleared);
+
+  setting_controls_ = true;
   for (int n = 1; n <= 40; ++n)
     check_box(n)->setChecked(false);
   const QPixmap& floor = images_[kFirstPaletteImage + level::kFloor]->picture();
@@ -315,10 +390,14 @@ void TForm1::BitBtn3Click(QObject*) {
     images_[k]->set_picture_unpainted(floor);
     MazeCells[k] = level::kFloor;
   }
+  setting_controls_ = false;
   update(kGridArea);
 }
 
-void TForm1::show_level(const level::Level& level) {
+bool TForm1::show_level(const level::Level& level) {
+  finish_gesture();
+  bool changed = !history_.replace(level).empty();
+  setting_controls_ = true;
   for (const level::HeaderBit& bit : level::kHeaderBits) {
     check_box(bit.check_box)->setChecked(level::header_bit(level.header, bit));
   }
@@ -330,17 +409,25 @@ void TForm1::show_level(const level::Level& level) {
     images_[k]->set_picture_unpainted(images_[kFirstPaletteImage + code]->picture());
     MazeCells[k] = code;
   }
+  setting_controls_ = false;
   update(kGridArea);
+  return changed;
+}
+
+level::LevelHeader TForm1::header_on_screen() const {
+  level::LevelHeader header;
+  for (const level::HeaderBit& bit : level::kHeaderBits) {
+    level::set_header_bit(header, bit, check_box(bit.check_box)->isChecked());
+  }
+  for (const level::NibbleField& field : level::kNibbleFields) {
+    level::set_nibble(header, field, scroll_bar(field.scroll_bar)->value());
+  }
+  return header;
 }
 
 level::Level TForm1::level_on_screen() const {
   level::Level level;
-  for (const level::HeaderBit& bit : level::kHeaderBits) {
-    level::set_header_bit(level.header, bit, check_box(bit.check_box)->isChecked());
-  }
-  for (const level::NibbleField& field : level::kNibbleFields) {
-    level::set_nibble(level.header, field, scroll_bar(field.scroll_bar)->value());
-  }
+  level.header = header_on_screen();
   for (std::size_t k = 0; k < level::kCellCount; ++k) {
     level.cells[k] = level::editor_cell(MazeCells[k]);
   }
@@ -354,3 +441,238 @@ void TForm1::BitBtn4Click(QObject*) {
   about_box_->raise();
   about_box_->activateWindow();
 }
+
+void TForm1::create_keys() {
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
+  add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { BitBtn1Click(nullptr); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BitBtn2Click(nullptr); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { BitBtn3Click(nullptr); });
+  add_key(QKeySequence(Qt::Key_F1), [this] { BitBtn4Click(nullptr); });
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape_->setEnabled(false);
+  connect(escape_, &QShortcut::activated, this, &TForm1::cancel_gesture);
+}
+
+void TForm1::add_key(const QKeySequence& keys, std::function<void()> command) {
+  auto* shortcut = new QShortcut(keys, this);
+  connect(shortcut, &QShortcut::activated, this, std::move(command));
+}
+
+void TForm1::header_changed() {
+  if (setting_controls_)
+    return;
+  finish_gesture();
+  history_.set_header(header_on_screen());
+}
+
+void TForm1::show_change(const level::Change& change) {
+  const level::Level& shown = history_.level();
+  QRect dirty;
+  for (std::uint16_t k : change.cells) {
+    level::TileCode code = shown.cells[k];
+    MazeCells[k] = code;
+    images_[k]->set_picture_unpainted(images_[kFirstPaletteImage + code]->picture());
+    dirty |= cell_rect(level::grid_point(k));
+  }
+  if (!dirty.isEmpty())
+    update(dirty);
+  if (!change.header)
+    return;
+  setting_controls_ = true;
+  for (const level::HeaderBit& bit : level::kHeaderBits)
+    check_box(bit.check_box)->setChecked(level::header_bit(shown.header, bit));
+  for (const level::NibbleField& field : level::kNibbleFields)
+    scroll_bar(field.scroll_bar)->setValue(level::nibble(shown.header, field));
+  setting_controls_ = false;
+}
+
+void TForm1::undo() {
+  finish_gesture();
+  show_change(history_.undo());
+}
+
+void TForm1::redo() {
+  finish_gesture();
+  show_change(history_.redo());
+}
+
+void TForm1::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton || event->buttons() != Qt::RightButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  finish_gesture();
+  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
+  press_ = last_point_ = grid_point_at(at);
+  press_tile_ = palette_tile_at(at);
+  Qt::KeyboardModifiers keys = event->modifiers();
+  if (press_tile_ >= 0) {
+    gesture_ = Gesture::Pick;
+  } else if (level::on_grid(press_)) {
+    gesture_ = keys & Qt::ShiftModifier     ? Gesture::Rectangle
+               : keys & Qt::ControlModifier ? Gesture::Fill
+                                            : Gesture::Pick;
+  } else {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  escape_->setEnabled(true);
+  if (gesture_ == Gesture::Rectangle)
+    show_outline(press_, press_);
+  event->accept();
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+  if (gesture_ == Gesture::None) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
+  level::GridPoint point = grid_point_at(at);
+  switch (gesture_) {
+    case Gesture::Pick:
+      if (press_tile_ >= 0) {
+        if (palette_tile_at(at) != press_tile_)
+          gesture_ = Gesture::Ignored;
+      } else if (point != press_) {
+        gesture_ = Gesture::Stroke;
+        history_.begin_stroke(brush_);
+        show_change(history_.stroke_to(press_));
+        show_change(history_.stroke_to(point));
+      }
+      break;
+    case Gesture::Stroke:
+      if (point != last_point_)
+        show_change(history_.stroke_to(point));
+      break;
+    case Gesture::Rectangle:
+      if (point != last_point_)
+        show_outline(press_, point);
+      break;
+    case Gesture::Fill:
+      if (point != press_)
+        gesture_ = Gesture::Ignored;
+      break;
+    case Gesture::None:
+    case Gesture::Ignored:
+      break;
+  }
+  last_point_ = point;
+  event->accept();
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton || gesture_ == Gesture::None) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
+  level::GridPoint point = grid_point_at(at);
+  switch (gesture_) {
+    case Gesture::Pick:
+      if (press_tile_ >= 0) {
+        if (palette_tile_at(at) == press_tile_)
+          set_brush(static_cast<level::TileCode>(press_tile_));
+      } else if (point == press_) {
+        set_brush(level::editor_cell(MazeCells[level::cell_index(press_)]));
+      } else {  // moved off the cell with no move reported in between
+        history_.begin_stroke(brush_);
+        show_change(history_.stroke_to(press_));
+        show_change(history_.stroke_to(point));
+      }
+      break;
+    case Gesture::Stroke:
+      if (point != last_point_)
+        show_change(history_.stroke_to(point));
+      break;
+    case Gesture::Rectangle:
+      show_change(history_.fill_rectangle(press_, point, brush_));
+      break;
+    case Gesture::Fill:
+      if (point == press_)
+        show_change(history_.flood_fill(press_, brush_));
+      break;
+    case Gesture::None:
+    case Gesture::Ignored:
+      break;
+  }
+  finish_gesture();
+  event->accept();
+}
+
+void TForm1::finish_gesture() {
+  if (history_.stroke_open())
+    history_.end_stroke();
+  if (outline_)
+    outline_->hide();
+  gesture_ = Gesture::None;
+  escape_->setEnabled(false);
+}
+
+void TForm1::cancel_gesture() {
+  show_change(history_.cancel_stroke());
+  if (outline_)
+    outline_->hide();
+  // The rest of the drag, up to its release, does nothing.
+  if (gesture_ != Gesture::None)
+    gesture_ = Gesture::Ignored;
+  escape_->setEnabled(false);
+}
+
+void TForm1::show_outline(level::GridPoint a, level::GridPoint b) {
+  if (!outline_)
+    outline_ = new Outline(this);
+  outline_->setGeometry(cell_rect(nearest_cell(a)).united(cell_rect(nearest_cell(b))));
+  outline_->raise();
+  outline_->show();
+}
+
+void TForm1::set_brush(level::TileCode code) {
+  if (code == brush_)
+    return;
+  brush_ = code;
+  show_brush_cursor();
+}
+
+void TForm1::show_brush_cursor() {
+  QPixmap tile = images_[static_cast<std::size_t>(kFirstPaletteImage + brush_)]->picture();
+  // Whole factors only, without smoothing, as the tiles themselves are drawn.
+  int factor = std::max(1, qRound(devicePixelRatioF()));
+  if (factor > 1) {
+    tile = tile.scaled(tile.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    tile.setDevicePixelRatio(factor);
+  }
+  QCursor cursor(tile, kCell / 2, kCell / 2);
+  for (int k = 0; k < kFirstPaletteImage; ++k)
+    images_[static_cast<std::size_t>(k)]->setCursor(cursor);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  dragMoveEvent(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  // Only ever a copy: a move would let the file manager delete the file it dropped.
+  if (dropped_level_file(event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  std::optional<QString> path = dropped_level_file(event->mimeData());
+  if (!path) {  // Qt delivers a drop only where the drag's enter and moves were taken
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  // After the drop has been answered, so an error box does not keep the file manager waiting.
+  QTimer::singleShot(0, this, [this, name = *path] { open_level(name); });
+}
+
+}  // namespace tilewright

@@ -1,23 +1,38 @@
 // Unit Grid: the maze editor's main window, TForm1. The level being edited is the grid of 992
 // cell images with their codes in MazeCells, and its header is the state of 40 check boxes
 // and four scroll bars; cells are edited by dragging palette tiles or other cells onto them.
+//
+// Beside that, through the right mouse button and keys only: a brush (a right-click on a tile
+// or a cell picks it), strokes (right-drag), rectangles (Shift+right-drag) and flood fills
+// (Ctrl+right-click) with it, undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y), Ctrl+O, Ctrl+S,
+// Ctrl+N and F1 for the four buttons, and a level file dropped from a file manager. Every
+// change to the level is one step of a level::EditHistory; the window maps mouse and keys to
+// it and shows what each step changed.
 #pragma once
 
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "level_editor/core/edit_history.h"
 #include "level_editor/core/level.h"
 #include "ui_common/file_dialog.h"
 
 class QCheckBox;
+class QKeySequence;
 class QScrollBar;
-class TAboutBox;
+class QShortcut;
 
 namespace ui {
 class Image;
 }
+
+namespace tilewright {
+
+class TAboutBox;
 
 // Image indexes: the window creates its image controls first and finds them by that order.
 // 0 to 991 are the grid cells (cell index k at k), 992 to 1055 the palette (code t at 992 + t).
@@ -72,19 +87,62 @@ class TForm1 : public QWidget {
 
   // The header bits become the check boxes, the nibbles of bytes 5 and 6 the scroll bars, and
   // each cell takes its palette tile's picture and code, a code above 63 becoming floor. Bytes
-  // 7 to 10 are not kept.
-  void show_level(const level::Level& level);
+  // 7 to 10 are not kept. The one way a whole level comes in (Load, the command line, a file
+  // dropped on the window): one undoable step, none when the level does not change. Gives
+  // whether it made one.
+  bool show_level(const level::Level& level);
   // The level the window shows: header bytes 0 to 6 from the controls, 7 to 10 zero, the cells
   // from MazeCells with any code above 63 as floor.
   level::Level level_on_screen() const;
 
+  // The code that right-button painting puts down; "Wall" at start.
+  level::TileCode brush() const { return brush_; }
+  const level::EditHistory& history() const { return history_; }
+  // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): one whole step back or forward, cells with their
+  // pictures, check boxes and scroll bars as they were.
+  void undo();
+  void redo();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
+  // What a right-button press started, decided by where it was and the keys held.
+  enum class Gesture {
+    None,
+    Pick,       // a click on a tile or a cell picks the brush; a move elsewhere makes it a stroke
+    Stroke,     // painting along the pointer's path
+    Rectangle,  // Shift: an outline while dragged, filled at the release
+    Fill,       // Ctrl: a flood fill at the release over the press cell
+    Ignored,    // cancelled by Escape, or moved off a tile or a fill's cell: nothing more
+  };
   void create_images();
   // Each adds its focusable controls to `tab_order` under their tab positions.
   void create_header_controls(std::map<int, QWidget*>& tab_order);
   void create_buttons(std::map<int, QWidget*>& tab_order);
   // The part of Load after its dialog: reads the file OpenDialog1 names.
   void load_chosen_level();
+  void create_keys();
+
+  level::LevelHeader header_on_screen() const;
+  // A check box or scroll bar changed: one step, unless the window itself set it.
+  void header_changed();
+  // Puts the history's level on screen where `change` says it changed.
+  void show_change(const level::Change& change);
+  // Ends a right-button gesture as a release would, keeping what a stroke painted.
+  void finish_gesture();
+  void cancel_gesture();  // Escape: a stroke's cells put back, the outline gone, no step
+  void show_outline(level::GridPoint a, level::GridPoint b);
+  void set_brush(level::TileCode code);
+  void show_brush_cursor();
+  // `keys` run `command` whichever control has the focus. Not while a file dialog or a message
+  // box is open: those are windows of their own, and the keys work only in the active window.
+  void add_key(const QKeySequence& keys, std::function<void()> command);
 
   std::vector<ui::Image*> images_;
   std::array<QCheckBox*, 41> check_boxes_{};  // [n] is CheckBoxn; [0] stays empty
@@ -92,4 +150,16 @@ class TForm1 : public QWidget {
   ui::FileDialog OpenDialog1;
   ui::FileDialog SaveDialog1;
   TAboutBox* about_box_ = nullptr;
+
+  level::EditHistory history_;
+  bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars
+  level::TileCode brush_ = level::kWall;
+  Gesture gesture_ = Gesture::None;
+  level::GridPoint press_;       // where the gesture's press was, in grid cells
+  int press_tile_ = -1;          // the palette tile pressed, or -1 for a grid cell
+  level::GridPoint last_point_;  // where the pointer last was, in grid cells
+  QShortcut* escape_ = nullptr;  // on only while a right-button gesture runs
+  QWidget* outline_ = nullptr;   // the rectangle's outline, made at its first use
 };
+
+}  // namespace tilewright

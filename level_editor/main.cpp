@@ -11,10 +11,10 @@
 int main(int argc, char** argv) {
   // Takes Qt's own options (-platform and the like) out of argv.
   auto app = ui::open_application(argc, argv);
-  TForm1 Form1;
+  tilewright::TForm1 Form1;
   QApplication::setWindowIcon(ui::load_picture(":/pictures/tilewright_icon.xpm"));
   Form1.show();
-  TAboutBox AboutBox;
+  tilewright::TAboutBox AboutBox;
   Form1.set_about_box(&AboutBox);
   // After show, so that an error box stands over the window as it does for Load.
   if (argc >= 2)

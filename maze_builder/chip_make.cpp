@@ -10,6 +10,7 @@
 #include "rom_common/console.h"
 #include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
+#include "rom_common/maze_slots.h"
 
 namespace maze_builder {
 
@@ -50,7 +51,7 @@ void build_rom_set(rom::Console& console) {
     console.write(line);
 
   std::uint16_t count = 0;
-  while (count < 1 || count > kSlotCount)
+  while (count < 1 || count > rom::kSlotCount)
     count = convert_count(rom::ask_line(console, kCountPrompt));
 
   const rom::PairNames source = rom::ask_input_pair(console, kSourcePrompts);
@@ -118,12 +119,12 @@ std::uint16_t convert_count(std::string_view answer) {
 }
 
 rom::RomPair copy_with_directory_patch(const rom::RomPair& source, std::size_t count) {
-  if (count > kSlotCount)
+  if (count > rom::kSlotCount)
     throw std::out_of_range("at most 16 mazes can be patched in");
   rom::RomPair patched = source;
   for (std::size_t slot = 0; slot < count; ++slot) {
     patched.set_long_word(rom::directory_entry_offset(static_cast<int>(slot) + 1),
-                          slot_address(slot));
+                          rom::slot_address(slot));
   }
   return patched;
 }

@@ -1,6 +1,6 @@
-// The new maze ROM pair 5A/5B: sixteen 1024-byte slots, each holding one level's record
-// uncompressed (its 11 header bytes, then its 992 cells, each cell a literal stream code), and
-// the addresses by which the game's maze directory names them.
+// The new maze ROM pair 5A/5B: sixteen 1024-byte slots (rom_common/maze_slots.h), each holding
+// one level's record uncompressed: its 11 header bytes, then its 992 cells, each cell a literal
+// stream code.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +9,10 @@
 
 #include "level_editor/core/level.h"
 #include "rom_common/file_io.h"
+#include "rom_common/maze_slots.h"
 #include "rom_common/rom_pair.h"
 
 namespace maze_builder {
-
-inline constexpr std::size_t kSlotCount = 16;
-inline constexpr std::size_t kSlotSize = 1024;
-// Where the game sees the first byte of the 5A/5B pair.
-inline constexpr std::uint32_t kImageAddress = 0x00068000;
 
 // The 32768-byte 5A/5B pair image. Every byte that no record fills stays 0xFF, the value of an
 // erased EPROM: slot offsets 1003 to 1023, the slots no level was given for, the upper half.
@@ -28,11 +24,6 @@ struct MazeRomImage {
 // to 1002. Refuses (std::out_of_range) a slot of 16 or more.
 void place_level(MazeRomImage& image, std::size_t slot,
                  std::span<const std::uint8_t, level::kFileSize> level_file);
-
-// The directory entry value that names slot 0 to 15: 0x00068000 + 1024 x slot.
-constexpr std::uint32_t slot_address(std::size_t slot) {
-  return kImageAddress + static_cast<std::uint32_t>(kSlotSize * slot);
-}
 
 struct ChipImages {
   rom::Bytes a;

@@ -97,21 +97,12 @@ int ask_maze_number(rom::Console& console) {
 }
 
 level::LevelFile extract_maze(rom::Console& console, const rom::RomPair& pair, int maze) {
-  auto record = rom::maze_record_offset(pair, maze);
-  if (!record) {
+  auto decoded = rom::decode_maze(pair, maze);
+  if (!decoded) {
     console.stop(rom::kExitNoBank, "Internal Error.  Exiting...");
   }
-
-  level::Level level;
-  level.header = rom::read_record_header(pair, *record);
-  rom::Grid grid = rom::initial_grid();
-  rom::DecodeResult result =
-      rom::decode_maze_stream(pair.bytes(), *record + rom::kRecordStreamOffset, level.header, grid);
-  console.write(rom::verdict_line(result));
-
-  // Row 0 is the top wall that every maze has; the level file starts at row 1.
-  std::copy(grid.begin() + rom::kFirstLevelCell, grid.end(), level.cells.begin());
-  return level::serialize_level(level);
+  console.write(rom::verdict_line(decoded->result));
+  return level::serialize_level(decoded->level);
 }
 
 }  // namespace maze_extractor

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "level_editor/core/level.h"
@@ -16,6 +17,9 @@ struct LevelFileRead {
 
   bool complete() const { return present == level::kFileSize; }
 };
+
+// The level file that bytes read from somewhere hold: their first 1003 bytes, with the count.
+LevelFileRead level_file_of(std::span<const std::uint8_t> bytes);
 
 // Reads the first 1003 bytes of a level file (bytes beyond them are never read), safely as
 // read_prefix does. A short file is no failure here: complete() tells, and each program words

@@ -1,5 +1,7 @@
 #include "rom_common/maze_directory.h"
 
+#include <algorithm>
+
 namespace rom {
 
 std::optional<Bank> bank_of(int maze) {
@@ -25,6 +27,24 @@ level::LevelHeader read_record_header(const RomPair& pair, std::size_t record_of
     header.bytes[i] = pair.byte(record_offset + i);
   }
   return header;
+}
+
+DecodedRecord decode_record(const RomPair& pair, std::size_t record_offset) {
+  DecodedRecord decoded;
+  decoded.level.header = read_record_header(pair, record_offset);
+  Grid grid = initial_grid();
+  decoded.result = decode_maze_stream(pair.bytes(), record_offset + kRecordStreamOffset,
+                                      decoded.level.header, grid);
+  // Row 0 is the top wall that every maze has; the level starts at row 1.
+  std::copy(grid.begin() + kFirstLevelCell, grid.end(), decoded.level.cells.begin());
+  return decoded;
+}
+
+std::optional<DecodedRecord> decode_maze(const RomPair& pair, int maze) {
+  auto record = maze_record_offset(pair, maze);
+  if (!record)
+    return std::nullopt;
+  return decode_record(pair, *record);
 }
 
 }  // namespace rom

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "level_editor/core/level.h"
+#include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
 
 namespace rom {
@@ -17,6 +18,11 @@ inline constexpr int kMazeCount = 117;
 constexpr std::size_t directory_entry_offset(int maze) {
   return 4 * static_cast<std::size_t>(maze) + 8;
 }
+// Pair offset just past the last entry: 480.
+inline constexpr std::size_t kDirectoryEnd = directory_entry_offset(kMazeCount) + 4;
+
+// A bank holds the 4096 bytes that the low 12 bits of an entry reach from its base.
+inline constexpr std::size_t kBankSize = 0x1000;
 
 struct Bank {
   int first_maze;
@@ -46,5 +52,19 @@ std::optional<std::size_t> maze_record_offset(const RomPair& pair, int maze);
 level::LevelHeader read_record_header(const RomPair& pair, std::size_t record_offset);
 
 inline constexpr std::size_t kRecordStreamOffset = level::kHeaderSize;
+
+// A maze record as the extractor reads it: the level (the record's 11 header bytes and cells 32
+// to 1023 of the decoded grid) and how its stream decoded.
+struct DecodedRecord {
+  level::Level level;
+  DecodeResult result;
+};
+
+// Decodes the record at a pair offset: the header from there, the stream after it. Safe on any
+// bytes, as the decoder is.
+DecodedRecord decode_record(const RomPair& pair, std::size_t record_offset);
+
+// Maze n of a 10A/10B pair, read where maze_record_offset places it. Nothing outside 1 to 117.
+std::optional<DecodedRecord> decode_maze(const RomPair& pair, int maze);
 
 }  // namespace rom

@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "rom_common/file_io.h"
+#include "rom_common/maze_opcodes.h"
 
 namespace rom {
 
 namespace {
-
-constexpr std::size_t kPatternTable = 7;  // header bytes 7 to 10
-constexpr std::size_t kFirstTileEntry = 8;
-constexpr std::uint8_t kTileMask = 0x3F;
 
 // The stream has no length of its own, so a record near the end of the image runs off it;
 // what lies beyond reads as an erased chip would.
@@ -29,6 +26,11 @@ void set_cell(Grid& grid, std::size_t cell, level::TileCode value) {
 }
 
 }  // namespace
+
+void set_pattern_table(level::LevelHeader& header, const PatternTable& patterns) {
+  std::copy(patterns.begin(), patterns.end(),
+            header.bytes.begin() + static_cast<std::ptrdiff_t>(level::kPatternTableOffset));
+}
 
 Grid initial_grid() {
   Grid grid{};
@@ -63,22 +65,21 @@ namespace {
 
 std::size_t pattern_opcode(std::uint8_t opcode, const level::LevelHeader& header,
                            std::size_t cursor, level::TileCode& last_tile, Grid& grid) {
-  std::uint8_t entry = header.bytes[kPatternTable + ((opcode >> 4) & 3u)];
-  auto tile = static_cast<level::TileCode>(entry & kTileMask);
-  auto count = static_cast<std::uint8_t>((opcode & 0x0Fu) + 1);
+  std::uint8_t entry = header.bytes[level::kPatternTableOffset + pattern_slot(opcode)];
+  level::TileCode tile = tile_of(entry);
+  std::uint8_t count = short_count(opcode);
   last_tile = tile;
-  switch (entry >> 6) {
-    case 0:
-      // Bit 0 is both the low bit of the length and the choice of direction.
-      return (opcode & 1u) ? fill_column_run(cursor, tile, count, grid)
-                           : fill_row_run(cursor, tile, count, grid);
-    case 1:
+  switch (shape_of(entry)) {
+    case kRunShape:
+      return (opcode & kColumnBit) ? fill_column_run(cursor, tile, count, grid)
+                                   : fill_row_run(cursor, tile, count, grid);
+    case kFloorsThenTileShape:
       cursor = fill_row_run(cursor, level::kFloor, count, grid);
       return fill_row_run(cursor, tile, 1, grid);
-    case 2:
+    case kTileThenFloorsShape:
       cursor = fill_row_run(cursor, tile, 1, grid);
       return fill_row_run(cursor, level::kFloor, count, grid);
-    default:
+    default:  // kWallsThenTileShape
       cursor = fill_row_run(cursor, level::kWall, count, grid);
       return fill_row_run(cursor, tile, 1, grid);
   }
@@ -88,37 +89,29 @@ std::size_t pattern_opcode(std::uint8_t opcode, const level::LevelHeader& header
 
 DecodeResult decode_maze_stream(std::span<const std::uint8_t> image, std::size_t stream_offset,
                                 const level::LevelHeader& header, Grid& grid) {
-  auto last_tile = static_cast<level::TileCode>(header.bytes[kFirstTileEntry] & kTileMask);
+  level::TileCode last_tile =
+      tile_of(header.bytes[level::kPatternTableOffset + kFirstLastTileEntry]);
   std::size_t cursor = kFirstLevelCell;
   std::size_t read = 0;
   // Every opcode moves the cursor on by at least one, so at most 992 bytes are read.
   while (cursor < kGridCells) {
     std::uint8_t opcode = stream_byte(image, stream_offset, read++);
-    auto short_count = static_cast<std::uint8_t>((opcode & 0x0Fu) + 1);
-    auto long_count = static_cast<std::uint8_t>((opcode & 0x1Fu) + 1);
-    switch (opcode >> 6) {
-      case 0:
-        last_tile = opcode;
-        cursor = fill_row_run(cursor, opcode, 1, grid);
-        break;
-      case 1:
-        cursor = pattern_opcode(opcode, header, cursor, last_tile, grid);
-        break;
-      case 2:
-        if (opcode < 0xA0) {
-          cursor = fill_row_run(cursor, last_tile, long_count, grid);
-        } else if (opcode < 0xB0) {
-          cursor = fill_row_run(cursor, level::kWall, short_count, grid);
-        } else {
-          cursor = fill_column_run(cursor, level::kWall, short_count, grid);
-        }
-        break;
-      default:
-        cursor = fill_row_run(cursor, level::kFloor, long_count, grid);
-        if (opcode >= 0xE0) {
-          cursor = fill_row_run(cursor, level::kWall, 1, grid);
-        }
-        break;
+    if (opcode < kPatternOp) {
+      last_tile = opcode;
+      cursor = fill_row_run(cursor, opcode, 1, grid);
+    } else if (opcode < kRepeatOp) {
+      cursor = pattern_opcode(opcode, header, cursor, last_tile, grid);
+    } else if (opcode < kWallRowOp) {
+      cursor = fill_row_run(cursor, last_tile, long_count(opcode), grid);
+    } else if (opcode < kWallColumnOp) {
+      cursor = fill_row_run(cursor, level::kWall, short_count(opcode), grid);
+    } else if (opcode < kFloorRowOp) {
+      cursor = fill_column_run(cursor, level::kWall, short_count(opcode), grid);
+    } else {
+      cursor = fill_row_run(cursor, level::kFloor, long_count(opcode), grid);
+      if (opcode >= kFloorRowWallOp) {
+        cursor = fill_row_run(cursor, level::kWall, 1, grid);
+      }
     }
   }
   return {cursor, read};

@@ -23,6 +23,12 @@ inline constexpr std::size_t kFirstLevelCell = 32;
 // Cell index = row * 32 + column.
 using Grid = std::array<level::TileCode, kGridCells>;
 
+// Header bytes 7 to 10, entry i at byte 7 + i; rom_common/maze_opcodes.h gives its fields.
+using PatternTable = std::array<std::uint8_t, level::kPatternTableEntries>;
+
+// Puts the table into header bytes 7 to 10, where the decoder reads it.
+void set_pattern_table(level::LevelHeader& header, const PatternTable& patterns);
+
 // Row 0 wall, rows 1 to 31 floor: the grid before a stream is decoded into it.
 Grid initial_grid();
 

@@ -507,8 +507,11 @@ std::optional<WriteError> keep_old(FileOps& ops, Job& job, mode_t umask) {
     if (errno != EEXIST)
       break;
   }
+  // Only a file system that makes no hard links (or none to this file) calls for a copy; any
+  // other failure is one to report.
   int code = errno;
-  if (!copy_old(ops, job, umask))
+  bool no_links = code == EPERM || code == EMLINK || code == ENOTSUP || code == EOPNOTSUPP;
+  if (!no_links || !copy_old(ops, job, umask))
     return error_for(job, "keep the old file of", code);
   return std::nullopt;
 }
@@ -559,16 +562,13 @@ class Commit {
     return std::nullopt;
   }
 
-  // The renames stand whether or not this works, so a failure is reported, with every output
-  // named as written.
+  // A folder that cannot be synced may lose the renames, so its failure undoes them.
   void sync_folders(std::optional<WriteError>& failed) {
     for (int fd : locks_) {
       // EINVAL: a file system that syncs no folders.
       if (ops_.fsync(fd) != 0 && errno != EINVAL && !failed)
         failed = error_for(jobs_.front(), "sync the folder of", errno);
     }
-    if (failed)
-      failed->note += written();
   }
 
   // The sentences that report every output renamed into place.
@@ -603,39 +603,56 @@ class Commit {
         failed.note += job->output->path + " is written.  ";
       }
     }
-    remove_own_files(&failed);
+    remove_own_files(failed);
   }
 
-  // The temporary files, placeholders and kept old files left; a failure to remove one is
-  // added to the error's note, or made the error when there is none.
-  void remove_own_files(WriteError* failed, std::optional<WriteError>* after_success = nullptr) {
+  // The temporary files, placeholders and kept old files of a run that failed; a failure to
+  // remove one is added to the error's note.
+  void remove_own_files(WriteError& failed) {
     for (Job& job : jobs_) {
-      auto remove = [&](const std::string& name, const char* what) {
-        if (name.empty() || ops_.unlink(name.c_str()) == 0 || errno == ENOENT)
-          return;
-        int code = errno;
-        std::string sentence =
-            "The " + std::string(what) + job.output->path + " is left as " + name + ".  ";
-        if (failed) {
-          failed->note += sentence;
-        } else if (after_success && !*after_success) {
-          *after_success = error_for(job, "remove the old file of", code);
-          (*after_success)->note = written() + sentence;
-        } else if (after_success) {
-          (*after_success)->note += sentence;
-        }
-      };
       if (!job.renamed)
-        remove(job.temporary, "unfinished new ");
-      remove(job.backup, "old ");
+        remove(job.temporary, "unfinished new ", job, failed);
+      remove(job.backup, "old ", job, failed);
       if (job.placeholder && !job.renamed)
-        remove(job.target, "empty new ");
+        remove(job.target, "empty new ", job, failed);
       job.temporary.clear();
       job.backup.clear();
     }
   }
 
+  // Once every output is in place: removes the kept old files. Should the first removal fail,
+  // every output is put back (each old file is still there to come back); a later one leaves
+  // the outputs written and says where the old file is.
+  std::optional<WriteError> remove_kept() {
+    bool removed_any = false;
+    std::optional<WriteError> failed;
+    for (Job& job : jobs_) {
+      if (job.backup.empty())
+        continue;
+      if (ops_.unlink(job.backup.c_str()) == 0 || errno == ENOENT) {
+        job.backup.clear();
+        removed_any = true;
+        continue;
+      }
+      failed = error_for(job, "remove the old file of", errno);
+      if (!removed_any) {
+        undo(*failed);
+        return failed;
+      }
+      failed->note = written();
+      remove_own_files(*failed);
+      return failed;
+    }
+    return failed;
+  }
+
  private:
+  void remove(const std::string& name, const char* what, const Job& job, WriteError& failed) {
+    if (name.empty() || ops_.unlink(name.c_str()) == 0 || errno == ENOENT)
+      return;
+    failed.note += "The " + std::string(what) + job.output->path + " is left as " + name + ".  ";
+  }
+
   FileOps& ops_;
   std::vector<Job>& jobs_;
   std::vector<int> locks_;
@@ -674,7 +691,7 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
   SignalGuard signals;
   Commit commit(ops, jobs);
   auto fail = [&](WriteError error) -> std::optional<WriteError> {
-    commit.remove_own_files(&error);
+    commit.remove_own_files(error);
     return error;
   };
 
@@ -707,19 +724,17 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
   }
 
   const mode_t umask = current_umask();
-  std::size_t regular = 0;
   for (Job& job : jobs) {
     if (job.kind != Kind::kReplace && job.kind != Kind::kCreate)
       continue;
-    ++regular;
     if (auto failed = prepare(ops, job, umask))
       return fail(*failed);
     if (SignalGuard::caught())
       return fail(interrupted(job));
   }
-  // Old files are kept only where a later rename could fail after an earlier one.
+  // Old files are kept until the folders are synced, so that any failure can be undone.
   for (Job& job : jobs) {
-    if (regular < 2 || job.kind != Kind::kReplace)
+    if (job.kind != Kind::kReplace)
       continue;
     if (auto failed = keep_old(ops, job, umask))
       return fail(*failed);
@@ -755,11 +770,11 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
   }
   std::optional<WriteError> failed;
   commit.sync_folders(failed);
-  commit.remove_own_files(failed ? &*failed : nullptr, &failed);
-  if (failed)
+  if (failed) {
+    commit.undo(*failed);
     return failed;
-
-  return std::nullopt;
+  }
+  return commit.remove_kept();
 }
 
 }  // namespace rom

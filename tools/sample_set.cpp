@@ -7,10 +7,12 @@
 #include <string_view>
 #include <utility>
 
-#include "attribute_patcher/patch_tables.h"
+#include "attribute_editor/core/attribute_file.h"
+#include "attribute_patcher/hero_patch.h"
 #include "level_editor/core/tiles.h"
+#include "maze_packer/maze_encoder.h"
 #include "rom_common/maze_directory.h"
-#include "rom_common/maze_encoder.h"
+#include "rom_common/maze_opcodes.h"
 #include "rom_common/maze_stream.h"
 #include "tools/tile_chars.h"
 
@@ -21,10 +23,8 @@ using level::kFloor;
 using level::kWall;
 using level::TileCode;
 
-constexpr int kRows = level::kRows;  // level rows 1 to 31
+constexpr int kRows = level::kRows;  // grid rows 0 to 31; the level holds rows 1 to 31
 constexpr int kColumns = level::kColumns;
-constexpr std::size_t kDirectoryEnd = 480;  // pair offsets 0 to 479
-constexpr std::size_t kBankSize = 0x1000;
 
 // Tile codes the mazes are furnished with.
 constexpr TileCode kDestructibleWall = 5;
@@ -599,7 +599,7 @@ level::Level make_level(int maze) {
 std::optional<rom::Bytes> garbled(const rom::Bytes& stream, const level::LevelHeader& header) {
   for (std::size_t at = stream.size() / 2; at < stream.size(); ++at) {
     rom::Bytes damaged = stream;
-    damaged[at] = 0xDF;
+    damaged[at] = rom::kFloorRowOp | rom::kLongCountMask;
     rom::Grid grid = rom::initial_grid();
     if (!rom::decode_maze_stream(damaged, 0, header, grid).clean()) {
       return damaged;
@@ -612,9 +612,8 @@ std::optional<rom::Bytes> garbled(const rom::Bytes& stream, const level::LevelHe
 constexpr std::array<int, 4> kJunkEntries = {5, 42, 77, 100};
 constexpr std::uint32_t kRomBase = 0x00030000;  // where the game sees the 10A/10B pair
 
-// Hero attributes as a plausible game would have them, written where and as the attribute
-// patcher writes its choices: speed list positions for attribute bytes 0 to 7, shot power list
-// positions for bytes 16 to 23. Every other byte is a deterministic stand-in for program code.
+// Hero attributes as a plausible game would have them, patched in as the attribute patcher
+// patches an attribute file. Every other byte is a deterministic stand-in for program code.
 void fill_hero_chips(SampleSet& set) {
   Rng rng(0x6A6B);
   set.hero_a.resize(rom::kHeroChipSize);
@@ -623,25 +622,34 @@ void fill_hero_chips(SampleSet& set) {
     set.hero_a[k] = static_cast<std::uint8_t>(rng.next());
     set.hero_b[k] = static_cast<std::uint8_t>(rng.next());
   }
-  // Moderate, fast, moderate, fastest; the extra speeds one step faster.
-  constexpr std::array<std::size_t, patcher::kSpeedEntries> kSpeeds = {2, 3, 2, 4, 3, 4, 3, 5};
-  for (std::size_t e = 0; e < kSpeeds.size(); ++e) {
-    const patcher::SpeedCode& code = patcher::SpeedCodeTable[kSpeeds[e]];
-    set.hero_a[patcher::kFirstSpeedTable + e] = code.first_a;
-    set.hero_b[patcher::kFirstSpeedTable + e] = code.first_b;
-    set.hero_a[patcher::kSecondSpeedTable + e] = code.second_a;
-    set.hero_b[patcher::kSecondSpeedTable + e] = code.second_b;
-  }
-  constexpr std::size_t kFirstShotByte = 16;
-  constexpr std::array<std::uint8_t, 8> kShotPower = {3, 2, 4, 1, 4, 5, 6, 3};  // bytes 16 to 23
-  for (const patcher::ShotPowerRow& row : patcher::ShotPowerOffsets) {
-    const std::uint8_t a = kShotPower[row.byte_a - kFirstShotByte];
-    const std::uint8_t b = kShotPower[row.byte_b - kFirstShotByte];
-    set.hero_a[row.level_offset] = a >> 1;
-    set.hero_a[row.half_step_offset] = a & 1;
-    set.hero_b[row.level_offset] = b >> 1;
-    set.hero_b[row.half_step_offset] = b & 1;
-  }
+  // Speeds moderate, fast, moderate, fastest, the extra speeds one step faster; armor is never
+  // patched; shot powers in bytes 16 to 23.
+  const attributes::AttributeFile attributes = {2,
+                                                3,
+                                                2,
+                                                4,
+                                                3,
+                                                4,
+                                                3,
+                                                5,
+                                                attributes::NoChoice,
+                                                attributes::NoChoice,
+                                                attributes::NoChoice,
+                                                attributes::NoChoice,
+                                                attributes::NoChoice,
+                                                attributes::NoChoice,
+                                                attributes::NoChoice,
+                                                attributes::NoChoice,
+                                                3,
+                                                2,
+                                                4,
+                                                1,
+                                                4,
+                                                5,
+                                                6,
+                                                3};
+  patcher::patch_hero_chips(attributes, patcher::Chip(set.hero_a.data(), rom::kHeroChipSize),
+                            patcher::Chip(set.hero_b.data(), rom::kHeroChipSize));
 }
 
 }  // namespace
@@ -666,16 +674,15 @@ std::variant<SampleSet, LayoutError> build_sample_set() {
   }
 
   for (const rom::Bank& bank : rom::kBankTable) {
-    std::size_t at = bank.base == 0 ? kDirectoryEnd : bank.base;
-    const std::size_t end = bank.base + kBankSize;
+    std::size_t at = bank.base == 0 ? rom::kDirectoryEnd : bank.base;
+    const std::size_t end = bank.base + rom::kBankSize;
     for (int maze = bank.first_maze; maze <= bank.last_maze; ++maze) {
       level::Level& level = set.levels[static_cast<std::size_t>(maze - 1)];
-      rom::EncodeResult encoded = rom::encode_maze_stream(level.cells);
+      packer::EncodeResult encoded = packer::encode_maze_stream(level.cells);
       if (!encoded) {
         return LayoutError{"maze " + std::to_string(maze) + ": " + encoded.error().message()};
       }
-      std::copy(encoded.value().patterns.begin(), encoded.value().patterns.end(),
-                level.header.bytes.begin() + 7);
+      rom::set_pattern_table(level.header, encoded.value().patterns);
       rom::Bytes stream = encoded.value().stream;
       if (maze == kGarbledMaze) {
         auto damaged = garbled(stream, level.header);
@@ -687,12 +694,12 @@ std::variant<SampleSet, LayoutError> build_sample_set() {
 
       const std::size_t size = level::kHeaderSize + stream.size();
       if (at + size > end) {
-        // The first bank also holds the directory, so its records start at offset 480.
+        // The first bank also holds the directory, so its records start at its end.
         return LayoutError{"mazes " + std::to_string(bank.first_maze) + " to " +
                            std::to_string(bank.last_maze) + " do not fit in their bank: the " +
                            "record of maze " + std::to_string(maze) + " would end " +
                            std::to_string(at + size - bank.base) +
-                           " bytes into it, and a bank holds 4096"};
+                           " bytes into it, and a bank holds " + std::to_string(rom::kBankSize)};
       }
       for (std::size_t i = 0; i < level::kHeaderSize; ++i) {
         set.program.set_byte(at + i, level.header.bytes[i]);

@@ -5,6 +5,10 @@
 #include <QMessageBox>
 #include <utility>
 
+#include "rom_common/file_io.h"
+#include "ui_common/io_error_text.h"
+#include "ui_common/text.h"
+
 namespace ui {
 
 namespace {
@@ -28,6 +32,10 @@ void show_error(QWidget* parent, const QString& text) {
                   title_from_program_path(QCoreApplication::applicationFilePath()), text + ".",
                   QMessageBox::Ok, parent);
   current_shower()(box);
+}
+
+void show_io_error(QWidget* parent, const rom::IoError& error) {
+  show_error(parent, text_of(io_error_text(error.code, folder_of_exists(error.path))));
 }
 
 ScopedBoxShower::ScopedBoxShower(Shower shower)

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace attributes {
 
@@ -27,5 +29,24 @@ AttributeFile attribute_file_from_selection(std::span<const int, kAttributeFileS
 // Takes the bytes of a file as read, of any length. Gives its first 24 bytes; bytes missing from
 // a short file are NoChoice, bytes after the 24th are ignored. Never reads outside `bytes`.
 AttributeFile parse_attribute_file(std::span<const std::uint8_t> bytes);
+
+// What keeps bytes from being an attribute file that the editor can show.
+struct AttributeFault {
+  enum class Kind {
+    Size,          // not exactly 24 bytes
+    NotAPosition,  // a byte that is neither a position of its box's list nor NoChoice
+  };
+  Kind kind;
+  std::size_t byte = 0;  // for NotAPosition: which byte, 0 to 23
+  std::string text;      // for the user, without the file's name or a full stop
+};
+
+// Every fault of a file whose bytes are `bytes`: its size first ("23 bytes; an attribute file
+// has 24"), then each byte out of its list's range, in byte order ("byte 2 (Wizard Speed) is
+// 8; its list has positions 0 to 7, and 255 for no choice"). Of a longer file only the first
+// 25 bytes matter, so a reader may stop there: the first 24 are checked and the size is "more
+// than 24 bytes". The armor bytes are checked like any other, though no box shows them. Empty
+// for a file the editor shows. Never reads outside `bytes`.
+std::vector<AttributeFault> attribute_file_faults(std::span<const std::uint8_t> bytes);
 
 }  // namespace attributes

@@ -1,8 +1,10 @@
 // Figures for CHIP_CHECK's two speed targets: render of all 117 mazes of a pair with its
-// contact sheet (target: under a second), and bps create on 32 KiB images (under 100 ms).
+// contact sheet (target: under a second), bps create on 32 KiB images (under 100 ms) and on
+// two unrelated 16 MiB files (under 2 s).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -12,13 +14,13 @@
 
 #include "chip_check/bps.h"
 #include "chip_check/chip_check.h"
-#include "chip_check/maze_survey.h"
 #include "chip_check/picture.h"
 #include "chip_check/png.h"
 #include "level_editor/core/tile_pictures.h"
 #include "maze_builder/chip_make.h"
 #include "maze_builder/maze_rom_image.h"
 #include "rom_common/rom_pair.h"
+#include "rom_common/rom_set.h"
 #include "rom_common/safe_writer.h"
 
 #ifdef DUNMARROW_HAVE_SAMPLE_SET
@@ -60,13 +62,14 @@ void BM_RenderPairInMemory(benchmark::State& state) {
   int scale = static_cast<int>(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto mazes = chip_check::decode_all_mazes(pair);
+    auto mazes = rom::RomSet(pair).all_mazes();
     std::vector<level::Cells> cells;
     bytes = 0;
     for (const auto& maze : mazes) {
-      cells.push_back(maze.cells);
+      const level::Cells& maze_cells = maze.decoded.level.cells;
+      cells.push_back(maze_cells);
       bytes +=
-          chip_check::encode_png(chip_check::draw_level(maze.cells, scale), level::tile_palette())
+          chip_check::encode_png(chip_check::draw_level(maze_cells, scale), level::tile_palette())
               .size();
     }
     bytes +=
@@ -146,8 +149,65 @@ std::vector<Change> changes() {
   return all;
 }
 
+#ifdef DUNMARROW_HAVE_SAMPLE_SET
+// The same 5A chip as CHIP_MAKE writes it from sample levels `first` onwards.
+rom::Bytes sample_maze_chip(const std::vector<level::Level>& levels, std::size_t first,
+                            std::size_t count) {
+  maze_builder::MazeRomImage image;
+  for (std::size_t slot = 0; slot < count; ++slot) {
+    level::LevelFile file = level::serialize_level(levels[first + slot]);
+    maze_builder::place_level(image, slot, file);
+  }
+  return maze_builder::maze_chip_files(image).a;
+}
+
+// Changes a designer makes to the sample set: mazes edited, replaced and added in 5A, the
+// program pair's directory patched, and records of the program pair moved along.
+void add_sample_changes(std::vector<Change>& all) {
+  auto set = tools::build_sample_set();
+  auto* sample = std::get_if<tools::SampleSet>(&set);
+  if (sample == nullptr)
+    return;
+  const std::vector<level::Level> levels = tools::sample_levels();
+
+  rom::Bytes before = sample_maze_chip(levels, 0, 16);
+  std::vector<level::Level> edited(levels.begin(), levels.begin() + 16);
+  for (std::size_t maze : {2, 7, 11}) {
+    for (std::size_t cell = 40; cell < 60; ++cell)
+      edited[maze].cells[cell] = edited[maze].cells[cell + 100];
+  }
+  all.push_back({"sample 5A, three mazes edited", before, sample_maze_chip(edited, 0, 16)});
+  edited = std::vector<level::Level>(levels.begin(), levels.begin() + 16);
+  for (std::size_t maze : {3, 9, 14})
+    edited[maze] = levels[40 + maze];
+  all.push_back({"sample 5A, three mazes replaced", before, sample_maze_chip(edited, 0, 16)});
+  all.push_back({"sample 5A, four mazes added", sample_maze_chip(levels, 0, 12), before});
+
+  const rom::RomPair& program = sample->program;
+  rom::Bytes image(program.bytes().begin(), program.bytes().end());
+  auto patched = maze_builder::copy_with_directory_patch(program, 16);
+  all.push_back({"sample 10A/10B image, directory patch", image,
+                 rom::Bytes(patched.bytes().begin(), patched.bytes().end())});
+  rom::Bytes moved = image;
+  std::rotate(moved.begin() + 0x1200, moved.begin() + 0x1400, moved.begin() + 0x2000);
+  all.push_back({"sample 10A/10B image, a bank's records moved", image, moved});
+}
+#endif
+
+std::vector<Change> all_changes() {
+  std::vector<Change> all = changes();
+#ifdef DUNMARROW_HAVE_SAMPLE_SET
+  add_sample_changes(all);
+#endif
+  return all;
+}
+
 void BM_BpsCreate(benchmark::State& state) {
-  static const std::vector<Change> all = changes();
+  static const std::vector<Change> all = all_changes();
+  if (static_cast<std::size_t>(state.range(0)) >= all.size()) {
+    state.SkipWithError("no such change without the sample set");
+    return;
+  }
   const Change& change = all[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(change.name);
   std::size_t size = 0;
@@ -159,10 +219,38 @@ void BM_BpsCreate(benchmark::State& state) {
   state.counters["patch_bytes"] = static_cast<double>(size);
   state.counters["target_bytes"] = static_cast<double>(change.target.size());
 }
-BENCHMARK(BM_BpsCreate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BpsCreate)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+// Two unrelated files of 1, 4 and 16 MiB: nothing matches, so every position is searched and
+// none is skipped by a copy. The time must grow with the size, not faster (target: 16 MiB
+// in under 2 s).
+void BM_BpsCreateUnrelated(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0)) << 20;
+  const rom::Bytes source = noise(size, 21);
+  const rom::Bytes target = noise(size, 22);
+  std::size_t patch_size = 0;
+  for (auto _ : state) {
+    rom::Bytes patch = chip_check::create_bps(source, target);
+    patch_size = patch.size();
+    benchmark::DoNotOptimize(patch.data());
+  }
+  state.counters["patch_bytes"] = static_cast<double>(patch_size);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_BpsCreateUnrelated)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->ArgName("MiB")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BpsApply(benchmark::State& state) {
-  static const std::vector<Change> all = changes();
+  static const std::vector<Change> all = all_changes();
+  if (static_cast<std::size_t>(state.range(0)) >= all.size()) {
+    state.SkipWithError("no such change without the sample set");
+    return;
+  }
   const Change& change = all[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(change.name);
   rom::Bytes patch = chip_check::create_bps(change.source, change.target);
@@ -171,7 +259,7 @@ void BM_BpsApply(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_BpsApply)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BpsApply)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,7 +25,7 @@ std::array<level::Level, 2> two_levels() {
 }
 
 void run(benchmark::State& state, bool repaint) {
-  TForm1 form;
+  tilewright::TForm1 form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) {
     state.SkipWithError("the window was never shown");

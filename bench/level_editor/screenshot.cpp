@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto app = ui::open_application(argc, argv);
-  TForm1 Form1;
-  TAboutBox AboutBox;
+  tilewright::TForm1 Form1;
+  tilewright::TAboutBox AboutBox;
   Form1.set_about_box(&AboutBox);
   Form1.show();
   if (argc >= 3) {

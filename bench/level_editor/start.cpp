@@ -78,11 +78,11 @@ int run_child(const std::string& kind, int argc, char** argv) {
   }
   // As the program starts.
   auto app = ui::open_application(argc, argv);
-  TForm1 Form1;
+  tilewright::TForm1 Form1;
   QApplication::setWindowIcon(ui::load_picture(":/pictures/tilewright_icon.xpm"));
   Form1.installEventFilter(&first);
   Form1.show();
-  TAboutBox AboutBox;
+  tilewright::TAboutBox AboutBox;
   Form1.set_about_box(&AboutBox);
   return app->exec();
 }

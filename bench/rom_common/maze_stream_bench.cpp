@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "maze_packer/maze_encoder.h"
 #include "rom_common/maze_directory.h"
-#include "rom_common/maze_encoder.h"
 #include "rom_common/maze_stream.h"
 #include "tools/sample_set.h"
 
@@ -58,7 +58,7 @@ void BM_EncodeMaze(benchmark::State& state) {
   const level::Cells& cells = samples().levels[static_cast<std::size_t>(state.range(0) - 1)].cells;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    rom::EncodeResult encoded = rom::encode_maze_stream(cells);
+    packer::EncodeResult encoded = packer::encode_maze_stream(cells);
     bytes = encoded.value().stream.size();
     benchmark::DoNotOptimize(bytes);
   }
@@ -74,19 +74,21 @@ void BM_EncodeNoise(benchmark::State& state) {
     cell = static_cast<level::TileCode>(rng() % 64);
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(rom::encode_maze_stream(cells).value().stream.size());
+    benchmark::DoNotOptimize(packer::encode_maze_stream(cells).value().stream.size());
   }
 }
 BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMicrosecond);
 
-// All 117 sample mazes: the time per maze, and their stream lengths against the literal one.
+// All 117 sample mazes: the time per maze, and their stream lengths against the literal one:
+// total_bytes of streams against literal_bytes (992 a maze, the cells as a level file holds
+// them), whose ratio is mean_of_literal; it must not grow.
 void BM_EncodeSampleMazes(benchmark::State& state) {
   const auto& levels = samples().levels;
   std::vector<std::size_t> lengths;
   for (auto _ : state) {
     lengths.clear();
     for (const level::Level& level : levels) {
-      lengths.push_back(rom::encode_maze_stream(level.cells).value().stream.size());
+      lengths.push_back(packer::encode_maze_stream(level.cells).value().stream.size());
     }
   }
   std::size_t total = 0;
@@ -99,6 +101,9 @@ void BM_EncodeSampleMazes(benchmark::State& state) {
   state.counters["max_bytes"] =
       static_cast<double>(*std::max_element(lengths.begin(), lengths.end()));
   state.counters["mean_of_literal"] = mean / static_cast<double>(level::kCellCount);
+  const double literal = static_cast<double>(lengths.size() * level::kCellCount);
+  state.counters["total_bytes"] = static_cast<double>(total);
+  state.counters["literal_bytes"] = literal;
   state.counters["per_maze"] = benchmark::Counter(
       static_cast<double>(levels.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

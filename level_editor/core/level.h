@@ -22,6 +22,9 @@ inline constexpr int kRows = 32;                // row 0 is always wall and neve
 inline constexpr std::size_t kCellCount = 992;  // rows 1 to 31
 inline constexpr std::size_t kHeaderSize = 11;
 inline constexpr std::size_t kFileSize = kHeaderSize + kCellCount;  // 1003
+// Header bytes 7 to 10: the maze stream's pattern table, entry i at byte 7 + i.
+inline constexpr std::size_t kPatternTableOffset = 7;
+inline constexpr std::size_t kPatternTableEntries = 4;
 
 // Bytes 0-4 flag bits, 5-6 two nibbles each, 7-10 the maze stream's pattern table.
 struct LevelHeader {

@@ -1,9 +1,14 @@
 #include "level_editor/core/tile_pictures.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "level_editor/core/xpm.h"
 
 namespace level {
 
@@ -99,46 +104,9 @@ const std::array<XpmFile, kTileCount> kXpmFiles = {{
     xpm(tile_60), xpm(tile_61), xpm(tile_62), xpm(tile_63),
 }};
 
-// Every picture has the same header: 16 x 16 pixels, 16 colours, one character a pixel, then
-// the colour lines in palette order, then the rows.
-constexpr std::string_view kXpmHeader = "16 16 16 1";
-constexpr std::size_t kColourLine = 1;
-constexpr std::size_t kFirstRow = kColourLine + kPaletteSize;
-constexpr std::size_t kXpmLines = kFirstRow + kTilePixels;
-
-[[noreturn]] void malformed(int tile, std::size_t line, const std::string& what) {
+[[noreturn]] void malformed(int tile, const std::string& what) {
   throw std::logic_error("tile_" + std::string(tile < 10 ? "0" : "") + std::to_string(tile) +
-                         ".xpm, line " + std::to_string(line) + ": " + what);
-}
-
-// A pixel's character is its palette index as a lower-case hex digit; -1 for any other.
-int index_of(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
-// A digit of #RRGGBB, either case.
-int hex_value(char c) {
-  return (c >= 'A' && c <= 'F') ? c - 'A' + 10 : index_of(c);
-}
-
-// "<index as a hex digit> c #RRGGBB"
-Colour parse_colour_line(int tile, std::size_t line, std::string_view text, int index) {
-  if (text.size() != 11 || index_of(text[0]) != index || text.substr(1, 4) != " c #") {
-    malformed(tile, line, "expected the colour line of index " + std::to_string(index));
-  }
-  std::uint8_t channel[3];
-  for (int i = 0; i < 3; ++i) {
-    int high = hex_value(text[5 + 2 * i]);
-    int low = hex_value(text[6 + 2 * i]);
-    if (high < 0 || low < 0)
-      malformed(tile, line, "expected a colour #RRGGBB");
-    channel[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return {channel[0], channel[1], channel[2]};
+                         ".xpm: " + what);
 }
 
 struct Pictures {
@@ -147,36 +115,32 @@ struct Pictures {
 };
 
 // The pictures are part of the build, so a malformed one is a defect of the build, not of the
-// user's data: it is refused loudly (std::logic_error) at first use.
+// user's data: it is refused loudly (std::logic_error) at first use. Every tile has tile 0's
+// 16 opaque colours in the same order, so a pixel's colour index is its palette index.
 Pictures parse_pictures() {
   Pictures result;
   for (int tile = 0; tile < kTileCount; ++tile) {
     const XpmFile& file = kXpmFiles[static_cast<std::size_t>(tile)];
-    if (file.count != kXpmLines)
-      malformed(tile, file.count, "expected 33 lines");
-    if (file.lines[0] != kXpmHeader)
-      malformed(tile, 0, "expected the header \"16 16 16 1\"");
-    for (int index = 0; index < kPaletteSize; ++index) {
-      std::size_t line = kColourLine + static_cast<std::size_t>(index);
-      Colour colour = parse_colour_line(tile, line, file.lines[line], index);
+    std::vector<std::string_view> lines(file.lines, file.lines + file.count);
+    std::optional<XpmPicture> read = read_xpm_lines(lines);
+    if (!read)
+      malformed(tile, "not an XPM picture of one character a pixel and #RRGGBB colours");
+    if (read->width != kTilePixels || read->height != kTilePixels)
+      malformed(tile, "expected 16 x 16 pixels");
+    if (read->colours.size() != static_cast<std::size_t>(kPaletteSize))
+      malformed(tile, "expected 16 colours");
+    for (std::size_t index = 0; index < result.palette.size(); ++index) {
+      const std::optional<Colour>& colour = read->colours[index];
+      if (!colour)
+        malformed(tile, "a tile has no transparent colour");
       if (tile == 0) {
-        result.palette[static_cast<std::size_t>(index)] = colour;
-      } else if (colour != result.palette[static_cast<std::size_t>(index)]) {
-        malformed(tile, line, "its colour differs from that of tile_00.xpm");
+        result.palette[index] = *colour;
+      } else if (*colour != result.palette[index]) {
+        malformed(tile, "colour " + std::to_string(index) + " differs from that of tile_00.xpm");
       }
     }
-    TilePicture& picture = result.tiles[static_cast<std::size_t>(tile)];
-    for (std::size_t y = 0; y < kTilePixels; ++y) {
-      std::string_view row = file.lines[kFirstRow + y];
-      if (row.size() != kTilePixels)
-        malformed(tile, kFirstRow + y, "expected 16 pixels");
-      for (std::size_t x = 0; x < kTilePixels; ++x) {
-        int index = index_of(row[x]);
-        if (index < 0)
-          malformed(tile, kFirstRow + y, "expected a hex digit for each pixel");
-        picture[y * kTilePixels + x] = static_cast<std::uint8_t>(index);
-      }
-    }
+    std::copy(read->pixels.begin(), read->pixels.end(),
+              result.tiles[static_cast<std::size_t>(tile)].begin());
   }
   return result;
 }

@@ -1,24 +1,19 @@
 // The 64 tile pictures and their colour table, as plain data: each tile is 16 x 16 palette
 // indices, row by row. They come from the editor's own XPM pictures (level_editor/pictures),
-// so every program that draws a maze draws exactly what the editor shows. Plain C++, no Qt.
+// read by read_xpm_lines, so every program that draws a maze draws exactly what the editor
+// shows. Plain C++, no Qt.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "level_editor/core/level.h"
+#include "level_editor/core/xpm.h"
 
 namespace level {
 
 inline constexpr int kTilePixels = 16;  // a tile is this many pixels wide and high
 inline constexpr int kPaletteSize = 16;
-
-struct Colour {
-  std::uint8_t red;
-  std::uint8_t green;
-  std::uint8_t blue;
-  friend bool operator==(const Colour&, const Colour&) = default;
-};
 
 using TilePalette = std::array<Colour, kPaletteSize>;
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -87,6 +89,39 @@ struct Window {
 
   // Clicks the save button; the dialog answers `answer`, or cancels when there is none.
   void click_save(const std::optional<std::string>& answer) {
+    answering(answer, [&] {
+      auto* button = named<QPushButton>("BitBtn2");
+      ASSERT_NE(button, nullptr);
+      QTest::mouseClick(button, Qt::LeftButton);
+    });
+  }
+
+  // Presses Ctrl+O; the dialog answers `answer`, or cancels when there is none.
+  void press_open(const std::optional<std::string>& answer) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    answering(answer, [&] { QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); });
+  }
+
+  // Opens `name` as the command line does.
+  bool open(const std::string& name) {
+    bool opened = false;
+    answering(std::nullopt, [&] { opened = form.open_attributes(QString::fromStdString(name)); });
+    return opened;
+  }
+
+  // Each box's selected position and the text in its field.
+  std::vector<std::pair<int, QString>> boxes_shown() {
+    std::vector<std::pair<int, QString>> shown;
+    for (int n = 1; n <= 24; ++n)
+      shown.emplace_back(box(n)->currentIndex(), box(n)->currentText());
+    return shown;
+  }
+
+  // Runs `action` with the file dialog answering `answer` (or cancelling) and the error box
+  // recording what it shows.
+  template <class Action>
+  void answering(const std::optional<std::string>& answer, Action action) {
     ui::ScopedFileChooser chooser([&](const ui::FileRequest& request) -> std::optional<QString> {
       requests.push_back(request);
       if (!answer)
@@ -97,12 +132,10 @@ struct Window {
       box_texts.push_back(box.text());
       box_icons.push_back(box.icon());
     });
-    auto* button = named<QPushButton>("BitBtn2");
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
+    action();
   }
 
-  TForm1 form;
+  herowright::TForm1 form;
   std::vector<ui::FileRequest> requests;
   std::vector<QString> box_texts;
   std::vector<QMessageBox::Icon> box_icons;
@@ -470,6 +503,196 @@ TEST(HerowrightToPatcher, SavedFilePatchesExactlyTheChosenAttributes) {
   ASSERT_NE(want_b, source_b);
   EXPECT_EQ(test_support::read_file(dir.file("new6a.bin")), want_a);
   EXPECT_EQ(test_support::read_file(dir.file("new6b.bin")), want_b);
+}
+
+// ---- opening an attribute file
+
+TEST(HerowrightOpen, AFileSavedHereGivesBackEveryList) {
+  struct Case {
+    const char* name;
+    std::vector<Choice> choices;
+  };
+  std::vector<Choice> last_items;
+  for (const attributes::AttributeBox& row : kAttributeBoxes) {
+    if (row.enabled)
+      last_items.push_back({row.combo_box, row.items.back().data()});
+  }
+  const std::vector<Case> cases = {
+      {"nothing chosen: every box shows its caption again", {}},
+      {"the last item of every enabled box", last_items},
+      {"a few choices",
+       {{1, "Slug"}, {6, "Dizzy"}, {17, "None"}, {19, "One to Two"}, {24, "Two to Three"}}},
+  };
+  TempDir dir;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    std::string name = dir.file("case" + std::to_string(i) + ".atr");
+    {
+      Window saving;
+      for (const Choice& choice : c.choices)
+        saving.choose(choice);
+      saving.click_save(name);
+    }
+    const Bytes saved = test_support::read_file(name);
+    ASSERT_EQ(saved.size(), attributes::kAttributeFileSize);
+
+    // A window whose every enabled box holds another choice first.
+    Window opening;
+    for (const attributes::AttributeBox& row : kAttributeBoxes) {
+      if (row.enabled)
+        opening.choose({row.combo_box, row.items[1].data()});
+    }
+    ASSERT_TRUE(opening.open(name));
+    EXPECT_TRUE(opening.box_texts.empty());
+    const attributes::AttributeFile selected = opening.form.selection();
+    EXPECT_EQ(Bytes(selected.begin(), selected.end()), saved);
+    for (std::size_t n = 0; n < kAttributeBoxes.size(); ++n) {
+      const attributes::AttributeBox& row = kAttributeBoxes[n];
+      QString shown = opening.box(row.combo_box)->currentText();
+      if (saved[n] == NoChoice)
+        EXPECT_EQ(shown, text_of(row.caption)) << n;
+      else
+        EXPECT_EQ(shown, text_of(row.items[saved[n]])) << n;
+    }
+  }
+}
+
+TEST(HerowrightOpen, AFileThatIsNoAttributeFileIsRefusedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string text;  // after the file's name and ": "
+  };
+  auto with = [](std::size_t byte, std::uint8_t value) {
+    Bytes bytes(attributes::kAttributeFileSize, NoChoice);
+    bytes[byte] = value;
+    return bytes;
+  };
+  const Case cases[] = {
+      {"empty", {}, "0 bytes; an attribute file has 24."},
+      {"one byte short", Bytes(23, 0), "23 bytes; an attribute file has 24."},
+      {"one byte long", Bytes(25, 0), "more than 24 bytes; an attribute file has 24."},
+      {"a level file", Bytes(1003, 0), "more than 24 bytes; an attribute file has 24."},
+      {"a speed beyond its list", with(3, 8),
+       "byte 3 (Elf Speed) is 8; its list has positions 0 to 7, and 255 for no choice."},
+      {"a shot power beyond its list", with(21, 7),
+       "byte 21 (Valkyrie Extra Shot Power) is 7; its list has positions 0 to 6, and 255 for "
+       "no choice."},
+      {"an armor byte beyond its list", with(12, 7),
+       "byte 12 (Verivod Extra Armor) is 7; its list has positions 0 to 6, and 255 for no "
+       "choice."},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window window;
+    window.choose({1, "Fast"});
+    window.choose({24, "Three"});
+    window.box(2)->lineEdit()->setText("typed, not chosen");
+    const auto before = window.boxes_shown();
+    const attributes::AttributeFile selected = window.form.selection();
+    std::string name = dir.write("heroes.atr", c.bytes);
+    EXPECT_FALSE(window.open(name));
+    EXPECT_EQ(window.boxes_shown(), before);
+    EXPECT_EQ(window.form.selection(), selected);
+    ASSERT_EQ(window.box_texts.size(), 1u);
+    EXPECT_EQ(window.box_texts[0], QString::fromStdString(name + ": " + c.text));
+    EXPECT_EQ(window.box_icons[0], QMessageBox::Critical);
+  }
+}
+
+TEST(HerowrightOpen, AFileThatCannotBeReadShowsItsReasonAndChangesNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder.atr");
+  const std::pair<std::string, const char*> cases[] = {
+      {dir.file("missing.atr"), "File not found."},
+      {dir.file("nowhere/heroes.atr"), "Invalid filename."},
+      {dir.file("folder.atr"), "File access denied."},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    Window window;
+    window.choose({5, "Slow"});
+    const auto before = window.boxes_shown();
+    EXPECT_FALSE(window.open(name));
+    EXPECT_EQ(window.boxes_shown(), before);
+    EXPECT_EQ(window.box_texts, std::vector<QString>{text});
+  }
+}
+
+TEST_F(Herowright, ArmorBytesAreReadButTheirBoxesStayWithoutAChoice) {
+  Bytes file(attributes::kAttributeFileSize, NoChoice);
+  for (std::size_t byte = 8; byte <= 15; ++byte)
+    file[byte] = static_cast<std::uint8_t>(byte - 8 < 7 ? byte - 8 : 6);
+  file[0] = 3;
+  ASSERT_TRUE(window_.open(dir_.write("armor.atr", file)));
+  for (int n = 9; n <= 16; ++n) {
+    EXPECT_EQ(window_.box(n)->currentIndex(), -1) << n;
+    EXPECT_FALSE(window_.box(n)->isEnabled()) << n;
+  }
+  window_.click_save(dir_.file("again.atr"));
+  EXPECT_EQ(test_support::read_file(dir_.file("again.atr")), file_of({{0, 3}}));
+}
+
+TEST_F(Herowright, CtrlOAsksForAnAttributeFileAndRemembersTheName) {
+  std::string name = dir_.write("heroes.atr", file_of({{2, 4}, {18, 6}}));
+  window_.choose({1, "Dizzy"});
+  window_.press_open(std::nullopt);
+  ASSERT_EQ(window_.requests.size(), 1u) << "the dialog was shown";
+  EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::Open);
+  EXPECT_EQ(window_.requests[0].filter, "Attribute File (*.atr)");
+  const attributes::AttributeFile chosen = window_.form.selection();
+  EXPECT_EQ(Bytes(chosen.begin(), chosen.end()), file_of({{0, 6}})) << "a cancel changes nothing";
+
+  window_.press_open(name);
+  const attributes::AttributeFile opened = window_.form.selection();
+  EXPECT_EQ(Bytes(opened.begin(), opened.end()), file_of({{2, 4}, {18, 6}}));
+  window_.press_open(std::nullopt);
+  ASSERT_EQ(window_.requests.size(), 3u);
+  EXPECT_EQ(window_.requests[2].initial_name, QString::fromStdString(name));
+  EXPECT_TRUE(window_.box_texts.empty());
+}
+
+// ---- program start
+
+// Without a display an editor says so in one line on standard error and ends with 1; when that
+// line cannot be written (standard error on a full disk), the exit is still not 0.
+TEST(EditorStart, WithoutADisplayEndsWith1WhetherOrNotItsLineCanBeWritten) {
+  struct Case {
+    const char* program;
+    const char* title;
+    bool full;  // standard error on /dev/full
+  };
+  const Case cases[] = {
+      {"HEROWRIGHT", "Herowright: ", false},
+      {"HEROWRIGHT", "Herowright: ", true},
+      {"TILEWRIGHT", "Tilewright: ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.full ? " to /dev/full" : ""));
+    if (c.full && !std::filesystem::exists("/dev/full"))
+      continue;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (c.full)
+      process.setStandardErrorFile("/dev/full");
+    process.start(QString::fromStdString(test_support::built_program(c.program).string()),
+                  {"heroes.atr"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(process.waitForFinished(30000)) << "it must not wait for a display";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    if (!c.full) {
+      QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+      EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+      EXPECT_TRUE(errors.startsWith(c.title)) << errors.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// CHIP_HERO as built, fed on standard input in a folder of its own, as a user runs it.
+// CHIP_HERO as built, fed on standard input in a folder of its own, as a user runs it: names
+// relative to its working folder, one with a space, and a line ended by CR LF. Every other case
+// runs as built too, beside the in-process run (chip_hero_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "rom_common/console.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,23 +17,6 @@ using test_support::Bytes;
 using test_support::TempDir;
 
 constexpr std::size_t kChip = 32768;
-
-std::string expected_banner() {
-  return std::string(
-             "CHIP_HERO (prototype version)\n"
-             "This program creates two new ROMs to be placed in board locations\n"
-             "6A and 6B.  Using a .atr file you create with the attribute\n"
-             "editor, this program patches the ROM tables.\n") +
-         std::string(rom::kBugReportLine) +
-         "To use this program, you must have an image of ROM 6A and 6B.\n\n";
-}
-
-constexpr const char* kPrompts =
-    "Enter the file name of the original ROM 6A:  "
-    "Enter the file name of the original ROM 6B:  "
-    "Enter the attribute file name:  "
-    "Enter a name for the new ROM 6A:  "
-    "Enter a name for the new ROM 6B:  ";
 
 class ChipHeroProgram : public ::testing::Test {
  protected:
@@ -53,7 +39,8 @@ TEST_F(ChipHeroProgram, BannerPromptsAndPatchedImages) {
                                        "orig 6a.bin\norig6b.bin\nheroes.atr\nnew6a\nnew6b\r\n",
                                        dir_.path());
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, expected_banner() + kPrompts);
+  EXPECT_EQ(run.out,
+            test_support::chip_hero_text::banner() + test_support::chip_hero_text::kAllPrompts);
 
   Bytes want_a = source_a_;
   want_a[84] = 0x08;  // Verivod: Insane
@@ -65,18 +52,6 @@ TEST_F(ChipHeroProgram, BannerPromptsAndPatchedImages) {
   want_b[2918] = 1;
   EXPECT_EQ(test_support::read_file(dir_.file("new6a")), want_a);
   EXPECT_EQ(test_support::read_file(dir_.file("new6b")), want_b);
-}
-
-TEST_F(ChipHeroProgram, MissingAttributeFileEndsWithCode3AndNoOutput) {
-  auto run =
-      test_support::run_program(test_support::built_program("CHIP_HERO"),
-                                "orig 6a.bin\norig6b.bin\nnone.atr\nnew6a\nnew6b\n", dir_.path());
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.out, expected_banner() +
-                         "Enter the file name of the original ROM 6A:  "
-                         "Enter the file name of the original ROM 6B:  "
-                         "Enter the attribute file name:  Cannot locate none.atr\n");
-  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"heroes.atr", "orig 6a.bin", "orig6b.bin"}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <random>
 #include <string>
@@ -227,6 +229,16 @@ std::vector<RoundTrip> round_trips() {
   // The new level's 1003 bytes, half in each chip, mostly repeat with its period of 64
   // cells; the upper half repeats the lower.
   cases.push_back({"chip_make_5a", before.a, after.a, 400});
+
+  // Larger than a chip, so the match search works with its larger tables: a block moved and
+  // a few bytes changed in 768 KiB of noise.
+  Bytes large = random_bytes(768 << 10, 5);
+  Bytes large_changed = large;
+  std::rotate(large_changed.begin() + 100000, large_changed.begin() + 300000,
+              large_changed.begin() + 500000);
+  for (std::size_t at = 600000; at < large_changed.size(); at += 50000)
+    large_changed[at] ^= 0x21;
+  cases.push_back({"large_file_block_moved", large, large_changed, 200});
   return cases;
 }
 
@@ -249,6 +261,58 @@ TEST_P(BpsRoundTrip, ApplyingTheCreatedPatchGivesTheTargetByteForByte) {
   EXPECT_EQ(p.metadata, "");
   EXPECT_EQ(p.source_crc, chip_check::crc32(c.source));
   EXPECT_EQ(p.target_crc, chip_check::crc32(c.target));
+}
+
+// A match that follows a long stretch where nothing matches, where the search no longer looks
+// at every offset: it must still be found whole, from its first byte to its last.
+TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
+  struct Case {
+    const char* name;
+    BpsKind kind;
+    std::size_t from;  // where the matching bytes come from, in the source or the target
+  };
+  const Case cases[] = {
+      {"source_at_the_same_offset", BpsKind::SourceRead, 20000},
+      {"source_elsewhere", BpsKind::SourceCopy, 1001},
+      {"earlier_in_the_target", BpsKind::TargetCopy, 503},
+  };
+  constexpr std::size_t kAt = 20000;     // after this many unmatched bytes
+  constexpr std::size_t kLength = 8000;  // the matching bytes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes source = random_bytes(32768, 11);
+    Bytes target = random_bytes(kAt, 12);
+    const Bytes& origin = c.kind == BpsKind::TargetCopy ? target : source;
+    Bytes copied(origin.begin() + static_cast<long>(c.from),
+                 origin.begin() + static_cast<long>(c.from + kLength));
+    target.insert(target.end(), copied.begin(), copied.end());
+    Bytes tail = random_bytes(3000, 13);
+    target.insert(target.end(), tail.begin(), tail.end());
+    // The bytes on either side do not match, so the copy has exactly these ends.
+    target[kAt - 1] = static_cast<std::uint8_t>(origin[c.from - 1] ^ 1);
+    target[kAt + kLength] = static_cast<std::uint8_t>(origin[c.from + kLength] ^ 1);
+
+    Bytes patch = chip_check::create_bps(source, target);
+    auto applied = chip_check::apply_bps(source, patch);
+    ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
+    EXPECT_TRUE(std::get<Bytes>(applied) == target);
+    auto decoded = chip_check::decode_bps(patch);
+    ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
+    std::uint64_t written = 0;
+    bool found = false;
+    for (const auto& a : std::get<chip_check::BpsPatch>(decoded).actions) {
+      if (written == kAt) {
+        found = true;
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.length, kLength);
+        EXPECT_EQ(c.kind == BpsKind::SourceRead ? written : a.from, c.from);
+      }
+      written += a.length;
+    }
+    EXPECT_TRUE(found) << "no action begins where the matching bytes begin";
+    // Only the unmatched bytes, their headers, one copy and the sizes and checksums.
+    EXPECT_LE(patch.size(), kAt + tail.size() + 40);
+  }
 }
 
 TEST(BpsCreate, CarriesTheMetadataItIsGiven) {
@@ -353,10 +417,18 @@ struct Malformed {
   std::string name;
   Bytes patch;
   BpsProblem problem;
+  std::uint64_t expected;
+  std::uint64_t found;
+  std::size_t at;
+  std::vector<std::string> told;  // numbers the message must show, each as a whole word
 };
 
 void PrintTo(const Malformed& c, std::ostream* os) {
   *os << c.name;
+}
+
+std::string hex(std::uint32_t crc) {
+  return chip_check::crc32_hex(crc);
 }
 
 std::vector<Malformed> malformed_patches() {
@@ -365,82 +437,176 @@ std::vector<Malformed> malformed_patches() {
   auto sealed = [&](Bytes body) { return seal(std::move(body), source_crc, 0); };
   std::vector<Malformed> cases;
 
-  cases.push_back({"shorter_than_any_patch", Bytes(18, 0x80), BpsProblem::TooShort});
+  // The magic, three one-byte sizes and the footer.
+  cases.push_back(
+      {"shorter_than_any_patch", Bytes(18, 0x80), BpsProblem::TooShort, 19, 18, 0, {"18", "19"}});
   Bytes wrong_magic = header(8, 1);
   wrong_magic[3] = '2';
   action(wrong_magic, BpsKind::SourceRead, 1);
-  cases.push_back({"wrong_magic", sealed(wrong_magic), BpsProblem::NotBps});
+  cases.push_back({"wrong_magic", sealed(wrong_magic), BpsProblem::NotBps, 0, 0, 0, {"BPS1"}});
+
+  Bytes damaged = sealed(header(8, 1));
+  damaged[5] ^= 1;
+  const std::uint32_t stored = chip_check::crc32(std::span(damaged).first(damaged.size() - 4)) ^
+                               0xFFFFFFFFu;  // anything but the right one
+  for (int i = 0; i < 4; ++i)
+    damaged[damaged.size() - 4 + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+  const std::uint32_t actual = chip_check::crc32(std::span(damaged).first(damaged.size() - 4));
+  cases.push_back({"patch_checksum_wrong",
+                   damaged,
+                   BpsProblem::PatchChecksum,
+                   stored,
+                   actual,
+                   damaged.size() - 4,
+                   {hex(stored), hex(actual)}});
 
   Bytes long_number = text("BPS1");
   long_number.insert(long_number.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80});
-  cases.push_back({"number_of_nine_bytes", sealed(long_number), BpsProblem::NumberTooLarge});
+  cases.push_back(
+      {"number_of_nine_bytes", sealed(long_number), BpsProblem::NumberTooLarge, 0, 0, 4, {"4"}});
 
   Bytes unended = text("BPS1");
   unended.insert(unended.end(), {0x88, 0x00, 0x00});
-  cases.push_back({"number_runs_into_footer", sealed(unended), BpsProblem::Truncated});
-
   cases.push_back(
-      {"huge_target", sealed(header(8, std::uint64_t{1} << 40)), BpsProblem::TargetTooLarge});
+      {"number_runs_into_footer", sealed(unended), BpsProblem::Truncated, 0, 0, 5, {"5"}});
+
+  cases.push_back({"huge_target",
+                   sealed(header(8, std::uint64_t{1} << 40)),
+                   BpsProblem::TargetTooLarge,
+                   chip_check::kMaxPatchTarget,
+                   std::uint64_t{1} << 40,
+                   5,
+                   {"67108864", "1099511627776"}});
 
   Bytes metadata = header(8, 1);
   metadata.back() = 0x80 + 100;  // the metadata size: 100 bytes, and none follow
-  cases.push_back({"metadata_past_end", sealed(metadata), BpsProblem::Truncated});
+  cases.push_back({"metadata_past_end", sealed(metadata), BpsProblem::Truncated, 0, 0, 6, {"6"}});
 
+  // Actions begin at byte 7, after the magic and three one-byte sizes.
   Bytes over_target = header(8, 4);
   action(over_target, BpsKind::SourceRead, 5);
-  cases.push_back({"action_past_target", sealed(over_target), BpsProblem::PastTargetEnd});
+  cases.push_back({"action_past_target",
+                   sealed(over_target),
+                   BpsProblem::PastTargetEnd,
+                   4,
+                   5,
+                   7,
+                   {"4", "5", "7"}});
 
   Bytes over_source = header(8, 10);
   action(over_source, BpsKind::SourceRead, 10);
-  cases.push_back({"source_read_past_source", sealed(over_source), BpsProblem::PastSourceEnd});
+  cases.push_back({"source_read_past_source",
+                   sealed(over_source),
+                   BpsProblem::PastSourceEnd,
+                   8,
+                   10,
+                   7,
+                   {"8", "10", "7"}});
 
   Bytes before_source = header(8, 2);
   action(before_source, BpsKind::SourceCopy, 2);
   chip_check::append_signed_varint(before_source, -1);
-  cases.push_back({"source_copy_before_start", sealed(before_source), BpsProblem::PastSourceEnd});
+  cases.push_back({"source_copy_before_start",
+                   sealed(before_source),
+                   BpsProblem::PastSourceEnd,
+                   8,
+                   1,
+                   7,
+                   {"8", "1", "7"}});
 
   Bytes after_source = header(8, 4);
   action(after_source, BpsKind::SourceCopy, 4);
   chip_check::append_signed_varint(after_source, 6);
-  cases.push_back({"source_copy_past_end", sealed(after_source), BpsProblem::PastSourceEnd});
+  cases.push_back({"source_copy_past_end",
+                   sealed(after_source),
+                   BpsProblem::PastSourceEnd,
+                   8,
+                   10,
+                   7,
+                   {"8", "10", "7"}});
 
   Bytes nothing_written = header(8, 2);
   action(nothing_written, BpsKind::TargetCopy, 2);
   chip_check::append_signed_varint(nothing_written, 0);
-  cases.push_back(
-      {"target_copy_of_nothing", sealed(nothing_written), BpsProblem::TargetNotYetWritten});
+  cases.push_back({"target_copy_of_nothing",
+                   sealed(nothing_written),
+                   BpsProblem::TargetNotYetWritten,
+                   0,
+                   0,
+                   7,
+                   {"0", "7"}});
 
   Bytes ahead = header(8, 6);
   action(ahead, BpsKind::TargetRead, 2);
   ahead.insert(ahead.end(), {'x', 'y'});
   action(ahead, BpsKind::TargetCopy, 4);
   chip_check::append_signed_varint(ahead, 2);
-  cases.push_back({"target_copy_from_ahead", sealed(ahead), BpsProblem::TargetNotYetWritten});
+  cases.push_back({"target_copy_from_ahead",
+                   sealed(ahead),
+                   BpsProblem::TargetNotYetWritten,
+                   2,
+                   0,
+                   10,
+                   {"2", "10"}});
 
   Bytes cut_read = header(8, 5);
   action(cut_read, BpsKind::TargetRead, 5);
   cut_read.insert(cut_read.end(), {'x', 'y'});
-  cases.push_back({"target_read_into_footer", sealed(cut_read), BpsProblem::Truncated});
+  cases.push_back(
+      {"target_read_into_footer", sealed(cut_read), BpsProblem::Truncated, 0, 0, 7, {"7"}});
 
   Bytes short_of_target = header(8, 8);
   action(short_of_target, BpsKind::SourceRead, 4);
-  cases.push_back({"actions_end_early", sealed(short_of_target), BpsProblem::TargetIncomplete});
+  cases.push_back({"actions_end_early",
+                   sealed(short_of_target),
+                   BpsProblem::TargetIncomplete,
+                   8,
+                   4,
+                   8,
+                   {"8", "4"}});
 
   Bytes wrong_result = header(8, 4);
   action(wrong_result, BpsKind::SourceRead, 4);
-  cases.push_back({"result_not_the_target", sealed(wrong_result), BpsProblem::TargetChecksum});
+  const std::uint32_t abcd = chip_check::crc32(text("ABCD"));
+  cases.push_back({"result_not_the_target",
+                   sealed(wrong_result),
+                   BpsProblem::TargetChecksum,
+                   0,
+                   abcd,
+                   0,
+                   {hex(0), hex(abcd)}});
   return cases;
+}
+
+// True when `word` stands in `message` with no letter or digit joined to it on either side.
+bool tells(const std::string& message, const std::string& word) {
+  auto joined = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t at = message.find(word); at != std::string::npos;
+       at = message.find(word, at + 1)) {
+    bool open_before = at == 0 || !joined(message[at - 1]);
+    std::size_t end = at + word.size();
+    bool open_after = end == message.size() || !joined(message[end]);
+    if (open_before && open_after)
+      return true;
+  }
+  return false;
 }
 
 class MalformedPatch : public ::testing::TestWithParam<Malformed> {};
 
-TEST_P(MalformedPatch, IsRefusedForItsFault) {
+TEST_P(MalformedPatch, IsRefusedForItsFaultWithWhatWasExpectedAndFound) {
   const Malformed& c = GetParam();
   auto applied = chip_check::apply_bps(text("ABCDEFGH"), c.patch);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->problem, c.problem) << chip_check::describe(*failed);
-  EXPECT_FALSE(chip_check::describe(*failed).empty());
+  const std::string message = chip_check::describe(*failed);
+  EXPECT_EQ(failed->problem, c.problem) << message;
+  EXPECT_EQ(failed->expected, c.expected);
+  EXPECT_EQ(failed->found, c.found);
+  EXPECT_EQ(failed->at, c.at);
+  EXPECT_FALSE(chip_check::blames_source(failed->problem));
+  for (const std::string& word : c.told)
+    EXPECT_TRUE(tells(message, word)) << '"' << word << "\" not in: " << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Patches, MalformedPatch, ::testing::ValuesIn(malformed_patches()),

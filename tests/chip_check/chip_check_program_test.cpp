@@ -92,4 +92,60 @@ TEST_F(ChipCheckProgram, ExitCodesAndStreamsAreThoseAScriptExpects) {
             test_support::read_file(dir_.file("new10A.bin")));
 }
 
+// Standard output on /dev/full, which refuses every byte as a full disk does: every command
+// that has something to say fails with 4, and one that had already failed keeps its code.
+TEST_F(ChipCheckProgram, AFullStandardOutputGivesCode4) {
+  make_rom_set();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{"--help"}, 4},
+      {{"--version"}, 4},
+      {{"info", "10A.bin"}, 4},
+      {{"mazes", "new10A.bin", "new10B.bin"}, 4},
+      {{"diff", "10A.bin", "new10A.bin"}, 4},
+      {{"render", "level0.lvl", "-"}, 4},
+      {{"info", "no-such.bin"}, 3},
+  };
+  const auto before = dir_.entries();
+  for (const Case& c : cases) {
+    std::vector<std::string> words{"-c", "exec \"$0\" \"$@\" > /dev/full",
+                                   test_support::built_program("CHIP_CHECK").string()};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    ProgramRun r = test_support::run_program("/bin/sh", "", dir_.path(), words);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[0];
+  }
+  EXPECT_EQ(dir_.entries(), before);
+}
+
+// "-" as standard input and output of the program itself: the bytes that arrive are those the
+// same command writes to a file.
+TEST_F(ChipCheckProgram, DashReadsStandardInputAndWritesStandardOutput) {
+  make_rom_set();
+  ASSERT_EQ(check({"render", "level0.lvl", "level0.png"}).exit_code, 0);
+  ASSERT_EQ(check({"bps", "create", "10A.bin", "new10A.bin", "set.bps"}).exit_code, 0);
+  auto text = [&](const std::string& name) {
+    Bytes bytes = test_support::read_file(dir_.file(name));
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string chip_check = test_support::built_program("CHIP_CHECK").string();
+
+  ProgramRun png =
+      test_support::run_program(chip_check, text("level0.lvl"), dir_.path(), {"render", "-", "-"});
+  EXPECT_EQ(png.exit_code, 0);
+  EXPECT_TRUE(png.out == text("level0.png"));
+
+  ProgramRun applied = test_support::run_program(chip_check, text("10A.bin"), dir_.path(),
+                                                 {"bps", "apply", "-", "set.bps", "-"});
+  EXPECT_EQ(applied.exit_code, 0);
+  EXPECT_TRUE(applied.out == text("new10A.bin"));
+
+  ProgramRun twice =
+      test_support::run_program(chip_check, text("10A.bin"), dir_.path(), {"diff", "-", "-"});
+  EXPECT_EQ(twice.exit_code, 2);
+  EXPECT_EQ(twice.out, "");
+}
+
 }  // namespace

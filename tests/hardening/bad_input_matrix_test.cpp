@@ -155,9 +155,7 @@ void prompt_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
   }
 }
 
-std::string too_short(const std::string& name, std::size_t size) {
-  return name + ": " + std::to_string(size) + " bytes, a level file has 1003.  Exiting...\n";
-}
+using test_support::chip_make_text::level_too_short;
 
 void input_file_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
   for (std::size_t i = 0; i < p.prompts.size(); ++i) {
@@ -179,7 +177,7 @@ void input_file_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
       if (is_pair(prompt.slot)) {
         c = failure(base + label, p, good, 2, kDamaged);
       } else if (prompt.slot == Slot::kLevel && size < 1003) {
-        c = failure(base + label, p, good, 8, too_short(file, size));
+        c = failure(base + label, p, good, 8, level_too_short(file, size));
       }
       c.arrange = with_size(size);
       cases.push_back(c);
@@ -225,12 +223,10 @@ void output_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
     const std::string base = p.name + "_" + slot_label(prompt, i) + "_";
 
     cases.push_back(failure(base + "NamesAnInput", p, replaced(p, i, first_input), 7,
-                            "Cannot write " + first_input + ": it names the input file " +
-                                first_input + ".  Exiting...\n"));
+                            test_support::names_input(first_input, first_input)));
     if (!first_output.empty()) {
       cases.push_back(failure(base + "NamesAnotherOutput", p, replaced(p, i, first_output), 7,
-                              "Cannot write " + first_output + ": it names the same file as " +
-                                  first_output + ".  Exiting...\n"));
+                              test_support::names_output(first_output, first_output)));
     } else {
       first_output = prompt.answer;
     }

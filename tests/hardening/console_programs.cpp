@@ -1,6 +1,5 @@
 #include "tests/hardening/console_programs.h"
 
-#include <cstring>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -165,18 +164,6 @@ const std::vector<const ConsoleProgram*>& console_programs() {
 
 void PrintTo(const ConsoleProgram* program, std::ostream* os) {
   *os << program->name;
-}
-
-std::string not_found(const std::string& name) {
-  return "Cannot locate " + name + "\n";
-}
-
-std::string cannot_read(const std::string& name, int error) {
-  return "Cannot read " + name + ": " + std::strerror(error) + ".  Exiting...\n";
-}
-
-std::string cannot_write(const std::string& name, int error) {
-  return "Cannot write " + name + ": " + std::strerror(error) + ".  Exiting...\n";
 }
 
 }  // namespace hardening

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/console_texts.h"
+
 namespace hardening {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -71,11 +73,11 @@ DialogueRun run_in_process(const ConsoleProgram& program, const std::string& inp
 // Writes a file whole; throws when it cannot.
 void write_bytes(const std::filesystem::path& path, const Bytes& bytes);
 
-// The texts the programs end with.
-inline const std::string kEndOfInput = "\nNo answer: standard input has ended.  Exiting...\n";
-inline const std::string kDamaged = "The ROM files are damaged.  Exiting...\n";
-std::string not_found(const std::string& name);
-std::string cannot_read(const std::string& name, int error);
-std::string cannot_write(const std::string& name, int error);
+// The texts the programs end with, from their one copy.
+using test_support::cannot_read;
+using test_support::cannot_write;
+using test_support::kDamaged;
+using test_support::kEndOfInput;
+using test_support::not_found;
 
 }  // namespace hardening

@@ -46,7 +46,7 @@ class HerowrightFiles : public testing::Test {
     return {save, std::vector<std::uint8_t>(file.begin(), file.end())};
   }
 
-  TForm1 form_;
+  herowright::TForm1 form_;
 };
 
 TEST_F(HerowrightFiles, SomeBoxesAreChosen) {

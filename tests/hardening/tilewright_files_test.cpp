@@ -26,6 +26,7 @@ namespace hardening {
 namespace {
 
 namespace fs = std::filesystem;
+using tilewright::TForm1;
 using Strings = std::vector<std::string>;
 
 // Every byte set, cells tile codes only, so what the window shows tells which file it came from.

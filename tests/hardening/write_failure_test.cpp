@@ -5,8 +5,7 @@
 // name or in a file the message names, unless the message reports that output written (a
 // failure after the renames, such as the folder's sync). Nothing else is left but files the
 // message names. A single failure is taken back whole: every output keeps its old content,
-// unless the message reports the outputs written, or the writer worked around it (a refused
-// hard link) and the run succeeded with every output new.
+// unless the message reports the outputs written.
 
 #include <gtest/gtest.h>
 
@@ -85,17 +84,6 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
     }
     ASSERT_TRUE(ops.failed());
     const Snapshot after = snapshot_folder(setup.dir.path());
-    if (run.exit_code == 0) {
-      // A failure the writer worked around (a hard link refused: a copy kept instead): then
-      // every output is new and nothing else is left.
-      std::vector<std::string> changed = changed_entries(before, after);
-      EXPECT_EQ(changed.size(), setup.outputs.size()) << run.out;
-      for (std::size_t i = 0; i < setup.outputs.size(); ++i) {
-        auto found = after.find(program->outputs()[i]);
-        EXPECT_TRUE(found != after.end() && found->second.bytes == fresh[i]);
-      }
-      continue;
-    }
     EXPECT_EQ(run.exit_code, 6);
     EXPECT_NE(run.out.find("Cannot write "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(": Input/output error.  "), std::string::npos) << run.out;

@@ -4,6 +4,7 @@
 
 #include "rom_common/console.h"
 #include "tests/maze_builder/chip_make_fixture.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(ChipDigOnPatched, Maze4ComesFromPairOffset0xC00OfTheProgramPair) {
   auto dig = test_support::run_program(test_support::built_program("CHIP_DIG"),
                                        "new10A.bin\nnew10B.bin\nout.lvl\n4\n", dir_.path());
   ASSERT_EQ(dig.exit_code, rom::kExitSuccess) << dig.out;
-  EXPECT_NE(dig.out.find("Maze not badly mauled.\n"), std::string::npos) << dig.out;
+  EXPECT_NE(dig.out.find(test_support::chip_dig_text::kClean), std::string::npos) << dig.out;
   Bytes extracted = test_support::read_file(dir_.file("out.lvl"));
   EXPECT_EQ(extracted, record);
   EXPECT_NE(extracted, level_bytes(3));

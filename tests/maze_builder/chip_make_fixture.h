@@ -1,6 +1,5 @@
-// A folder with a source 10A/10B pair and level files, the answers that drive CHIP_MAKE
-// through it, and the texts the dialogue must show. run() is the seam: in process or the
-// built program.
+// A folder with a source 10A/10B pair and level files, and the answers that drive CHIP_MAKE
+// through it. run() is the seam: in process or the built program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,42 +13,17 @@
 #include "rom_common/console.h"
 #include "rom_common/rom_pair.h"
 #include "tests/maze_builder/level_fixture.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace maze_builder_test {
 
-inline const std::string kCountPrompt = "How many .lvl files to merge?  (1-16):  ";
-inline const std::string kLevelPrompt = "Enter a .lvl filename to add:  ";
-
-inline std::string banner() {
-  return std::string(
-             "CHIP_MAKE (version 1.02)\n"
-             "This program creates two new ROMs to be placed in board locations\n"
-             "5A and 5B.  Additionally, it creates two ROMs to replace the ones\n"
-             "located in 10A and 10B.  You must re-install all four ROMs each\n"
-             "time you build a new set of mazes with this program.  You can\n"
-             "specify 1 to 16 levels to add.  The first six you add will\n"
-             "replace levels 1 through 6 in normal game play.  Any additional\n"
-             "levels you add will appear randomly during the game.\n") +
-         std::string(rom::kBugReportLine) +
-         "To use this program, you must have an image of ROM 10A and 10B.\n\n";
-}
-
-// The prompts from the source pair to the first level prompt.
-inline std::string dialogue_to_levels() {
-  return "Enter the file name of ROM 10A:  Enter the file name of ROM 10B:  "
-         "Enter a name for the new ROM 10A:  Enter a name for the new ROM 10B:  ";
-}
-
-// Everything a successful run shows after the count, for n levels.
-inline std::string rest_of_dialogue(std::size_t n) {
-  std::string text = dialogue_to_levels();
-  for (std::size_t k = 0; k < n; ++k)
-    text += kLevelPrompt;
-  return text +
-         "\nOK, now tell me file names to save the new ROM 5A and 5B.\n"
-         "Enter the file name of ROM 5A:  Enter the file name of ROM 5B:  ";
-}
+// The dialogue's texts, from their one copy.
+using test_support::chip_make_text::banner;
+using test_support::chip_make_text::dialogue_to_levels;
+using test_support::chip_make_text::kCountPrompt;
+using test_support::chip_make_text::kLevelPrompt;
+using test_support::chip_make_text::rest_of_dialogue;
 
 struct Outcome {
   int code;

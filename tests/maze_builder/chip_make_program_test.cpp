@@ -1,11 +1,16 @@
-// The built CHIP_MAKE, fed on standard input in a folder of its own.
+// The built CHIP_MAKE, fed on standard input in a folder of its own; the early ends run in
+// process too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
+#include "maze_builder/chip_make.h"
 #include "rom_common/console.h"
 #include "rom_common/maze_stream.h"
 #include "tests/maze_builder/chip_make_fixture.h"
+#include "tests/support/console_texts.h"
+#include "tests/support/run_both_ways.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -17,6 +22,7 @@ using maze_builder_test::level_bytes;
 using maze_builder_test::Outcome;
 using maze_builder_test::rest_of_dialogue;
 using test_support::Bytes;
+namespace chip_make_text = test_support::chip_make_text;
 
 class ChipMakeProgram : public maze_builder_test::ChipMakeRun {
  protected:
@@ -55,7 +61,20 @@ TEST_F(ChipMakeProgram, BuildsASetWhoseRecordsDecodeToTheirLevels) {
   }
 }
 
-TEST_F(ChipMakeProgram, EveryEarlyEndHasItsCodeAndWritesNothing) {
+// Runs CHIP_MAKE the way the test parameter names.
+class ChipMakeBothWays : public maze_builder_test::ChipMakeRun,
+                         public ::testing::WithParamInterface<test_support::Way> {
+ protected:
+  Outcome run(const std::string& input) override {
+    auto r = test_support::run_one_way(GetParam(), maze_builder::chip_make, "CHIP_MAKE", input,
+                                       dir_.path());
+    return {r.exit_code, r.out};
+  }
+};
+INSTANTIATE_TEST_SUITE_P(BothWays, ChipMakeBothWays, test_support::both_ways(),
+                         test_support::way_name);
+
+TEST_P(ChipMakeBothWays, EveryEarlyEndHasItsCodeAndWritesNothing) {
   std::string level = write_levels(1).front();
   std::string short_level = dir_.write("short.lvl", test_support::pattern(500, 1));
   std::string short_10b = dir_.write("short10B.bin", test_support::pattern(16383, 1));
@@ -71,18 +90,17 @@ TEST_F(ChipMakeProgram, EveryEarlyEndHasItsCodeAndWritesNothing) {
   };
   const Case cases[] = {
       {"10A missing", "1\n" + missing + "\n", rom::kExitPairNotFound,
-       kCountPrompt + "Enter the file name of ROM 10A:  Cannot locate " + missing + "\n"},
+       kCountPrompt + chip_make_text::kPromptA + test_support::not_found(missing)},
       {"10B one byte short", "1\n" + source_10a() + "\n" + short_10b + "\n", rom::kExitPairDamaged,
-       "Enter the file name of ROM 10B:  The ROM files are damaged.  Exiting...\n"},
+       chip_make_text::kPromptB + test_support::kDamaged},
       {"second level missing", "2\n" + to_levels + level + "\n" + missing + "\n" + mazes,
-       rom::kExitLevelNotFound, kLevelPrompt + kLevelPrompt + "Cannot locate " + missing + "\n"},
+       rom::kExitLevelNotFound, kLevelPrompt + kLevelPrompt + test_support::not_found(missing)},
       {"level too short", "1\n" + to_levels + short_level + "\n" + mazes, rom::kExitLevelTooShort,
-       kLevelPrompt + short_level + ": 500 bytes, a level file has 1003.  Exiting...\n"},
+       kLevelPrompt + chip_make_text::level_too_short(short_level, 500)},
       {"5A names the level", "1\n" + to_levels + level + "\n" + level + "\n" + new_5b() + "\n",
-       rom::kExitSameFile,
-       "Cannot write " + level + ": it names the input file " + level + ".  Exiting...\n"},
+       rom::kExitSameFile, test_support::names_input(level, level)},
       {"input ends at the count", "", rom::kExitEndOfInput,
-       kCountPrompt + "\nNo answer: standard input has ended.  Exiting...\n"},
+       kCountPrompt + test_support::kEndOfInput},
   };
   const std::vector<std::string> before = dir_.entries();
   for (const Case& c : cases) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
 #include "rom_common/console.h"
 #include "tests/maze_builder/chip_make_fixture.h"
 #include "tests/maze_builder/level_fixture.h"
+#include "tests/support/console_texts.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ using maze_builder_test::kLevelPrompt;
 using maze_builder_test::level_bytes;
 using maze_builder_test::rest_of_dialogue;
 using test_support::Bytes;
+using test_support::chip_make_text::level_too_short;
 
 TEST(ConvertCount, ReadsLeadingDecimalModulo65536) {
   struct Case {
@@ -205,8 +208,7 @@ TEST_F(ChipMake, LevelFileLengths) {
       }
     } else {
       EXPECT_EQ(r.out, banner() + kCountPrompt + dialogue_to_levels() + kLevelPrompt +
-                           kLevelPrompt + name + ": " + std::to_string(c.size) +
-                           " bytes, a level file has 1003.  Exiting...\n");
+                           kLevelPrompt + level_too_short(name, c.size));
       EXPECT_EQ(dir_.entries(), inputs_only({"level0.lvl", "sized.lvl"}));
     }
   }
@@ -220,7 +222,7 @@ TEST_F(ChipMake, MissingSecondLevelWritesNothingAndKeepsOldFiles) {
   auto r = run("3\n" + answers({first, missing, first}));
   EXPECT_EQ(r.code, rom::kExitLevelNotFound);
   EXPECT_EQ(r.out, banner() + kCountPrompt + dialogue_to_levels() + kLevelPrompt + kLevelPrompt +
-                       "Cannot locate " + missing + "\n");
+                       test_support::not_found(missing));
   EXPECT_EQ(dir_.entries(), inputs_only({"level0.lvl", "new5B.bin"}));
   EXPECT_EQ(test_support::read_file(dir_.file("new5B.bin")), old);
 }
@@ -230,8 +232,8 @@ TEST_F(ChipMake, LevelFileThatCannotBeReadStopsWithCode5) {
   std::filesystem::create_directory(folder);
   auto r = run("1\n" + answers({folder}));
   EXPECT_EQ(r.code, rom::kExitCannotRead);
-  EXPECT_EQ(r.out, banner() + kCountPrompt + dialogue_to_levels() + kLevelPrompt + "Cannot read " +
-                       folder + ": Is a directory.  Exiting...\n");
+  EXPECT_EQ(r.out, banner() + kCountPrompt + dialogue_to_levels() + kLevelPrompt +
+                       test_support::cannot_read(folder, EISDIR));
   EXPECT_EQ(dir_.entries(), inputs_only({"folder.lvl"}));
 }
 

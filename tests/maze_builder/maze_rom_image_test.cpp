@@ -58,20 +58,10 @@ TEST(PlaceLevel, RefusesASlotPastTheSixteenth) {
   EXPECT_EQ(image.pair, rom::RomPair(rom::kMazeChipSize));
 }
 
-TEST(SlotAddress, NamesTheSlotFrom0x068000On) {
-  struct Case {
-    std::size_t slot;
-    std::uint32_t address;
-  };
-  for (Case c : {Case{0, 0x00068000}, {1, 0x00068400}, {4, 0x00069000}, {15, 0x0006BC00}}) {
-    EXPECT_EQ(maze_builder::slot_address(c.slot), c.address) << c.slot;
-  }
-}
-
 class MazeChipFiles : public ::testing::Test {
  protected:
   MazeChipFiles() {
-    for (unsigned k = 0; k < maze_builder::kSlotCount; ++k) {
+    for (unsigned k = 0; k < rom::kSlotCount; ++k) {
       levels_.push_back(level_bytes(k + 10));
       maze_builder::place_level(image_, k, as_level(levels_.back()));
     }
@@ -110,9 +100,9 @@ TEST_F(MazeChipFiles, RecordBytesLieAtTheirChipOffsets) {
 }
 
 TEST_F(MazeChipFiles, EverySlotDecodesBackToItsLevel) {
-  for (std::size_t k = 0; k < maze_builder::kSlotCount; ++k) {
+  for (std::size_t k = 0; k < rom::kSlotCount; ++k) {
     SCOPED_TRACE(k);
-    const std::size_t record = maze_builder::kSlotSize * k;
+    const std::size_t record = rom::kSlotSize * k;
     level::LevelHeader header;
     for (std::size_t i = 0; i < level::kHeaderSize; ++i)
       header.bytes[i] = image_.pair.byte(record + i);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,107 +13,28 @@
 
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
+#include "tests/maze_extractor/chip_dig_fixture.h"
+#include "tests/support/console_texts.h"
+#include "tests/support/run_both_ways.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using test_support::Bytes;
-using test_support::TempDir;
+using namespace chip_dig_test;
+using namespace test_support::chip_dig_text;
+using test_support::kDamaged;
+using test_support::kEndOfInput;
+using test_support::not_found;
 
-const std::string kBanner =
-    "CHIP_DIG (version 1.02)\n"
-    "This program extracts compressed mazes from the Dunmarrow ROMS.\n"
-    "I don't completely understand the compression algorithm so this\n"
-    "utility doesn't do a good job.  Most extracted mazes will only\n"
-    "resemble the original you remember from the game.\n\n" +
-    std::string(rom::kBugReportLine) +
-    "To use this program, you must have an image of ROM 10A and 10B.\n";
-const std::string kPromptA = "\nEnter the file name of ROM 10A:  ";
-const std::string kPromptB = "Enter the file name of ROM 10B:  ";
-const std::string kPromptLevel = "Enter a .lvl filename for the decompressed level:  ";
-const std::string kPromptMaze = "Which maze would you like extracted?  (1-117):  ";
-const std::string kDialogue = kBanner + kPromptA + kPromptB + kPromptLevel;
-const std::string kClean = "Maze not badly mauled.\n";
-const std::string kGarbled = "Maze probably garbled.\n";
-const std::string kEndOfInput = "\nNo answer: standard input has ended.  Exiting...\n";
+const std::string kBanner = banner();
+const std::string kDialogue = dialogue();
 
-// 31 floor rows of 32: fills rows 1 to 31 exactly.
-const Bytes kFloorStream(31, 0xDF);
+// Every case runs twice: in process and as the built program.
+using ChipDig = ChipDigRun;
+INSTANTIATE_TEST_SUITE_P(BothWays, ChipDig, test_support::both_ways(), test_support::way_name);
 
-struct Record {
-  int maze;
-  std::uint32_t entry;  // the whole directory entry
-  std::size_t at;       // the pair offset that the entry and the maze's bank give
-  Bytes header;         // 11 bytes
-  Bytes stream;
-};
-
-Bytes header_of(std::uint8_t first) {
-  return {first, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0x05, 0x47, 0x89, 0xCB};
-}
-
-// A 10A/10B pair holding the records; every other byte is 0xFF, as in an erased chip.
-rom::RomPair make_pair(const std::vector<Record>& records) {
-  rom::RomPair pair(rom::kProgramChipSize);
-  for (const Record& r : records) {
-    pair.set_long_word(4 * static_cast<std::size_t>(r.maze) + 8, r.entry);
-    std::size_t at = r.at;
-    for (std::uint8_t b : r.header) {
-      pair.set_byte(at++, b);
-    }
-    for (std::uint8_t b : r.stream) {
-      pair.set_byte(at++, b);
-    }
-  }
-  return pair;
-}
-
-// Records for the given mazes, each with its number as header byte 0 and an all-floor stream,
-// spaced so that no two overlap within a bank and none overlaps the directory.
-std::vector<Record> numbered_records(const std::vector<int>& mazes) {
-  std::vector<Record> records;
-  for (int maze : mazes) {
-    auto in_bank = 0x200 + static_cast<std::uint32_t>(maze - rom::bank_of(maze)->first_maze) * 0xD0;
-    records.push_back({maze, in_bank, rom::bank_of(maze)->base + in_bank,
-                       header_of(static_cast<std::uint8_t>(maze)), kFloorStream});
-  }
-  return records;
-}
-
-struct RomFiles {
-  std::string a, b;
-};
-
-RomFiles write_chips(const TempDir& dir, const rom::RomPair& pair) {
-  Bytes a, b;
-  rom::split_rom_pair(pair, a, b);
-  return {dir.write("10A.bin", a), dir.write("10B.bin", b)};
-}
-
-Bytes level_file(const Bytes& header, const Bytes& cells) {
-  Bytes file = header;
-  file.insert(file.end(), cells.begin(), cells.end());
-  return file;
-}
-
-struct Outcome {
-  int code;
-  std::string out;
-};
-
-Outcome run_chip_dig(const std::string& input) {
-  std::istringstream in(input);
-  std::ostringstream out;
-  int code = maze_extractor::chip_dig(in, out);
-  return {code, out.str()};
-}
-
-std::string answers(const RomFiles& roms, const std::string& level, const std::string& maze) {
-  return roms.a + "\n" + roms.b + "\n" + level + "\n" + maze;
-}
-
-TEST(ChipDig, ExtractsMaze1AsALevelFile) {
+TEST_P(ChipDig, ExtractsMaze1AsALevelFile) {
   TempDir dir;
   Bytes literals(level::kCellCount);
   for (std::size_t i = 0; i < literals.size(); ++i) {
@@ -122,7 +44,7 @@ TEST(ChipDig, ExtractsMaze1AsALevelFile) {
   RomFiles roms = write_chips(dir, make_pair({maze1}));
   std::string level = dir.file("out.lvl");
 
-  Outcome r = run_chip_dig(answers(roms, level, "1\n"));
+  Outcome r = run(answers(roms, level, "1\n"), dir);
   EXPECT_EQ(r.code, rom::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kClean);
 
@@ -135,7 +57,7 @@ TEST(ChipDig, ExtractsMaze1AsALevelFile) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin", "out.lvl"}));
 }
 
-TEST(ChipDig, TakesTheRecordTheDirectoryAndBankName) {
+TEST_P(ChipDig, TakesTheRecordTheDirectoryAndBankName) {
   struct Case {
     const char* name;
     Record record;
@@ -155,14 +77,14 @@ TEST(ChipDig, TakesTheRecordTheDirectoryAndBankName) {
     std::vector<Record> records{c.record};
     RomFiles roms = write_chips(dir, make_pair(records));
     std::string level = dir.file("m.lvl");
-    Outcome r = run_chip_dig(answers(roms, level, std::to_string(c.record.maze) + "\n"));
+    Outcome r = run(answers(roms, level, std::to_string(c.record.maze) + "\n"), dir);
     EXPECT_EQ(r.code, rom::kExitSuccess);
     EXPECT_EQ(r.out, kDialogue + kPromptMaze + kClean);
     EXPECT_EQ(test_support::read_file(level), level_file(c.record.header, Bytes(992, 0)));
   }
 }
 
-TEST(ChipDig, GarbledMazeIsWrittenAllTheSame) {
+TEST_P(ChipDig, GarbledMazeIsWrittenAllTheSame) {
   TempDir dir;
   Bytes stream(1020 - 32, 0x07);
   stream.push_back(0x84);  // repeat 5 from cell 1020: one past the end
@@ -170,13 +92,13 @@ TEST(ChipDig, GarbledMazeIsWrittenAllTheSame) {
   RomFiles roms = write_chips(dir, make_pair({maze5}));
   std::string level = dir.file("g.lvl");
 
-  Outcome r = run_chip_dig(answers(roms, level, "5\n"));
+  Outcome r = run(answers(roms, level, "5\n"), dir);
   EXPECT_EQ(r.code, rom::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kGarbled);
   EXPECT_EQ(test_support::read_file(level), level_file(maze5.header, Bytes(992, 0x07)));
 }
 
-TEST(ChipDig, RecordAtTheEndOfTheImageReadsFFBeyondIt) {
+TEST_P(ChipDig, RecordAtTheEndOfTheImageReadsFFBeyondIt) {
   TempDir dir;
   rom::RomPair pair = make_pair({});
   pair.set_long_word(rom::directory_entry_offset(117), 0x00000FFF);  // record at 0x7FFF
@@ -184,7 +106,7 @@ TEST(ChipDig, RecordAtTheEndOfTheImageReadsFFBeyondIt) {
   RomFiles roms = write_chips(dir, pair);
   std::string level = dir.file("end.lvl");
 
-  Outcome r = run_chip_dig(answers(roms, level, "117\n"));
+  Outcome r = run(answers(roms, level, "117\n"), dir);
   EXPECT_EQ(r.code, rom::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kGarbled);
   // Every stream byte is 0xFF: 32 floor cells, then a wall.
@@ -197,7 +119,7 @@ TEST(ChipDig, RecordAtTheEndOfTheImageReadsFFBeyondIt) {
   EXPECT_EQ(test_support::read_file(level), level_file(header, cells));
 }
 
-TEST(ChipDig, MazePromptComesAgainUntil1To117) {
+TEST_P(ChipDig, MazePromptComesAgainUntil1To117) {
   struct Case {
     std::string answer;
     int prompts;
@@ -227,7 +149,7 @@ TEST(ChipDig, MazePromptComesAgainUntil1To117) {
     TempDir dir;
     RomFiles roms = write_chips(dir, make_pair(numbered_records({1, 3, 5, 7, 12, 17, 18, 117})));
     std::string level = dir.file("p.lvl");
-    Outcome r = run_chip_dig(answers(roms, level, c.answer));
+    Outcome r = run(answers(roms, level, c.answer), dir);
     EXPECT_EQ(r.code, rom::kExitSuccess);
     std::string prompts;
     for (int i = 0; i < c.prompts; ++i) {
@@ -238,13 +160,13 @@ TEST(ChipDig, MazePromptComesAgainUntil1To117) {
   }
 }
 
-TEST(ChipDig, EndOfInputAtTheMazePromptStopsWithCode4) {
+TEST_P(ChipDig, EndOfInputAtTheMazePromptStopsWithCode4) {
   const std::pair<std::string, int> cases[] = {{"", 1}, {"0\n", 2}, {"word", 2}, {"-", 2}};
   for (const auto& [answer, prompts] : cases) {
     SCOPED_TRACE(answer);
     TempDir dir;
     RomFiles roms = write_chips(dir, make_pair(numbered_records({1})));
-    Outcome r = run_chip_dig(answers(roms, dir.file("e.lvl"), answer));
+    Outcome r = run(answers(roms, dir.file("e.lvl"), answer), dir);
     EXPECT_EQ(r.code, rom::kExitEndOfInput);
     std::string shown;
     for (int i = 0; i < prompts; ++i) {
@@ -255,41 +177,41 @@ TEST(ChipDig, EndOfInputAtTheMazePromptStopsWithCode4) {
   }
 }
 
-TEST(ChipDig, ReplacesAnExistingLevelFile) {
+TEST_P(ChipDig, ReplacesAnExistingLevelFile) {
   TempDir dir;
   RomFiles roms = write_chips(dir, make_pair(numbered_records({9})));
   std::string level = dir.write("old.lvl", Bytes(5000, 0x33));
-  Outcome r = run_chip_dig(answers(roms, level, "9\n"));
+  Outcome r = run(answers(roms, level, "9\n"), dir);
   EXPECT_EQ(r.code, rom::kExitSuccess);
   EXPECT_EQ(test_support::read_file(level), level_file(header_of(9), Bytes(992, 0)));
 }
 
-TEST(ChipDig, MissingImagesEndBeforeTheNextPrompt) {
+TEST_P(ChipDig, MissingImagesEndBeforeTheNextPrompt) {
   TempDir dir;
   RomFiles roms = write_chips(dir, make_pair({}));
   std::string missing = dir.file("nowhere.bin");
 
-  Outcome no_a = run_chip_dig(missing + "\n" + roms.b + "\nx.lvl\n1\n");
+  Outcome no_a = run(missing + "\n" + roms.b + "\nx.lvl\n1\n", dir);
   EXPECT_EQ(no_a.code, rom::kExitPairNotFound);
-  EXPECT_EQ(no_a.out, kBanner + kPromptA + "Cannot locate " + missing + "\n");
+  EXPECT_EQ(no_a.out, kBanner + kPromptA + not_found(missing));
 
-  Outcome no_b = run_chip_dig(roms.a + "\n" + missing + "\nx.lvl\n1\n");
+  Outcome no_b = run(roms.a + "\n" + missing + "\nx.lvl\n1\n", dir);
   EXPECT_EQ(no_b.code, rom::kExitPairNotFound);
-  EXPECT_EQ(no_b.out, kBanner + kPromptA + kPromptB + "Cannot locate " + missing + "\n");
+  EXPECT_EQ(no_b.out, kBanner + kPromptA + kPromptB + not_found(missing));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin"}));
 }
 
-TEST(ChipDig, DamagedPairStopsWithCode2) {
+TEST_P(ChipDig, DamagedPairStopsWithCode2) {
   const std::pair<std::size_t, std::size_t> sizes[] = {
-      {16383, 16383}, {32768, 32768}, {16384, 16383}, {0, 16384}};
+      {16383, 16383}, {32768, 32768}, {16384, 16383}, {0, 16384}, {100, 100}};
   for (const auto& [size_a, size_b] : sizes) {
     SCOPED_TRACE(std::to_string(size_a) + " " + std::to_string(size_b));
     TempDir dir;
     std::string a = dir.write("10A.bin", Bytes(size_a, 0));
     std::string b = dir.write("10B.bin", Bytes(size_b, 0));
-    Outcome r = run_chip_dig(answers({a, b}, dir.file("x.lvl"), "1\n"));
+    Outcome r = run(answers({a, b}, dir.file("x.lvl"), "1\n"), dir);
     EXPECT_EQ(r.code, rom::kExitPairDamaged);
-    EXPECT_EQ(r.out, kBanner + kPromptA + kPromptB + "The ROM files are damaged.  Exiting...\n");
+    EXPECT_EQ(r.out, kBanner + kPromptA + kPromptB + kDamaged);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin"}));
   }
 }
@@ -314,39 +236,51 @@ std::optional<std::string> unreadable_chip(const TempDir& dir) {
   return std::nullopt;
 }
 
-TEST(ChipDig, UnreadableImageStopsWithCode5AfterTheLevelPrompt) {
+TEST_P(ChipDig, UnreadableImageStopsWithCode5AfterTheLevelPrompt) {
   TempDir dir;
   RomFiles roms = write_chips(dir, make_pair({}));
   std::optional<std::string> unreadable = unreadable_chip(dir);
   if (!unreadable) {
     GTEST_SKIP() << "no unreadable input can be made here";
   }
-  Outcome r = run_chip_dig(answers({*unreadable, roms.b}, dir.file("x.lvl"), "1\n"));
+  Outcome r = run(answers({*unreadable, roms.b}, dir.file("x.lvl"), "1\n"), dir);
   EXPECT_EQ(r.code, rom::kExitCannotRead);
   EXPECT_EQ(r.out.rfind(kDialogue + "Cannot read " + *unreadable + ": ", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find(kPromptMaze), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.lvl")));
 }
 
-TEST(ChipDig, LevelFileNamingAnImageStopsWithCode7) {
+TEST_P(ChipDig, LevelFileNamingAnImageStopsWithCode7) {
   TempDir dir;
   RomFiles roms = write_chips(dir, make_pair(numbered_records({1})));
-  Bytes chip_a = test_support::read_file(roms.a);
-  Outcome r = run_chip_dig(answers(roms, roms.a, "1\n"));
-  EXPECT_EQ(r.code, rom::kExitSameFile);
-  EXPECT_EQ(r.out, kDialogue + kPromptMaze + kClean + "Cannot write " + roms.a +
-                       ": it names the input file " + roms.a + ".  Exiting...\n");
-  EXPECT_EQ(test_support::read_file(roms.a), chip_a);
+  const Bytes chip_a = test_support::read_file(roms.a);
+  const Bytes chip_b = test_support::read_file(roms.b);
+  struct Case {
+    std::string level;  // the level file's name as answered
+    std::string image;  // the image it names, as the message gives it
+  };
+  const Case cases[] = {
+      {roms.a, roms.a}, {dir.path().string() + "/./10B.bin", roms.b},  // spelled another way
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    Outcome r = run(answers(roms, c.level, "1\n"), dir);
+    EXPECT_EQ(r.code, rom::kExitSameFile);
+    EXPECT_EQ(r.out,
+              kDialogue + kPromptMaze + kClean + test_support::names_input(c.level, c.image));
+    EXPECT_EQ(test_support::read_file(roms.a), chip_a);
+    EXPECT_EQ(test_support::read_file(roms.b), chip_b);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin"}));
+  }
 }
 
-TEST(ChipDig, LevelFileThatCannotBeWrittenStopsWithCode6) {
+TEST_P(ChipDig, LevelFileThatCannotBeWrittenStopsWithCode6) {
   TempDir dir;
   RomFiles roms = write_chips(dir, make_pair(numbered_records({1})));
   std::string level = dir.file("no/such/folder/x.lvl");
-  Outcome r = run_chip_dig(answers(roms, level, "1\n"));
+  Outcome r = run(answers(roms, level, "1\n"), dir);
   EXPECT_EQ(r.code, rom::kExitCannotWrite);
-  EXPECT_EQ(r.out.rfind(kDialogue + kPromptMaze + kClean + "Cannot write " + level + ": ", 0), 0u)
-      << r.out;
+  EXPECT_EQ(r.out, kDialogue + kPromptMaze + kClean + test_support::cannot_write(level, ENOENT));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin"}));
 }
 
@@ -361,54 +295,22 @@ TEST(ExtractMaze, NumberWithoutABankIsAnInternalError) {
       ADD_FAILURE() << "went on without a bank";
     });
     EXPECT_EQ(code, rom::kExitNoBank);
-    EXPECT_EQ(out.str(), "Internal Error.  Exiting...");
+    EXPECT_EQ(out.str(), kInternalError);
   }
 }
 
-// The built program, fed on standard input in a folder of its own.
-class ChipDigProgram : public ::testing::Test {
- protected:
-  test_support::ProgramRun run(const std::string& input, std::vector<std::string> args = {}) {
-    return test_support::run_program(test_support::built_program("CHIP_DIG"), input, dir.path(),
-                                     args);
-  }
+// The built program as a user runs it: names relative to its working folder, lines ended by
+// CR LF, and arguments, which it ignores.
+TEST(ChipDigAsBuilt, ExtractsAMazeAndIgnoresArguments) {
   TempDir dir;
-};
-
-TEST_F(ChipDigProgram, ExtractsAMazeAndIgnoresArguments) {
   write_chips(dir, make_pair(numbered_records({1, 40})));
-  auto r = run("10A.bin\r\n10B.bin\r\nmaze.lvl\r\n0 40\r\n", {"--help", "10A.bin"});
+  auto r = test_support::run_program(test_support::built_program("CHIP_DIG"),
+                                     "10A.bin\r\n10B.bin\r\nmaze.lvl\r\n0 40\r\n", dir.path(),
+                                     {"--help", "10A.bin"});
   EXPECT_EQ(r.exit_code, rom::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kPromptMaze + kClean);
   EXPECT_EQ(test_support::read_file(dir.file("maze.lvl")),
             level_file(header_of(40), Bytes(992, 0)));
-}
-
-TEST_F(ChipDigProgram, ExitCodes) {
-  write_chips(dir, make_pair(numbered_records({1})));
-  dir.write("short.bin", Bytes(100, 0));
-  struct Case {
-    std::string input;
-    int code;
-    std::string out;
-  };
-  const Case cases[] = {
-      {"gone.bin\n", 1, kBanner + kPromptA + "Cannot locate gone.bin\n"},
-      {"10A.bin\ngone.bin\n", 1, kBanner + kPromptA + kPromptB + "Cannot locate gone.bin\n"},
-      {"short.bin\nshort.bin\n", 2,
-       kBanner + kPromptA + kPromptB + "The ROM files are damaged.  Exiting...\n"},
-      {"10A.bin\n10B.bin\nx.lvl\nno\n", 4, kDialogue + kPromptMaze + kPromptMaze + kEndOfInput},
-      {"10A.bin\n10B.bin\n./10B.bin\n1\n", 7,
-       kDialogue + kPromptMaze + kClean +
-           "Cannot write ./10B.bin: it names the input file 10B.bin.  Exiting...\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    auto r = run(c.input);
-    EXPECT_EQ(r.exit_code, c.code);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin", "short.bin"}));
-  }
 }
 
 }  // namespace

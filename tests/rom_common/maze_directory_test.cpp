@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 rom::RomPair pair_with_entry(int maze, std::uint32_t entry) {
@@ -31,15 +33,25 @@ TEST(MazeDirectory, BankBoundaries) {
   }
 }
 
-TEST(MazeDirectory, BanksHoldTheirMazeCounts) {
-  const int counts[] = {17, 16, 15, 15, 14, 12, 17, 11};
-  for (std::size_t i = 0; i < rom::kBankTable.size(); ++i) {
-    const auto& bank = rom::kBankTable[i];
-    EXPECT_EQ(bank.last_maze - bank.first_maze + 1, counts[i]);
-    if (i > 0) {
-      EXPECT_EQ(bank.first_maze, rom::kBankTable[i - 1].last_maze + 1);
-    }
+// Every maze's record is read from its bank: with entries of 0, mazes 1 to 117 land on the
+// eight bank bases in order, as many on each as the bank holds, and no number outside has one.
+TEST(MazeDirectory, EveryMazeReadsFromItsBank) {
+  rom::RomPair pair(rom::kProgramChipSize);
+  for (int maze = 1; maze <= 117; ++maze)
+    pair.set_long_word(rom::directory_entry_offset(maze), 0);
+  std::vector<int> per_bank(8, 0);
+  std::size_t last_base = 0;
+  for (int maze = 1; maze <= 117; ++maze) {
+    auto offset = rom::maze_record_offset(pair, maze);
+    ASSERT_TRUE(offset) << maze;
+    ASSERT_EQ(*offset % 0x1000, 0u) << maze;
+    ASSERT_GE(*offset, last_base) << maze << ": banks run in maze order";
+    last_base = *offset;
+    ++per_bank.at(*offset / 0x1000);
   }
+  EXPECT_EQ(per_bank, (std::vector<int>{17, 16, 15, 15, 14, 12, 17, 11}));
+  for (int maze : {0, 118, -1})
+    EXPECT_FALSE(rom::maze_record_offset(pair, maze)) << maze;
 }
 
 TEST(MazeDirectory, OnlyTheLow12BitsOfAnEntryCount) {
@@ -76,6 +88,36 @@ TEST(MazeDirectory, NumbersWithoutABank) {
   rom::RomPair pair(rom::kProgramChipSize);
   for (int maze : {0, -1, 118, 1000}) {
     EXPECT_FALSE(rom::maze_record_offset(pair, maze)) << maze;
+    EXPECT_FALSE(rom::decode_maze(pair, maze)) << maze;
+  }
+}
+
+// Maze 20 at in-bank offset 0x123: a header, then a stream of tile 9 that ends in a wall column
+// painted over cells decoded before it, so a wrong start or a wrong row 0 offset shows.
+TEST(DecodeMaze, GivesTheRecordsHeaderAndTheDecodedCellsOfRows1To31) {
+  rom::RomPair pair = pair_with_entry(20, 0x00030123);
+  const std::size_t record = 0x1000 + 0x123;
+  const std::uint8_t header[11] = {1, 2, 3, 4, 5, 6, 7, 0x05, 0x09, 0x00, 0x00};
+  for (std::size_t i = 0; i < 11; ++i)
+    pair.set_byte(record + i, header[i]);
+  // One literal 9, then repeats of it up to cell 1022.
+  std::vector<std::uint8_t> stream{0x09};
+  for (int i = 0; i < 30; ++i)
+    stream.push_back(0x9F);
+  stream.push_back(0x9D);  // repeat 30: the cursor stands at 1023
+  stream.push_back(0xB2);  // wall column of 3: grid cells 1023, 991, 959
+  for (std::size_t i = 0; i < stream.size(); ++i)
+    pair.set_byte(record + 11 + i, stream[i]);
+
+  auto decoded = rom::decode_maze(pair, 20);
+  ASSERT_TRUE(decoded);
+  EXPECT_TRUE(decoded->result.clean());
+  EXPECT_EQ(decoded->result.bytes_read, stream.size());
+  for (std::size_t i = 0; i < 11; ++i)
+    EXPECT_EQ(decoded->level.header.bytes[i], header[i]) << i;
+  for (std::size_t cell = 0; cell < level::kCellCount; ++cell) {
+    bool wall = cell == 991 || cell == 959 || cell == 927;
+    ASSERT_EQ(decoded->level.cells[cell], wall ? 2 : 9) << cell;
   }
 }
 

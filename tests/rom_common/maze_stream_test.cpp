@@ -235,6 +235,13 @@ TEST(DecodeMazeStream, FirstRepeatUsesTheTileOfPatternEntry1) {
   EXPECT_EQ(grid[33], 0);
 }
 
+// The table goes where the decoder reads it, and the level's own settings stay as they were.
+TEST(SetPatternTable, WritesHeaderBytes7To10Only) {
+  level::LevelHeader header = header_with_patterns(0, 0, 0, 0);
+  rom::set_pattern_table(header, {0x45, 0x43, 0x83, 0x07});
+  EXPECT_EQ(header, header_with_patterns(0x45, 0x43, 0x83, 0x07));
+}
+
 TEST(DecodeMazeStream, VerdictAtTheLastCells) {
   struct Case {
     std::uint8_t last_opcode;

@@ -94,13 +94,7 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
       }
       Bytes a = test_support::read_file(dir.file("a"));
       Bytes b = test_support::read_file(dir.file("b"));
-      if (!failed) {
-        // Worked around (a copy of an old file kept where no hard link could be made).
-        EXPECT_EQ(a, new_a);
-        EXPECT_EQ(b, new_b);
-        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"}));
-        continue;
-      }
+      ASSERT_TRUE(failed);
       EXPECT_EQ(failed->code, EIO);
       EXPECT_TRUE(a == old_a || a == new_a);
       EXPECT_TRUE(b == old_b || b == new_b);

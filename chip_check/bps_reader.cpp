@@ -1,9 +1,7 @@
-#include "chip_check/bps.h"
+#include "chip_check/bps_reader.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
-#include <stdexcept>
 
 #include "chip_check/checksums.h"
 
@@ -11,22 +9,14 @@ namespace chip_check {
 
 namespace {
 
-constexpr std::uint8_t kMagic[4] = {'B', 'P', 'S', '1'};
-constexpr std::size_t kFooterSize = 12;
 // The magic, three one-byte varints and the footer.
-constexpr std::size_t kSmallestPatch = sizeof kMagic + 3 + kFooterSize;
+constexpr std::size_t kSmallestPatch = kBpsMagic.size() + 3 + kBpsFooterSize;
 // Eight varint bytes reach 2^56, far beyond any size this reader takes, and cannot overflow.
 constexpr int kMaxVarintBytes = 8;
 
 std::uint32_t read_le32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
          std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-}
-
-void append_le32(rom::Bytes& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  }
 }
 
 // Reads the patch between `pos` and `end` (the start of the footer), never beyond.
@@ -92,11 +82,11 @@ BpsResult<Header> read_header(std::span<const std::uint8_t> patch) {
   if (patch.size() < kSmallestPatch) {
     return BpsFailure{BpsProblem::TooShort, kSmallestPatch, patch.size(), 0};
   }
-  if (!std::equal(std::begin(kMagic), std::end(kMagic), patch.begin())) {
+  if (!std::equal(kBpsMagic.begin(), kBpsMagic.end(), patch.begin())) {
     return BpsFailure{BpsProblem::NotBps, 0, 0, 0};
   }
   Header header;
-  std::size_t footer = patch.size() - kFooterSize;
+  std::size_t footer = patch.size() - kBpsFooterSize;
   header.source_crc = read_le32(patch, footer);
   header.target_crc = read_le32(patch, footer + 4);
   header.patch_crc = read_le32(patch, footer + 8);
@@ -105,7 +95,7 @@ BpsResult<Header> read_header(std::span<const std::uint8_t> patch) {
     return BpsFailure{BpsProblem::PatchChecksum, header.patch_crc, actual, footer + 8};
   }
 
-  Reader reader(patch, sizeof kMagic, footer);
+  Reader reader(patch, kBpsMagic.size(), footer);
   std::uint64_t metadata_size = 0;
   if (auto failed = reader.varint(header.source_size))
     return *failed;
@@ -327,241 +317,6 @@ BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
     return BpsFailure{BpsProblem::TargetChecksum, header.target_crc, target_crc, 0};
   }
   return target;
-}
-
-void append_varint(rom::Bytes& out, std::uint64_t value) {
-  for (;;) {
-    auto low = static_cast<std::uint8_t>(value & 0x7Fu);
-    value >>= 7;
-    if (value == 0) {
-      out.push_back(static_cast<std::uint8_t>(0x80u | low));
-      return;
-    }
-    out.push_back(low);
-    --value;
-  }
-}
-
-void append_signed_varint(rom::Bytes& out, std::int64_t value) {
-  std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  append_varint(out, magnitude << 1 | (value < 0 ? 1u : 0u));
-}
-
-namespace {
-
-std::size_t varint_size(std::uint64_t value) {
-  std::size_t size = 1;
-  while (value >>= 7) {
-    --value;
-    ++size;
-  }
-  return size;
-}
-
-std::size_t signed_varint_size(std::int64_t value) {
-  std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  return varint_size(magnitude << 1);
-}
-
-constexpr std::size_t kMinMatch = 4;  // the hashed prefix
-constexpr int kHashBits = 16;
-constexpr int kChainDepth = 48;
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t hash_at(const std::uint8_t* p) {
-  std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-                    std::uint32_t{p[3]} << 24;
-  return (v * 2654435761u) >> (32 - kHashBits);
-}
-
-std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
-  std::size_t n = 0;
-  while (n < limit && a[n] == b[n]) {
-    ++n;
-  }
-  return n;
-}
-
-// Positions of 4-byte prefixes by hash, newest first: one head per hash, one link per position.
-class Chains {
- public:
-  explicit Chains(std::size_t size) : head_(std::size_t{1} << kHashBits, kNone), next_(size) {}
-
-  void insert(const std::uint8_t* bytes, std::size_t pos) {
-    std::uint32_t& head = head_[hash_at(bytes + pos)];
-    next_[pos] = head;
-    head = static_cast<std::uint32_t>(pos);
-  }
-  std::uint32_t first(std::uint32_t hash) const { return head_[hash]; }
-  std::uint32_t next(std::uint32_t pos) const { return next_[pos]; }
-
- private:
-  std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> next_;
-};
-
-struct Choice {
-  BpsKind kind = BpsKind::TargetRead;
-  std::size_t length = 0;
-  std::size_t from = 0;
-  std::ptrdiff_t gain = 0;  // bytes saved against carrying the same bytes in the patch
-};
-
-class Encoder {
- public:
-  Encoder(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target)
-      : source_(source),
-        target_(target),
-        source_chains_(source.size()),
-        target_chains_(target.size()) {
-    for (std::size_t pos = 0; pos + kMinMatch <= source.size(); ++pos) {
-      source_chains_.insert(source.data(), pos);
-    }
-  }
-
-  void encode(rom::Bytes& out) {
-    std::size_t pos = 0;
-    std::size_t literal_start = 0;
-    while (pos < target_.size()) {
-      Choice choice = best_at(pos);
-      // A copy in the middle of literal bytes also costs the header of the literals after it,
-      // and a better match one byte on is worth a literal byte.
-      bool take = choice.gain > 1;
-      if (take && pos + 1 < target_.size()) {
-        indexed(pos);
-        take = best_at(pos + 1).gain <= choice.gain + 1;
-      }
-      if (!take) {
-        indexed(pos);
-        ++pos;
-        continue;
-      }
-      flush_literals(out, literal_start, pos);
-      emit(out, choice);
-      for (std::size_t i = pos; i < pos + choice.length; ++i) {
-        indexed(i);
-      }
-      pos += choice.length;
-      literal_start = pos;
-    }
-    flush_literals(out, literal_start, pos);
-  }
-
- private:
-  // Adds target position `pos` to the target chains once, when the encoder has passed it.
-  void indexed(std::size_t pos) {
-    while (next_indexed_ <= pos) {
-      if (next_indexed_ + kMinMatch <= target_.size()) {
-        target_chains_.insert(target_.data(), next_indexed_);
-      }
-      ++next_indexed_;
-    }
-  }
-
-  static std::ptrdiff_t gain(std::size_t length, std::size_t cost) {
-    return static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(cost);
-  }
-
-  Choice best_at(std::size_t pos) const {
-    Choice best;
-    const std::size_t left = target_.size() - pos;
-    if (pos < source_.size()) {
-      std::size_t length = common_length(source_.data() + pos, target_.data() + pos,
-                                         std::min(left, source_.size() - pos));
-      if (length > 0) {
-        best = {BpsKind::SourceRead, length, pos, gain(length, varint_size((length - 1) << 2))};
-      }
-    }
-    if (left < kMinMatch || best.length == left)
-      return best;
-    std::uint32_t hash = hash_at(target_.data() + pos);
-
-    int depth = 0;
-    for (std::uint32_t q = source_chains_.first(hash); q != kNone && depth < kChainDepth;
-         q = source_chains_.next(q), ++depth) {
-      std::size_t length = common_length(source_.data() + q, target_.data() + pos,
-                                         std::min(left, source_.size() - q));
-      if (length < kMinMatch)
-        continue;
-      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(source_cursor_);
-      std::ptrdiff_t g =
-          gain(length, varint_size(((length - 1) << 2) | 2) + signed_varint_size(move));
-      if (g > best.gain)
-        best = {BpsKind::SourceCopy, length, q, g};
-      if (length == left)
-        return best;
-    }
-
-    depth = 0;
-    for (std::uint32_t q = target_chains_.first(hash); q != kNone && depth < kChainDepth;
-         q = target_chains_.next(q), ++depth) {
-      if (q >= pos)
-        continue;  // a copy must start behind the bytes it writes
-      // It may run into the bytes it writes: they are copied one at a time, so they match.
-      std::size_t length = common_length(target_.data() + q, target_.data() + pos, left);
-      if (length < kMinMatch)
-        continue;
-      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(target_cursor_);
-      std::ptrdiff_t g =
-          gain(length, varint_size(((length - 1) << 2) | 3) + signed_varint_size(move));
-      if (g > best.gain)
-        best = {BpsKind::TargetCopy, length, q, g};
-      if (length == left)
-        return best;
-    }
-    return best;
-  }
-
-  void flush_literals(rom::Bytes& out, std::size_t start, std::size_t end) const {
-    if (start == end)
-      return;
-    append_varint(out, ((end - start - 1) << 2) | 1u);
-    out.insert(out.end(), target_.begin() + static_cast<std::ptrdiff_t>(start),
-               target_.begin() + static_cast<std::ptrdiff_t>(end));
-  }
-
-  void emit(rom::Bytes& out, const Choice& choice) {
-    append_varint(out, ((choice.length - 1) << 2) | static_cast<std::uint64_t>(choice.kind));
-    if (choice.kind == BpsKind::SourceCopy) {
-      append_signed_varint(
-          out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(source_cursor_));
-      source_cursor_ = choice.from + choice.length;
-    } else if (choice.kind == BpsKind::TargetCopy) {
-      append_signed_varint(
-          out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(target_cursor_));
-      target_cursor_ = choice.from + choice.length;
-    }
-  }
-
-  std::span<const std::uint8_t> source_;
-  std::span<const std::uint8_t> target_;
-  Chains source_chains_;
-  Chains target_chains_;
-  std::size_t next_indexed_ = 0;
-  std::size_t source_cursor_ = 0;
-  std::size_t target_cursor_ = 0;
-};
-
-}  // namespace
-
-rom::Bytes create_bps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
-                      std::string_view metadata) {
-  if (target.size() > kMaxPatchTarget || source.size() > kMaxPatchTarget) {
-    throw std::length_error("a patch's files may hold at most " + std::to_string(kMaxPatchTarget) +
-                            " bytes");
-  }
-  rom::Bytes out(std::begin(kMagic), std::end(kMagic));
-  append_varint(out, source.size());
-  append_varint(out, target.size());
-  append_varint(out, metadata.size());
-  out.insert(out.end(), metadata.begin(), metadata.end());
-  Encoder(source, target).encode(out);
-  append_le32(out, crc32(source));
-  append_le32(out, crc32(target));
-  append_le32(out, crc32(out));
-  return out;
 }
 
 }  // namespace chip_check

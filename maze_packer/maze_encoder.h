@@ -19,16 +19,16 @@
 #include <variant>
 
 #include "level_editor/core/level.h"
-#include "rom_common/file_io.h"
+#include "rom_common/bytes.h"
+#include "rom_common/maze_stream.h"
 
-namespace rom {
+namespace packer {
 
-// Header bytes 7 to 10: entry i is byte 7 + i; bits 6-7 its shape, bits 0-5 its tile code.
-using PatternTable = std::array<std::uint8_t, 4>;
+using rom::PatternTable;
 
 struct EncodedMaze {
   PatternTable patterns;
-  Bytes stream;
+  rom::Bytes stream;
 };
 
 // A cell that no stream can carry, because a byte of 64 or more reads as a run opcode.
@@ -62,4 +62,4 @@ EncodeResult encode_maze_stream(const level::Cells& cells);
 // it is depends on how well the table fits. Refuses cells above 63 as above.
 EncodeResult encode_maze_stream(const level::Cells& cells, const PatternTable& patterns);
 
-}  // namespace rom
+}  // namespace packer

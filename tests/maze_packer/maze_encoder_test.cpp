@@ -1,4 +1,4 @@
-#include "rom_common/maze_encoder.h"
+#include "maze_packer/maze_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,13 @@
 
 #include "rom_common/maze_stream.h"
 
-namespace rom {
+namespace packer {
 namespace {
+
+using rom::DecodeResult;
+using rom::Grid;
+using rom::kFirstLevelCell;
+using rom::kGridCells;
 
 using level::Cells;
 using level::kFloor;
@@ -48,9 +53,9 @@ struct Decoded {
 Decoded decode(const EncodedMaze& maze) {
   level::LevelHeader header;
   std::copy(maze.patterns.begin(), maze.patterns.end(), header.bytes.begin() + 7);
-  Grid grid = initial_grid();
+  Grid grid = rom::initial_grid();
   std::fill(grid.begin(), grid.begin() + kFirstLevelCell, kMarker);
-  DecodeResult result = decode_maze_stream(maze.stream, 0, header, grid);
+  DecodeResult result = rom::decode_maze_stream(maze.stream, 0, header, grid);
   return {result, grid};
 }
 
@@ -60,7 +65,7 @@ Decoded decode(const EncodedMaze& maze) {
 void expect_round_trip(const Cells& cells, const EncodedMaze& maze) {
   Decoded decoded = decode(maze);
   EXPECT_EQ(decoded.result.cursor, kGridCells);
-  EXPECT_EQ(verdict_line(decoded.result), "Maze not badly mauled.\n");
+  EXPECT_EQ(rom::verdict_line(decoded.result), "Maze not badly mauled.\n");
   EXPECT_EQ(decoded.result.bytes_read, maze.stream.size());
   EXPECT_LE(maze.stream.size(), cells.size());
   EXPECT_TRUE(std::equal(cells.begin(), cells.end(), decoded.grid.begin() + kFirstLevelCell))
@@ -428,4 +433,4 @@ TEST(EncoderLength, GameLikeMazesComeToUnderAThird) {
 }
 
 }  // namespace
-}  // namespace rom
+}  // namespace packer

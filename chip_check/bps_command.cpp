@@ -1,0 +1,82 @@
+// CHIP_CHECK bps: patches that turn one file into another.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "chip_check/bps.h"
+#include "chip_check/checksums.h"
+#include "chip_check/chip_check.h"
+#include "chip_check/run.h"
+#include "chip_check/text.h"
+
+namespace chip_check {
+
+namespace {
+
+int bps_create(Run& run, const std::vector<std::string>& names) {
+  const std::string& patch_name = names[2];
+  run.check_outputs("bps", std::span(names).first(2), std::span(&patch_name, 1));
+  rom::Bytes original = run.read(names[0]);
+  rom::Bytes modified = run.read(names[1]);
+  rom::Bytes patch = create_bps(original, modified);
+  const rom::OutputFile output{patch_name, patch};
+  run.write(std::span(&output, 1));
+  if (patch_name != kStandardStream) {
+    run.out << patch_name << ": " << plural(patch.size(), "byte", "bytes") << "; turns "
+            << input_name(names[0]) << " (CRC32 " << crc32_hex(crc32(original)) << ") into "
+            << input_name(names[1]) << " (CRC32 " << crc32_hex(crc32(modified)) << ")\n";
+  }
+  return kExitOk;
+}
+
+int bps_apply(Run& run, const std::vector<std::string>& names) {
+  const std::string& output_name = names[2];
+  run.check_outputs("bps", std::span(names).first(2), std::span(&output_name, 1));
+  rom::Bytes original = run.read(names[0]);
+  rom::Bytes patch = run.read(names[1]);
+  auto applied = apply_bps(original, patch);
+  if (auto* failed = std::get_if<BpsFailure>(&applied)) {
+    const std::string blamed = input_name(blames_source(failed->problem) ? names[0] : names[1]);
+    run.fail(kExitPatchRefused, blamed + ": " + describe(*failed) + "; nothing written");
+  }
+  const rom::Bytes& target = std::get<rom::Bytes>(applied);
+  const rom::OutputFile output{output_name, target};
+  run.write(std::span(&output, 1));
+  if (output_name != kStandardStream) {
+    run.out << output_name << ": " << plural(target.size(), "byte", "bytes") << ", CRC32 "
+            << crc32_hex(crc32(target)) << '\n';
+  }
+  return kExitOk;
+}
+
+int run_bps(Run& run, const Options& options) {
+  const auto& words = options.operands;
+  if (words.empty() || (words[0] != "create" && words[0] != "apply")) {
+    run.usage("bps", "bps needs 'create' or 'apply'");
+  }
+  std::vector<std::string> names(words.begin() + 1, words.end());
+  if (names.size() != 3) {
+    run.usage("bps", words[0] == "create" ? "bps create needs ORIGINAL MODIFIED PATCH"
+                                          : "bps apply needs ORIGINAL PATCH OUTPUT");
+  }
+  return words[0] == "create" ? bps_create(run, names) : bps_apply(run, names);
+}
+
+}  // namespace
+
+const Command kBpsCommand{
+    "bps", false, run_bps,
+    "bps create ORIGINAL MODIFIED PATCH\ta BPS patch that turns ORIGINAL into MODIFIED\n"
+    "bps apply ORIGINAL PATCH OUTPUT\tORIGINAL with a BPS patch applied\n",
+    "Usage: CHIP_CHECK bps create ORIGINAL MODIFIED PATCH.bps\n"
+    "       CHIP_CHECK bps apply ORIGINAL PATCH.bps OUTPUT\n"
+    "Patches in the BPS format, to share a maze set or a hero tweak without sharing the\n"
+    "game's ROMs. create writes a compact patch that turns ORIGINAL into MODIFIED. apply\n"
+    "writes ORIGINAL with the patch applied to OUTPUT, after checking the whole patch and\n"
+    "the three CRC32s it carries: it refuses an original that is not the one the patch was\n"
+    "made for (saying which CRC32 it expected and which it found) and a damaged or truncated\n"
+    "patch, and then writes nothing. OUTPUT may not name ORIGINAL or the patch.\n"
+    "Exit status 0; 3 when an input cannot be read; 4 when the output cannot be written;\n"
+    "5 when the patch is refused.\n"};
+
+}  // namespace chip_check

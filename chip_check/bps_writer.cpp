@@ -1,0 +1,302 @@
+#include "chip_check/bps_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "chip_check/checksums.h"
+
+namespace chip_check {
+
+void append_varint(rom::Bytes& out, std::uint64_t value) {
+  for (;;) {
+    auto low = static_cast<std::uint8_t>(value & 0x7Fu);
+    value >>= 7;
+    if (value == 0) {
+      out.push_back(static_cast<std::uint8_t>(0x80u | low));
+      return;
+    }
+    out.push_back(low);
+    --value;
+  }
+}
+
+void append_signed_varint(rom::Bytes& out, std::int64_t value) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  append_varint(out, magnitude << 1 | (value < 0 ? 1u : 0u));
+}
+
+namespace {
+
+void append_le32(rom::Bytes& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+}
+
+std::size_t varint_size(std::uint64_t value) {
+  std::size_t size = 1;
+  while (value >>= 7) {
+    --value;
+    ++size;
+  }
+  return size;
+}
+
+std::size_t signed_varint_size(std::int64_t value) {
+  std::uint64_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  return varint_size(magnitude << 1);
+}
+
+constexpr std::size_t kMinMatch = 4;  // the hashed prefix
+// Chip images get 2^16 chains; a larger file gets more, so that a chain holds few offsets that
+// merely share a hash and the walk down it stays short.
+constexpr int kMinHashBits = 16;
+constexpr int kMaxHashBits = 22;
+constexpr int kChainDepth = 48;
+// Where nothing has matched for kSkipAfter bytes, the search looks at every second offset
+// after kSearchesPerStep more searches, every third after as many again, and so on up to every
+// kMaxStep-th: unrelated data then costs little more than reading it, and any match longer
+// than kMaxStep is still found and grown back to where it begins. Changed chips rarely hold a
+// stretch this long without a match, so their patches stay as they were.
+constexpr std::size_t kSkipAfter = 4096;
+constexpr std::size_t kSearchesPerStep = 64;
+constexpr std::size_t kMaxStep = 64;
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit && a[n] == b[n]) {
+    ++n;
+  }
+  return n;
+}
+
+// Positions of 4-byte prefixes by hash, newest first: one head per hash, one link per position.
+class Chains {
+ public:
+  explicit Chains(std::size_t size)
+      : bits_(std::clamp(static_cast<int>(std::bit_width(size)) - 2, kMinHashBits, kMaxHashBits)),
+        head_(std::size_t{1} << bits_, kNone),
+        next_(size) {}
+
+  std::uint32_t hash(const std::uint8_t* p) const {
+    std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                      std::uint32_t{p[3]} << 24;
+    return (v * 2654435761u) >> (32 - bits_);
+  }
+  void insert(const std::uint8_t* bytes, std::size_t pos) {
+    std::uint32_t& head = head_[hash(bytes + pos)];
+    next_[pos] = head;
+    head = static_cast<std::uint32_t>(pos);
+  }
+  std::uint32_t first(const std::uint8_t* p) const { return head_[hash(p)]; }
+  std::uint32_t next(std::uint32_t pos) const { return next_[pos]; }
+
+ private:
+  int bits_;
+  std::vector<std::uint32_t> head_;
+  std::vector<std::uint32_t> next_;
+};
+
+struct Choice {
+  BpsKind kind = BpsKind::TargetRead;
+  std::size_t length = 0;
+  std::size_t from = 0;
+  std::ptrdiff_t gain = 0;  // bytes saved against carrying the same bytes in the patch
+};
+
+class Encoder {
+ public:
+  Encoder(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target)
+      : source_(source),
+        target_(target),
+        source_chains_(source.size()),
+        target_chains_(target.size()) {
+    for (std::size_t pos = 0; pos + kMinMatch <= source.size(); ++pos) {
+      source_chains_.insert(source.data(), pos);
+    }
+  }
+
+  void encode(rom::Bytes& out) {
+    std::size_t pos = 0;
+    std::size_t literal_start = 0;
+    std::size_t skipping_searches = 0;  // since the stretch without a match grew long
+    while (pos < target_.size()) {
+      if (pos > 0)
+        indexed(pos - 1);
+      Choice choice = best_at(pos);
+      // A copy in the middle of literal bytes also costs the header of the literals after it,
+      // and a better match one byte on is worth a literal byte.
+      bool take = choice.gain > 1;
+      if (take && pos + 1 < target_.size()) {
+        indexed(pos);
+        take = best_at(pos + 1).gain <= choice.gain + 1;
+        if (!take) {
+          ++pos;
+          continue;
+        }
+      }
+      if (!take) {
+        std::size_t step = 1;
+        if (pos - literal_start >= kSkipAfter) {
+          step = std::min(kMaxStep, 1 + skipping_searches++ / kSearchesPerStep);
+        }
+        pos = std::min(target_.size(), pos + step);
+        continue;
+      }
+      pos = grown_back(choice, pos, literal_start);
+      flush_literals(out, literal_start, pos);
+      emit(out, choice);
+      pos += choice.length;
+      literal_start = pos;
+      skipping_searches = 0;
+    }
+    flush_literals(out, literal_start, pos);
+  }
+
+ private:
+  // Adds target positions up to `pos` to the target chains once, when the encoder has passed
+  // them.
+  void indexed(std::size_t pos) {
+    while (next_indexed_ <= pos) {
+      if (next_indexed_ + kMinMatch <= target_.size()) {
+        target_chains_.insert(target_.data(), next_indexed_);
+      }
+      ++next_indexed_;
+    }
+  }
+
+  static std::ptrdiff_t gain(std::size_t length, std::size_t cost) {
+    return static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(cost);
+  }
+
+  // Moves the start of a match found at `pos` back over the literal bytes before it that match
+  // too (offsets the search skipped), and gives its new start.
+  std::size_t grown_back(Choice& choice, std::size_t pos, std::size_t literal_start) const {
+    auto same = [&](std::size_t from, std::size_t at) {
+      switch (choice.kind) {
+        case BpsKind::SourceRead:
+        case BpsKind::SourceCopy:
+          return from < source_.size() && source_[from] == target_[at];
+        case BpsKind::TargetCopy:
+          return target_[from] == target_[at];
+        case BpsKind::TargetRead:
+          break;
+      }
+      return false;
+    };
+    while (pos > literal_start && choice.from > 0 && same(choice.from - 1, pos - 1)) {
+      --pos;
+      --choice.from;
+      ++choice.length;
+    }
+    return pos;
+  }
+
+  Choice best_at(std::size_t pos) const {
+    Choice best;
+    const std::size_t left = target_.size() - pos;
+    if (pos < source_.size()) {
+      std::size_t length = common_length(source_.data() + pos, target_.data() + pos,
+                                         std::min(left, source_.size() - pos));
+      if (length > 0) {
+        best = {BpsKind::SourceRead, length, pos, gain(length, varint_size((length - 1) << 2))};
+      }
+    }
+    if (left < kMinMatch || best.length == left)
+      return best;
+    const std::uint8_t* here = target_.data() + pos;
+
+    int depth = 0;
+    for (std::uint32_t q = source_chains_.first(here); q != kNone && depth < kChainDepth;
+         q = source_chains_.next(q), ++depth) {
+      std::size_t length =
+          common_length(source_.data() + q, here, std::min(left, source_.size() - q));
+      if (length < kMinMatch)
+        continue;
+      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(source_cursor_);
+      std::ptrdiff_t g =
+          gain(length, varint_size(((length - 1) << 2) | 2) + signed_varint_size(move));
+      if (g > best.gain)
+        best = {BpsKind::SourceCopy, length, q, g};
+      if (length == left)
+        return best;
+    }
+
+    depth = 0;
+    for (std::uint32_t q = target_chains_.first(here); q != kNone && depth < kChainDepth;
+         q = target_chains_.next(q), ++depth) {
+      if (q >= pos)
+        continue;  // a copy must start behind the bytes it writes
+      // It may run into the bytes it writes: they are copied one at a time, so they match.
+      std::size_t length = common_length(target_.data() + q, here, left);
+      if (length < kMinMatch)
+        continue;
+      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(target_cursor_);
+      std::ptrdiff_t g =
+          gain(length, varint_size(((length - 1) << 2) | 3) + signed_varint_size(move));
+      if (g > best.gain)
+        best = {BpsKind::TargetCopy, length, q, g};
+      if (length == left)
+        return best;
+    }
+    return best;
+  }
+
+  void flush_literals(rom::Bytes& out, std::size_t start, std::size_t end) const {
+    if (start == end)
+      return;
+    append_varint(out, ((end - start - 1) << 2) | 1u);
+    out.insert(out.end(), target_.begin() + static_cast<std::ptrdiff_t>(start),
+               target_.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+
+  void emit(rom::Bytes& out, const Choice& choice) {
+    append_varint(out, ((choice.length - 1) << 2) | static_cast<std::uint64_t>(choice.kind));
+    if (choice.kind == BpsKind::SourceCopy) {
+      append_signed_varint(
+          out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(source_cursor_));
+      source_cursor_ = choice.from + choice.length;
+    } else if (choice.kind == BpsKind::TargetCopy) {
+      append_signed_varint(
+          out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(target_cursor_));
+      target_cursor_ = choice.from + choice.length;
+    }
+  }
+
+  std::span<const std::uint8_t> source_;
+  std::span<const std::uint8_t> target_;
+  Chains source_chains_;
+  Chains target_chains_;
+  std::size_t next_indexed_ = 0;
+  std::size_t source_cursor_ = 0;
+  std::size_t target_cursor_ = 0;
+};
+
+}  // namespace
+
+rom::Bytes create_bps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
+                      std::string_view metadata) {
+  if (target.size() > kMaxPatchTarget || source.size() > kMaxPatchTarget) {
+    throw std::length_error("a patch's files may hold at most " + std::to_string(kMaxPatchTarget) +
+                            " bytes");
+  }
+  rom::Bytes out(kBpsMagic.begin(), kBpsMagic.end());
+  append_varint(out, source.size());
+  append_varint(out, target.size());
+  append_varint(out, metadata.size());
+  out.insert(out.end(), metadata.begin(), metadata.end());
+  Encoder(source, target).encode(out);
+  append_le32(out, crc32(source));
+  append_le32(out, crc32(target));
+  append_le32(out, crc32(out));
+  return out;
+}
+
+}  // namespace chip_check

@@ -1,0 +1,58 @@
+// CHIP_CHECK lint: the warnings to read before burning a level or an attribute file.
+#include <string>
+
+#include "chip_check/chip_check.h"
+#include "chip_check/lint.h"
+#include "chip_check/run.h"
+#include "chip_check/text.h"
+
+namespace chip_check {
+
+namespace {
+
+int run_lint(Run& run, const Options& options) {
+  if (options.operands.empty())
+    run.usage("lint", "lint needs at least one level file");
+  bool unreadable = false;
+  std::size_t warnings = 0;
+  std::size_t files_warned = 0;
+  std::size_t files = 0;
+  for (const std::string& path : options.operands) {
+    auto bytes = run.try_read(path);
+    if (!bytes) {
+      unreadable = true;
+      continue;
+    }
+    ++files;
+    auto found = lint_file(path, *bytes);
+    for (const LintWarning& warning : found) {
+      run.out << input_name(path) << ": " << warning.text << '\n';
+    }
+    warnings += found.size();
+    files_warned += found.empty() ? 0 : 1;
+  }
+  run.out << plural(warnings, "warning", "warnings") << " in " << files_warned << " of "
+          << plural(files, "file", "files") << '\n';
+  if (unreadable)
+    return kExitBadInput;
+  return warnings ? kExitFound : kExitOk;
+}
+
+}  // namespace
+
+const Command kLintCommand{
+    "lint", false, run_lint,
+    "lint LEVEL.lvl... [HEROES.atr...]\twarnings to read before burning mazes or heroes\n",
+    "Usage: CHIP_CHECK lint LEVEL.lvl... [HEROES.atr...]\n"
+    "Warnings to read before burning a level: a file that is not exactly 1003 bytes; a cell\n"
+    "above 63, which the maze stream would read as a run code; no \"Must Have A Start\"\n"
+    "tile (15); no \"Must Have An Exit\" tile (16); a \"Do Not Use\" tile (61); a dragon\n"
+    "(60) that lacks its 2 x 2 area: the cells right of it, above it and above right must\n"
+    "be floor and inside the maze. Cells are named by maze row (1 to 31; row 0 is the top\n"
+    "wall) and column (0 to 31). A file whose name ends in .atr is an attribute file: it\n"
+    "must be 24 bytes, each a position of its list (speed 0 to 7, armor and shot power 0 to\n"
+    "6) or 255 for no choice. Each warning is one line that begins with the file name.\n"
+    "Exit status 0 when there is no warning, 1 when there is any, 3 when a file cannot be\n"
+    "read (the others are still checked).\n"};
+
+}  // namespace chip_check

@@ -1,0 +1,121 @@
+#include "rom_common/rom_set.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "rom_common/maze_slots.h"
+
+namespace rom {
+
+namespace {
+
+std::string hex4(std::size_t value) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text = "0x";
+  for (int shift = 12; shift >= 0; shift -= 4)
+    text += kDigits[(value >> shift) & 0xF];
+  return text;
+}
+
+std::optional<std::string> size_problem(const ChipFile& chip, std::size_t size, const char* kind) {
+  if (chip.bytes.size() == size)
+    return std::nullopt;
+  return chip.name + ": " + std::to_string(chip.bytes.size()) + " bytes; a " + kind +
+         " image has " + std::to_string(size);
+}
+
+}  // namespace
+
+std::optional<std::size_t> RecordPlace::slot() const {
+  if (!in_maze_pair || offset % kSlotSize != 0 || offset / kSlotSize >= kSlotCount)
+    return std::nullopt;
+  return offset / kSlotSize;
+}
+
+std::string RecordPlace::text() const {
+  if (!in_maze_pair)
+    return "10A/10B " + hex4(offset);
+  if (auto k = slot())
+    return "5A/5B slot " + std::to_string(*k);
+  return "5A/5B " + hex4(offset);
+}
+
+bool halves_equal(std::span<const std::uint8_t> image) {
+  if (image.size() % 2 != 0)
+    return false;
+  auto half = static_cast<std::ptrdiff_t>(image.size() / 2);
+  return std::equal(image.begin(), image.begin() + half, image.begin() + half);
+}
+
+std::optional<std::string> program_chips_problem(const ChipFile& a, const ChipFile& b) {
+  if (auto problem = size_problem(a, kProgramChipSize, "10A/10B"))
+    return problem;
+  return size_problem(b, kProgramChipSize, "10A/10B");
+}
+
+std::optional<std::string> maze_chips_problem(const ChipFile& a, const ChipFile& b) {
+  for (const ChipFile* chip : {&a, &b}) {
+    if (auto problem = size_problem(*chip, 2 * kMazeChipSize, "5A/5B"))
+      return problem;
+  }
+  for (const ChipFile* chip : {&a, &b}) {
+    if (!halves_equal(chip->bytes)) {
+      return chip->name +
+             ": 32768 bytes whose halves differ; a 5A/5B image as CHIP_MAKE writes it holds its "
+             "16384 bytes twice";
+    }
+  }
+  return std::nullopt;
+}
+
+RomPair maze_pair_from_chips(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  return RomPair::from_chips(a.first(kMazeChipSize), b.first(kMazeChipSize));
+}
+
+RomSet::RomSet(RomPair program, std::optional<RomPair> mazes)
+    : program_(std::move(program)), mazes_(std::move(mazes)) {
+  if (program_.size() != 2 * kProgramChipSize || (mazes_ && mazes_->size() != 2 * kMazeChipSize))
+    throw std::invalid_argument("a ROM set is a 10A/10B pair and a 5A/5B pair image");
+}
+
+std::variant<RomSet, std::string> RomSet::from_chips(const ChipFile& a10, const ChipFile& b10,
+                                                     const ChipFile* a5, const ChipFile* b5) {
+  if (auto problem = program_chips_problem(a10, b10))
+    return *problem;
+  RomPair program = RomPair::from_chips(a10.bytes, b10.bytes);
+  if (!a5 || !b5)
+    return RomSet(std::move(program));
+  if (auto problem = maze_chips_problem(*a5, *b5))
+    return *problem;
+  return RomSet(std::move(program), maze_pair_from_chips(a5->bytes, b5->bytes));
+}
+
+SetMaze RomSet::maze(int number) const {
+  auto bank = bank_of(number);
+  if (!bank)
+    throw std::out_of_range("maze " + std::to_string(number) + " is not 1 to 117");
+  SetMaze maze;
+  maze.number = number;
+  maze.entry = program_.long_word(directory_entry_offset(number));
+  if (auto offset = maze_image_offset(maze.entry)) {
+    maze.place = {true, 0, *offset};
+    maze.present = mazes_.has_value();
+    if (maze.present)
+      maze.decoded = decode_record(*mazes_, *offset);
+    return maze;
+  }
+  maze.place = {false, bank->base, *maze_record_offset(program_, number)};
+  maze.present = true;
+  maze.decoded = decode_record(program_, maze.place.offset);
+  return maze;
+}
+
+std::vector<SetMaze> RomSet::all_mazes() const {
+  std::vector<SetMaze> mazes;
+  mazes.reserve(kMazeCount);
+  for (int number = 1; number <= kMazeCount; ++number)
+    mazes.push_back(maze(number));
+  return mazes;
+}
+
+}  // namespace rom
