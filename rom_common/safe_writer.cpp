@@ -355,6 +355,9 @@ std::optional<WriteError> refresh(FileOps& ops, Job& job) {
   }
   if (!S_ISREG(st.st_mode))
     return error_for(job, "open", EAGAIN);  // changed under us into something else
+  // A new name may have been made meanwhile, by a link of another output too: from now on
+  // it is told apart by its inode.
+  job.id = identity_of(st);
   if (job.placeholder)
     return std::nullopt;
   job.kind = Kind::kReplace;
