@@ -92,7 +92,7 @@ void BM_RenderCommand(benchmark::State& state) {
     return;
   }
   rom::Bytes a, b;
-  rom::write_rom_pair(noisy_pair(), a, b);
+  rom::split_rom_pair(noisy_pair(), a, b);
   std::string name_a = dir + "/10A.bin";
   std::string name_b = dir + "/10B.bin";
   (void)rom::write_file(name_a, a);
