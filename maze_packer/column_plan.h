@@ -19,8 +19,8 @@ namespace packer::detail {
 // and no row run may pass over it.
 struct ColumnPlan {
   std::bitset<rom::kGridCells> dont_care;
-  std::array<std::uint8_t, rom::kGridCells>
-      column_length{};  // non-zero: the column run that starts here
+  // Non-zero at the bottom cell of a planned column run: its length.
+  std::array<std::uint8_t, rom::kGridCells> column_length{};
 
   bool empty() const { return dont_care.none(); }
 };

@@ -148,8 +148,8 @@ class RowCoder {
   const Classes& classes_;
   std::vector<std::uint8_t> entries_;
   std::array<int, kMaxEntries> entry_class_{};
-  std::array<std::array<std::int8_t, level::kTileCount>, rom::kShapeCount>
-      entry_by_tile_{};  // or -1
+  // The first entry of each shape and tile, or -1.
+  std::array<std::array<std::int8_t, level::kTileCount>, rom::kShapeCount> entry_by_tile_{};
   std::vector<std::size_t> run_tile_entries_;
   bool broken_ = false;
 

@@ -96,11 +96,14 @@ struct Window {
     });
   }
 
-  // Presses Ctrl+O; the dialog answers `answer`, or cancels when there is none.
+  // Presses Ctrl+O where the focus is, in a box's text field as a user would have it; the
+  // dialog answers `answer`, or cancels when there is none.
   void press_open(const std::optional<std::string>& answer) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    answering(answer, [&] { QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); });
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    answering(answer, [&] { QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier); });
   }
 
   // Opens `name` as the command line does.
@@ -638,6 +641,7 @@ TEST_F(Herowright, ArmorBytesAreReadButTheirBoxesStayWithoutAChoice) {
 TEST_F(Herowright, CtrlOAsksForAnAttributeFileAndRemembersTheName) {
   std::string name = dir_.write("heroes.atr", file_of({{2, 4}, {18, 6}}));
   window_.choose({1, "Dizzy"});
+  window_.box(5)->lineEdit()->setFocus();
   window_.press_open(std::nullopt);
   ASSERT_EQ(window_.requests.size(), 1u) << "the dialog was shown";
   EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::Open);
