@@ -22,6 +22,7 @@ struct Options {
   std::vector<std::string> operands;
   int scale = 1;
   bool help = false;
+  bool dry_run = false;
 };
 
 class Run {
@@ -85,6 +86,7 @@ struct Command {
   // Its lines in the list of commands of CHIP_CHECK --help: "SYNOPSIS\tWHAT IT DOES\n" each.
   std::string_view summary;
   std::string_view help;  // CHIP_CHECK COMMAND --help
+  bool takes_dry_run = false;
 };
 
 // The commands, each in a file of its own.
@@ -94,6 +96,7 @@ extern const Command kDiffCommand;
 extern const Command kLintCommand;
 extern const Command kRenderCommand;
 extern const Command kExtractCommand;
+extern const Command kPackCommand;
 extern const Command kBpsCommand;
 
 }  // namespace chip_check
