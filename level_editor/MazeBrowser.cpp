@@ -135,8 +135,11 @@ std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names) {
       "a 5A/5B image has 32768",
       "a 5A/5B image has 32768",
   };
+  if (names.size() != 2 && names.size() != 4)
+    return QString("A ROM set is 10A and 10B, with or without 5A and 5B, not %1 images")
+        .arg(names.size());
   std::vector<rom::Bytes> chips;
-  for (qsizetype i = 0; i < names.size() && i < 4; ++i) {
+  for (qsizetype i = 0; i < names.size(); ++i) {
     auto chip = read_chip(names[i], kKinds[i]);
     if (auto* problem = std::get_if<QString>(&chip))
       return *problem;
