@@ -326,7 +326,7 @@ TEST(BpsCreate, CarriesTheMetadataItIsGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, BpsRoundTrip, ::testing::ValuesIn(round_trips()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // ---- refusals
 
@@ -610,6 +610,6 @@ TEST_P(MalformedPatch, IsRefusedForItsFaultWithWhatWasExpectedAndFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Patches, MalformedPatch, ::testing::ValuesIn(malformed_patches()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace

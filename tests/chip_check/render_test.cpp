@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderRefusal{"folder_is_a_file", {"@10A.bin", "@10A.bin", "@a_file"}, 4},
                       RenderRefusal{"missing_folder_above", {"@good.lvl", "@no/such/out.png"}, 4},
                       RenderRefusal{"four_operands", {"@good.lvl", "@a", "@b", "@c"}, 2}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // A 10A/10B pair with three stored mazes, one in each of three banks, each as 992 literal
 // cells; every other entry reads the erased bytes at 0xFFF of its bank.

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bits 12 to 31 that only resemble CHIP_MAKE's: read as CHIP_DIG reads it.
         EntryCase{"high_byte_set", 0x01068C00, true, false, 0x1C00, true, 1, "10A/10B 0x1c00"},
         EntryCase{"below_the_window", 0x00067C00, true, false, 0x1C00, true, 1, "10A/10B 0x1c00"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(RomSet, RefusesMazeNumbersOutsideTheDirectory) {
   rom::RomSet set{rom::RomPair(rom::kProgramChipSize)};
