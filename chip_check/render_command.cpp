@@ -42,11 +42,11 @@ int render_level(Run& run, const Options& options) {
   return kExitOk;
 }
 
-// "SLOT 3", or "0X7C00" for a 5A/5B offset that starts no slot, in the sheet's capitals.
+// "SLOT 3", or "AT 0X7C00" for a 5A/5B offset that starts no slot, in the sheet's capitals.
 std::string upper_place(const rom::RecordPlace& place) {
   if (auto slot = place.slot())
     return "SLOT " + std::to_string(*slot);
-  std::string text = "AT " + hex(place.offset, 4);
+  std::string text = "AT 0x" + hex(place.offset, 4);
   for (char& c : text)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;

@@ -35,7 +35,7 @@ void Run::usage(std::string_view command, const std::string& message) {
 
 std::optional<rom::Bytes> Run::read_standard_input() {
   if (read_standard_input_) {
-    usage("", "standard input (-) is named twice; it can be read only once");
+    usage(command_, "standard input (-) is named twice; it can be read only once");
   }
   read_standard_input_ = true;
   std::istream& in = console_.in();
@@ -118,7 +118,7 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
   }
   for (const rom::OutputFile& output : outputs) {
     if (output.path == kStandardStream)
-      usage("", "standard output (-) can take only one file");
+      usage(command_, "standard output (-) can take only one file");
   }
   if (auto failed = rom::write_files(outputs)) {
     fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason() +

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "level_editor/About.h"
+#include "level_editor/MazeBrowser.h"
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/tiles.h"
 #include "rom_common/file_io.h"
@@ -442,6 +443,12 @@ void TForm1::BitBtn4Click(QObject*) {
   about_box_->activateWindow();
 }
 
+MazeBrowser& TForm1::maze_browser() {
+  if (!maze_browser_)
+    maze_browser_ = new MazeBrowser(this);
+  return *maze_browser_;
+}
+
 void TForm1::create_keys() {
   add_key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
@@ -450,6 +457,7 @@ void TForm1::create_keys() {
   add_key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BitBtn2Click(nullptr); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { BitBtn3Click(nullptr); });
   add_key(QKeySequence(Qt::Key_F1), [this] { BitBtn4Click(nullptr); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { maze_browser().choose_set(); });
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setEnabled(false);
   connect(escape_, &QShortcut::activated, this, &TForm1::cancel_gesture);

@@ -2,7 +2,8 @@
 // repaint is handled before the clock stops; "paints" counts the window's paint events a step):
 // - one pointer move of a right-button stroke, two cells diagonally, so that each move paints
 //   the two cells it covers;
-// - the undo of a Load, which gives back all 992 cells, the 40 check boxes and the scroll bars.
+// - the undo of a Load, which gives back all 992 cells, the 40 check boxes and the scroll bars;
+// - picking a brush, whose picture becomes the cursor over every cell.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -122,6 +123,27 @@ void BM_UndoLoad(benchmark::State& state) {
       undone ? static_cast<double>(counter.paints) / static_cast<double>(2 * undone) : 0.0);
 }
 
+// A right-click on a palette tile: the new brush becomes the cursor of all 992 cells, which
+// the window also does once as it starts.
+void BM_PickBrush(benchmark::State& state) {
+  tilewright::TForm1 form;
+  if (!show(form)) {
+    state.SkipWithError("the window was never shown");
+    return;
+  }
+  QWindow* window = form.windowHandle();
+  int turn = 0;
+  for (auto _ : state) {
+    QWidget* tile = form.image(tilewright::kFirstPaletteImage + (turn++ % 2 ? 53 : 46));
+    QPoint at = form.mapFromGlobal(tile->mapToGlobal(tile->rect().center()));
+    QTest::mouseClick(window, Qt::RightButton, {}, at);
+    QCoreApplication::processEvents();
+  }
+  if (form.brush() != 53 && form.brush() != 46)
+    state.SkipWithError("no tile was picked");
+}
+
+BENCHMARK(BM_PickBrush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrokePointerMove)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
