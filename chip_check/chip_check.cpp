@@ -130,6 +130,7 @@ int dispatch(Run& run, std::span<const std::string> args) {
   const Command* command = find_command(first);
   if (!command)
     run.usage("", "unknown command '" + first + "'");
+  run.set_command(command->name);
   Options options = parse_options(run, *command, args.subspan(1));
   if (options.help) {
     run.out << command->help;

@@ -94,7 +94,7 @@ int run_pack(Run& run, const Options& options) {
   const packer::PackedSet& packed = std::get<packer::PackedSet>(result);
 
   std::array<rom::Bytes, 2> chips;
-  rom::write_rom_pair(packed.program, chips[0], chips[1]);
+  rom::split_rom_pair(packed.program, chips[0], chips[1]);
   if (!options.dry_run) {
     const std::array<rom::OutputFile, 2> files{{{outputs[0], chips[0]}, {outputs[1], chips[1]}}};
     run.write(files);

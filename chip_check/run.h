@@ -32,6 +32,9 @@ class Run {
 
   std::ostream& out;
 
+  // The command being run, for the hint of a usage error found on the way.
+  void set_command(std::string_view command) { command_ = command; }
+
   // Writes "CHIP_CHECK: message" and ends the run with the exit code.
   [[noreturn]] void fail(int exit_code, const std::string& message);
   // Writes "CHIP_CHECK: message" and goes on.
@@ -68,6 +71,7 @@ class Run {
   std::optional<rom::Bytes> read_standard_input();
 
   rom::Console& console_;
+  std::string_view command_;
   bool read_standard_input_ = false;
 };
 

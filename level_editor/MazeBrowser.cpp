@@ -112,6 +112,9 @@ QImage maze_thumbnail(const level::Cells& cells, int cell_pixels) {
   const int side = kMazeSide * cell_pixels;
   QImage image(side, side, QImage::Format_RGB32);
   const auto row_bytes = static_cast<std::size_t>(cell_pixels) * sizeof(QRgb);
+  // Once: scanLine() on an image that may be shared checks for a copy at every call.
+  uchar* bits = image.bits();
+  const qsizetype line_bytes = image.bytesPerLine();
   for (int row = 0; row < kMazeSide; ++row) {
     for (int column = 0; column < kMazeSide; ++column) {
       level::TileCode code =
@@ -120,7 +123,7 @@ QImage maze_thumbnail(const level::Cells& cells, int cell_pixels) {
               : level::editor_cell(cells[static_cast<std::size_t>((row - 1) * kMazeSide + column)]);
       const QRgb* tile = tiles[code].data();
       for (int y = 0; y < cell_pixels; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row * cell_pixels + y));
+        auto* line = reinterpret_cast<QRgb*>(bits + (row * cell_pixels + y) * line_bytes);
         std::memcpy(line + column * cell_pixels, tile + y * cell_pixels, row_bytes);
       }
     }
@@ -135,8 +138,11 @@ std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names) {
       "a 5A/5B image has 32768",
       "a 5A/5B image has 32768",
   };
+  if (names.size() != 2 && names.size() != 4)
+    return QString("A ROM set is 10A and 10B, with or without 5A and 5B, not %1 images")
+        .arg(names.size());
   std::vector<rom::Bytes> chips;
-  for (qsizetype i = 0; i < names.size() && i < 4; ++i) {
+  for (qsizetype i = 0; i < names.size(); ++i) {
     auto chip = read_chip(names[i], kKinds[i]);
     if (auto* problem = std::get_if<QString>(&chip))
       return *problem;

@@ -37,7 +37,8 @@ QImage maze_thumbnail(const level::Cells& cells, int cell_pixels);
 
 // The set that chip images name, 10A and 10B, then 5A and 5B or neither, read and checked; or,
 // naming the file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image
-// has 16384". Reads no more of a file than the largest chip image and one byte.
+// has 16384". Reads no more of a file than the largest chip image and one byte. Any other
+// count of names is refused.
 std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names);
 
 class MazeBrowser : public QWidget {

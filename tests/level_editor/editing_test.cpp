@@ -460,6 +460,49 @@ TEST_F(Editing, AStrokePaintsAsThePointerMovesAndARectangleShowsItsOutline) {
   }
 }
 
+// Where the pointer leaves the grid (over the wall bar, or the window's empty margins) the
+// stroke paints nothing, and it goes on where the pointer comes back: the same cells as the
+// history's own stroke through the grid places of those points.
+TEST_F(Editing, AStrokeThatLeavesTheGridPaintsOnlyOnIt) {
+  struct Case {
+    const char* what;
+    std::vector<QPoint> points;  // in the window; the first on a grid cell
+    std::vector<level::GridPoint> places;
+  };
+  const Case cases[] = {
+      {"out to the left margin and back",
+       {{32, 112}, {2, 112}, {32, 160}},
+       {{1, 5}, {-1, 5}, {1, 8}}},
+      {"up over the wall bar and back",
+       {{64, 32}, {100, 12}, {112, 32}},
+       {{3, 0}, {5, -1}, {6, 0}}},
+      {"out to the right and back",
+       {{488, 192}, {530, 192}, {530, 256}, {472, 256}},
+       {{30, 10}, {32, 10}, {32, 14}, {29, 14}}},
+      {"down below the last row and back",
+       {{40, 504}, {60, 526}, {90, 526}, {100, 504}},
+       {{2, 30}, {3, 31}, {5, 31}, {5, 30}}},
+  };
+  for (const Case& c : cases) {
+    open_window();
+    load_busy_level();
+    right_click(tile(53));
+    level::EditHistory expected(form_->level_on_screen());
+    expected.begin_stroke(53);
+    for (level::GridPoint p : c.places)
+      expected.stroke_to(p);
+    expected.end_stroke();
+    ASSERT_NE(expected.level(), form_->level_on_screen()) << c.what;
+
+    QTest::mousePress(window(), Qt::RightButton, {}, c.points.front());
+    for (std::size_t i = 1; i < c.points.size(); ++i)
+      QTest::mouseMove(window(), c.points[i]);
+    QTest::mouseRelease(window(), Qt::RightButton, {}, c.points.back());
+    EXPECT_EQ(form_->MazeCells, expected.level().cells) << c.what;
+    EXPECT_EQ(form_->history().undo_count(), 2u) << c.what << ": the Load and the stroke";
+  }
+}
+
 TEST_F(Editing, EscapeCancelsARightDragAndMakesNoStep) {
   load_busy_level();
   struct Case {

@@ -11,6 +11,7 @@
 #include "maze_packer/maze_encoder.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_set.h"
+#include "tests/support/sample_set.h"
 #include "tools/sample_set.h"
 
 namespace {
@@ -101,27 +102,17 @@ Extent extent_of(const rom::RomPair& pair, int maze) {
 
 class SamplePack : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto built = tools::build_sample_set();
-    ASSERT_TRUE(std::holds_alternative<tools::SampleSet>(built));
-    set_ = new tools::SampleSet(std::get<tools::SampleSet>(std::move(built)));
-  }
-  static void TearDownTestSuite() {
-    delete set_;
-    set_ = nullptr;
-  }
+  SamplePack() : set_(&test_support::sample_set()) {}
 
-  static const level::Level& level_of(int maze) {
+  const level::Level& level_of(int maze) const {
     return set_->levels[static_cast<std::size_t>(maze - 1)];
   }
-  static std::size_t record_size(int maze) {
+  std::size_t record_size(int maze) const {
     return set_->record_sizes[static_cast<std::size_t>(maze - 1)];
   }
 
-  static tools::SampleSet* set_;
+  const tools::SampleSet* set_;
 };
-
-tools::SampleSet* SamplePack::set_ = nullptr;
 
 // Each maze in turn, replaced by the largest other sample maze that its record has room for;
 // one with no such maze, and the garbled maze 117, are refused.
