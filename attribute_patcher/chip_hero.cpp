@@ -31,16 +31,20 @@ void dialogue(rom::Console& console) {
 
   rom::PairNames sources = rom::ask_input_pair(console, kSourcePrompts);
   std::string attribute_name = rom::ask_line(console, "Enter the attribute file name:  ");
-  rom::locate_or_stop(console, attribute_name, rom::kExitAttributeNotFound);
+  const std::uint64_t attribute_size =
+      rom::locate_or_stop(console, attribute_name, rom::kExitAttributeNotFound);
   std::string new_a = rom::ask_line(console, "Enter a name for the new ROM 6A:  ");
   std::string new_b = rom::ask_line(console, "Enter a name for the new ROM 6B:  ");
 
   // Each new image is its source's first 32768 bytes (0xFF past a short end), patched in
   // memory, so nothing reaches the disk until both are complete.
-  rom::Bytes chip_a = rom::read_input(console, sources.a, rom::kHeroChipSize).bytes;
-  rom::Bytes chip_b = rom::read_input(console, sources.b, rom::kHeroChipSize).bytes;
+  // The size test has passed: both images were located with the chip size.
+  rom::Bytes chip_a =
+      rom::read_input(console, sources.a, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
+  rom::Bytes chip_b =
+      rom::read_input(console, sources.b, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
   rom::Prefix attribute_bytes =
-      rom::read_input(console, attribute_name, attributes::kAttributeFileSize);
+      rom::read_input(console, attribute_name, attributes::kAttributeFileSize, attribute_size);
   attributes::AttributeFile file = attributes::parse_attribute_file(
       std::span(attribute_bytes.bytes.data(), attribute_bytes.present));
 

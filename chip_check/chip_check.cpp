@@ -19,7 +19,7 @@ namespace {
 
 const Command* const kCommands[] = {
     &kInfoCommand,   &kMazesCommand,   &kDiffCommand, &kLintCommand,
-    &kRenderCommand, &kExtractCommand, &kBpsCommand,
+    &kRenderCommand, &kExtractCommand, &kPackCommand, &kBpsCommand,
 };
 
 constexpr std::string_view kHelpHead =
@@ -43,7 +43,8 @@ constexpr std::string_view kHelpTail =
     "  3  an input is missing, cannot be read, or is not what the command needs\n"
     "  4  an output cannot be written, standard output included\n"
     "  5  a patch was refused: a wrong original, or a damaged or truncated patch\n"
-    "Nothing is written when the exit status is 2, 3 or 5, nor when it is 4 for a file.\n";
+    "  6  pack: the levels do not fit in the space their mazes give\n"
+    "Nothing is written when the exit status is 2, 3, 5 or 6, nor when it is 4 for a file.\n";
 
 // The synopses in one column, what they do in a second, or on a line of its own after a long
 // synopsis.
@@ -102,6 +103,8 @@ Options parse_options(Run& run, const Command& command, std::span<const std::str
       options.scale = parse_scale(run, words[++i]);
     } else if (command.takes_scale && word.starts_with("--scale=")) {
       options.scale = parse_scale(run, word.substr(8));
+    } else if (command.takes_dry_run && word == "--dry-run") {
+      options.dry_run = true;
     } else {
       run.usage(command.name, "unknown option '" + word + "' for " + std::string(command.name));
     }
@@ -127,6 +130,7 @@ int dispatch(Run& run, std::span<const std::string> args) {
   const Command* command = find_command(first);
   if (!command)
     run.usage("", "unknown command '" + first + "'");
+  run.set_command(command->name);
   Options options = parse_options(run, *command, args.subspan(1));
   if (options.help) {
     run.out << command->help;

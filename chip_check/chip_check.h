@@ -17,6 +17,7 @@ inline constexpr int kExitUsage = 2;         // the command line is wrong
 inline constexpr int kExitBadInput = 3;      // an input is missing, unreadable or unfit
 inline constexpr int kExitWriteFailed = 4;   // an output cannot be written
 inline constexpr int kExitPatchRefused = 5;  // a patch refused: wrong original, damaged patch
+inline constexpr int kExitNoRoom = 6;        // pack: the levels do not fit in their banks
 
 // The largest input file read; chip images and level files are far smaller.
 inline constexpr std::uint64_t kMaxInputSize = std::uint64_t{64} << 20;

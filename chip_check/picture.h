@@ -40,7 +40,8 @@ inline constexpr std::size_t kSheetCellWidth = kThumbSize + kSheetGap;
 inline constexpr std::size_t kSheetCellHeight = kLabelHeight + kThumbSize + kSheetGap;
 
 // One maze of a contact sheet: its cells, or a caption that stands in their place (lines apart
-// by '\n', of the capitals and digits the sheet's font has: A B I L N O S T 0-9 / and blank).
+// by '\n', of the capitals and digits the sheet's font has: A to F, I L N O S T X, 0 to 9, /
+// and blank).
 struct SheetMaze {
   const level::Cells* cells = nullptr;
   std::string caption;

@@ -11,6 +11,7 @@
 #include "chip_check/run.h"
 #include "chip_check/text.h"
 #include "level_editor/core/tile_pictures.h"
+#include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_set.h"
 
@@ -26,12 +27,12 @@ int render_level(Run& run, const Options& options) {
   const std::string& level_name = options.operands[0];
   const std::string& png_name = options.operands[1];
   run.check_outputs("render", std::span(&level_name, 1), std::span(&png_name, 1));
-  rom::Bytes bytes = run.read(level_name);
-  if (bytes.size() < level::kFileSize) {
-    run.fail(kExitBadInput, input_name(level_name) + ": " + std::to_string(bytes.size()) +
+  const rom::LevelFileRead file = rom::level_file_of(run.read(level_name));
+  if (!file.complete()) {
+    run.fail(kExitBadInput, input_name(level_name) + ": " + std::to_string(file.present) +
                                 " bytes; a level file has 1003");
   }
-  level::Level level = level::parse_level(std::span(bytes).first<level::kFileSize>());
+  level::Level level = level::parse_level(file.bytes);
   IndexedImage picture = draw_level(level.cells, options.scale);
   rom::Bytes png = png_of(picture);
   const rom::OutputFile output{png_name, png};
@@ -41,11 +42,11 @@ int render_level(Run& run, const Options& options) {
   return kExitOk;
 }
 
-// "SLOT 3", or "0X7C00" for a 5A/5B offset that starts no slot, in the sheet's capitals.
+// "SLOT 3", or "AT 0X7C00" for a 5A/5B offset that starts no slot, in the sheet's capitals.
 std::string upper_place(const rom::RecordPlace& place) {
   if (auto slot = place.slot())
     return "SLOT " + std::to_string(*slot);
-  std::string text = "AT " + hex(place.offset, 4);
+  std::string text = "AT 0x" + hex(place.offset, 4);
   for (char& c : text)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;

@@ -1,7 +1,10 @@
 #include "chip_check/run.h"
 
+#include <algorithm>
 #include <istream>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 #include "chip_check/chip_check.h"
 
@@ -32,7 +35,7 @@ void Run::usage(std::string_view command, const std::string& message) {
 
 std::optional<rom::Bytes> Run::read_standard_input() {
   if (read_standard_input_) {
-    usage("", "standard input (-) is named twice; it can be read only once");
+    usage(command_, "standard input (-) is named twice; it can be read only once");
   }
   read_standard_input_ = true;
   std::istream& in = console_.in();
@@ -67,13 +70,12 @@ std::optional<rom::Bytes> Run::try_read(const std::string& path) {
              std::to_string(kMaxInputSize) + " bytes at most");
     return std::nullopt;
   }
-  auto read = rom::read_prefix(path, static_cast<std::size_t>(located.size));
+  auto read = rom::read_whole_file(path, kMaxInputSize, located.size);
   if (!read) {
     complain(path + ": cannot read: " + read.error().reason());
     return std::nullopt;
   }
-  read.value().bytes.resize(read.value().present);  // a file that shrank meanwhile
-  return std::move(read.value().bytes);
+  return std::move(read.value());
 }
 
 rom::Bytes Run::read(const std::string& path) {
@@ -85,20 +87,17 @@ rom::Bytes Run::read(const std::string& path) {
 
 void Run::check_outputs(std::string_view command, std::span<const std::string> inputs,
                         std::span<const std::string> outputs, bool distinct_names) {
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    if (outputs[i] == kStandardStream)
-      continue;
-    for (const std::string& input : inputs) {
-      if (input != kStandardStream && rom::same_file(outputs[i], input)) {
-        usage(command,
-              "the output " + outputs[i] + " names the input " + input + "; choose another name");
-      }
-    }
-    for (std::size_t j = 0; j < i && !distinct_names; ++j) {
-      if (outputs[j] != kStandardStream && rom::same_file(outputs[i], outputs[j])) {
-        usage(command, "two outputs name one file: " + outputs[j] + " and " + outputs[i]);
-      }
-    }
+  auto named = [](std::span<const std::string> names) {
+    std::vector<std::string> files;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(files),
+                 [](const std::string& name) { return name != kStandardStream; });
+    return files;
+  };
+  if (auto clash = rom::find_clash(named(inputs), named(outputs), !distinct_names)) {
+    usage(command, clash->other_is_input
+                       ? "the output " + clash->output + " names the input " + clash->other +
+                             "; choose another name"
+                       : "two outputs name one file: " + clash->other + " and " + clash->output);
   }
 }
 
@@ -119,10 +118,11 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
   }
   for (const rom::OutputFile& output : outputs) {
     if (output.path == kStandardStream)
-      usage("", "standard output (-) can take only one file");
+      usage(command_, "standard output (-) can take only one file");
   }
   if (auto failed = rom::write_files(outputs)) {
-    fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason());
+    fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason() +
+                               (failed->note.empty() ? "" : ".  " + failed->note));
   }
 }
 
@@ -140,7 +140,8 @@ void Run::write_into_folder(const std::filesystem::path& folder,
   if (auto failed = rom::write_files(outputs)) {
     if (!folder_exists)
       std::filesystem::remove(folder, error);  // the folder made for them
-    fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason());
+    fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason() +
+                               (failed->note.empty() ? "" : ".  " + failed->note));
   }
 }
 

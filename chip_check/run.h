@@ -22,6 +22,7 @@ struct Options {
   std::vector<std::string> operands;
   int scale = 1;
   bool help = false;
+  bool dry_run = false;
 };
 
 class Run {
@@ -30,6 +31,9 @@ class Run {
   Run(rom::Console& console, std::ostream& out) : out(out), console_(console) {}
 
   std::ostream& out;
+
+  // The command being run, for the hint of a usage error found on the way.
+  void set_command(std::string_view command) { command_ = command; }
 
   // Writes "CHIP_CHECK: message" and ends the run with the exit code.
   [[noreturn]] void fail(int exit_code, const std::string& message);
@@ -67,6 +71,7 @@ class Run {
   std::optional<rom::Bytes> read_standard_input();
 
   rom::Console& console_;
+  std::string_view command_;
   bool read_standard_input_ = false;
 };
 
@@ -85,6 +90,7 @@ struct Command {
   // Its lines in the list of commands of CHIP_CHECK --help: "SYNOPSIS\tWHAT IT DOES\n" each.
   std::string_view summary;
   std::string_view help;  // CHIP_CHECK COMMAND --help
+  bool takes_dry_run = false;
 };
 
 // The commands, each in a file of its own.
@@ -94,6 +100,7 @@ extern const Command kDiffCommand;
 extern const Command kLintCommand;
 extern const Command kRenderCommand;
 extern const Command kExtractCommand;
+extern const Command kPackCommand;
 extern const Command kBpsCommand;
 
 }  // namespace chip_check

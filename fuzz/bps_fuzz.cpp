@@ -6,7 +6,9 @@
 // - as a patch with its own CRC made right, and once decoded, its source CRC too, so the
 //   actions are applied to a source of the declared size (unless that is above 256 KiB);
 // - split by its first byte into a source and a target: the patch written for them turns that
-//   source back into exactly that target.
+//   source back into exactly that target;
+// - the same pair after a long stretch of bytes that match nothing, where the writer no longer
+//   looks at every offset: still exactly that target.
 
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +115,31 @@ void round_trip(const std::uint8_t* data, std::size_t size) {
   require(result != nullptr && *result == target, "a written patch gives back its target");
 }
 
+// Bytes that match nothing in particular, the same on every run. Kept out of the coverage.
+__attribute__((no_sanitize("coverage"))) Bytes noise_of(std::size_t size, std::uint32_t seed) {
+  Bytes bytes(size);
+  for (auto& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+void round_trip_after_a_stretch(const std::uint8_t* data, std::size_t size) {
+  if (size == 0)
+    return;
+  std::size_t split = std::min<std::size_t>(size - 1, data[0] * (size - 1) / 255);
+  Bytes source = noise_of(6000, 1);
+  source.insert(source.end(), data + 1, data + 1 + split);
+  Bytes target = noise_of(6000, 2);
+  target.insert(target.end(), data + 1 + split, data + size);
+  target.insert(target.end(), source.end() - static_cast<std::ptrdiff_t>(split), source.end());
+  rom::Bytes patch = chip_check::create_bps(source, target);
+  auto applied = chip_check::apply_bps(source, patch);
+  auto* result = std::get_if<rom::Bytes>(&applied);
+  require(result != nullptr && *result == target, "a patch past a long stretch gives its target");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -120,5 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   patch_as_given(patch);
   patch_made_consistent(patch);
   round_trip(data, size);
+  round_trip_after_a_stretch(data, size);
   return 0;
 }

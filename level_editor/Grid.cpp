@@ -21,9 +21,11 @@
 #include <string_view>
 
 #include "level_editor/About.h"
+#include "level_editor/MazeBrowser.h"
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/tiles.h"
 #include "rom_common/file_io.h"
+#include "rom_common/level_reader.h"
 #include "rom_common/safe_writer.h"
 #include "ui_common/application.h"
 #include "ui_common/error_box.h"
@@ -349,18 +351,17 @@ void TForm1::open_level(const QString& name) {
 void TForm1::load_chosen_level() {
   // Read only: a level file that may not be written loads all the same.
   std::string path = QFile::encodeName(OpenDialog1.file_name()).toStdString();
-  rom::Result<rom::Prefix> read = rom::read_prefix(path, level::kFileSize);
+  rom::Result<rom::LevelFileRead> read = rom::read_level_file(path);
   if (!read) {
     ui::show_io_error(this, read.error());
     return;
   }
   // Checked whole before anything changes, so a short file leaves no half-loaded level.
-  if (read.value().present < level::kFileSize) {
+  if (!read.value().complete()) {
     ui::show_error(this, text_of(ui::kReadBeyondEnd));
     return;
   }
-  show_level(level::parse_level(std::span<const std::uint8_t, level::kFileSize>(
-      read.value().bytes.data(), level::kFileSize)));
+  show_level(level::parse_level(read.value().bytes));
 }
 
 void TForm1::BitBtn2Click(QObject*) {
@@ -441,6 +442,12 @@ void TForm1::BitBtn4Click(QObject*) {
   about_box_->activateWindow();
 }
 
+MazeBrowser& TForm1::maze_browser() {
+  if (!maze_browser_)
+    maze_browser_ = new MazeBrowser(this);
+  return *maze_browser_;
+}
+
 void TForm1::create_keys() {
   add_key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
@@ -449,6 +456,7 @@ void TForm1::create_keys() {
   add_key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BitBtn2Click(nullptr); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { BitBtn3Click(nullptr); });
   add_key(QKeySequence(Qt::Key_F1), [this] { BitBtn4Click(nullptr); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { maze_browser().choose_set(); });
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setEnabled(false);
   connect(escape_, &QShortcut::activated, this, &TForm1::cancel_gesture);

@@ -5,7 +5,8 @@
 // Beside that, through the right mouse button and keys only: a brush (a right-click on a tile
 // or a cell picks it), strokes (right-drag), rectangles (Shift+right-drag) and flood fills
 // (Ctrl+right-click) with it, undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y), Ctrl+O, Ctrl+S,
-// Ctrl+N and F1 for the four buttons, and a level file dropped from a file manager. Every
+// Ctrl+N and F1 for the four buttons, a level file dropped from a file manager, and Ctrl+M for
+// the maze browser, a window of its own that loads mazes of a ROM set (MazeBrowser). Every
 // change to the level is one step of a level::EditHistory; the window maps mouse and keys to
 // it and shows what each step changed.
 #pragma once
@@ -32,6 +33,7 @@ class Image;
 
 namespace tilewright {
 
+class MazeBrowser;
 class TAboutBox;
 
 // Image indexes: the window creates its image controls first and finds them by that order.
@@ -96,6 +98,9 @@ class TForm1 : public QWidget {
   // from MazeCells with any code above 63 as floor.
   level::Level level_on_screen() const;
 
+  // Ctrl+M: the maze browser, made hidden at its first use; it lives as long as the window.
+  MazeBrowser& maze_browser();
+
   // The code that right-button painting puts down; "Wall" at start.
   level::TileCode brush() const { return brush_; }
   const level::EditHistory& history() const { return history_; }
@@ -152,6 +157,7 @@ class TForm1 : public QWidget {
   ui::FileDialog OpenDialog1;
   ui::FileDialog SaveDialog1;
   TAboutBox* about_box_ = nullptr;
+  MazeBrowser* maze_browser_ = nullptr;
 
   level::EditHistory history_;
   bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars

@@ -8,6 +8,7 @@
 #include "level_editor/core/level.h"
 #include "maze_builder/maze_rom_image.h"
 #include "rom_common/console.h"
+#include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_slots.h"
 
@@ -63,15 +64,18 @@ void build_rom_set(rom::Console& console) {
   MazeRomImage image;
   for (std::size_t slot = 0; slot < count; ++slot) {
     std::string name = rom::ask_line(console, kLevelPrompt);
-    rom::locate_or_stop(console, name, rom::kExitLevelNotFound);
-    rom::Prefix file = rom::read_input(console, name, level::kFileSize);
+    const std::uint64_t size = rom::locate_or_stop(console, name, rom::kExitLevelNotFound);
+    auto file = rom::read_level_file(name, size);
+    if (!file)
+      rom::stop_unreadable(console, file.error());
     // Padding a short file with 0xFF would store floor-and-wall opcodes in place of its cells.
-    if (file.present < level::kFileSize) {
-      console.stop(rom::kExitLevelTooShort,
-                   name + ": " + std::to_string(file.present) + " bytes, a level file has " +
-                       std::to_string(level::kFileSize) + ".  Exiting...\n");
+    if (!file.value().complete()) {
+      console.stop(rom::kExitLevelTooShort, name + ": " + std::to_string(file.value().present) +
+                                                " bytes, a level file has " +
+                                                std::to_string(level::kFileSize) +
+                                                ".  Exiting...\n");
     }
-    place_level(image, slot, std::span<const std::uint8_t, level::kFileSize>(file.bytes));
+    place_level(image, slot, file.value().bytes);
     inputs.push_back(std::move(name));
   }
 
@@ -84,7 +88,7 @@ void build_rom_set(rom::Console& console) {
   const rom::RomPair program = rom::read_input_pair(console, source, rom::kProgramChipSize);
   const ChipImages maze_chips = maze_chip_files(image);
   ChipImages program_chips;
-  rom::write_rom_pair(copy_with_directory_patch(program, count), program_chips.a, program_chips.b);
+  rom::split_rom_pair(copy_with_directory_patch(program, count), program_chips.a, program_chips.b);
 
   const std::array<rom::OutputFile, 4> outputs{{
       {mazes.a, maze_chips.a},

@@ -1,7 +1,8 @@
 #include "rom_common/console.h"
 
-#include <sys/stat.h>
-
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 #include <istream>
 #include <ostream>
 
@@ -16,8 +17,18 @@ struct Stop {
 }  // namespace
 
 void Console::write(std::string_view text) {
+  errno = 0;
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
   out_.flush();
+  if (out_)
+    return;
+  const int code = errno;
+  out_.clear();
+  if (code == EPIPE)
+    return;  // the reader has gone; nobody is left to tell
+  std::cerr << "Cannot write standard output: " << (code ? std::strerror(code) : "write error")
+            << ".  Exiting...\n";
+  throw Stop{kExitCannotWrite};
 }
 
 void Console::stop(int exit_code, std::string_view message) {
@@ -30,21 +41,37 @@ void stop_at_end_of_input(Console& console) {
   console.stop(kExitEndOfInput, "\nNo answer: standard input has ended.  Exiting...\n");
 }
 
-std::string ask_line(Console& console, std::string_view prompt) {
-  console.write(prompt);
-  std::string line;
-  if (!std::getline(console.in(), line))
-    stop_at_end_of_input(console);
-  if (!line.empty() && line.back() == '\r')
-    line.pop_back();
-  return line;
+namespace {
+
+[[noreturn]] void stop_too_long(Console& console) {
+  console.stop(kExitEndOfInput, "\nNo answer: a line of standard input is longer than " +
+                                    std::to_string(kMaxAnswer) + " bytes.  Exiting...\n");
 }
 
-Located locate_file(const std::string& name) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0)
-    return {};
-  return {true, static_cast<std::uint64_t>(st.st_size)};
+}  // namespace
+
+std::string ask_line(Console& console, std::string_view prompt) {
+  console.write(prompt);
+  std::istream& in = console.in();
+  std::string line;
+  for (int c = in.get(); c != '\n'; c = in.get()) {
+    if (c == std::char_traits<char>::eof()) {
+      if (line.empty())
+        stop_at_end_of_input(console);
+      break;  // a last line without its line end
+    }
+    // One byte past the bound, for a carriage return before the line end.
+    if (line.size() == kMaxAnswer + 1) {
+      stop_too_long(console);
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  if (line.size() > kMaxAnswer) {
+    stop_too_long(console);
+  }
+  return line;
 }
 
 std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code) {
@@ -66,50 +93,37 @@ PairNames ask_input_pair(Console& console, const PairPrompts& prompts) {
   return names;
 }
 
-namespace {
-
-[[noreturn]] void stop_unreadable(Console& console, const IoError& error) {
+void stop_unreadable(Console& console, const IoError& error) {
   console.stop(kExitCannotRead,
                "Cannot read " + error.path + ": " + error.reason() + ".  Exiting...\n");
 }
 
-}  // namespace
-
 RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size) {
-  auto pair = read_rom_pair(names.a, names.b, chip_size);
-  if (!pair)
-    stop_unreadable(console, pair.error());
-  return std::move(pair.value());
+  // The size test has passed: both images were located with the chip size.
+  Prefix a = read_input(console, names.a, chip_size, chip_size);
+  Prefix b = read_input(console, names.b, chip_size, chip_size);
+  return RomPair::from_chips(a.bytes, b.bytes);
 }
 
-Prefix read_input(Console& console, const std::string& name, std::size_t count) {
-  auto prefix = read_prefix(name, count);
+Prefix read_input(Console& console, const std::string& name, std::size_t count,
+                  std::optional<std::uint64_t> located_size) {
+  auto prefix = read_prefix(name, count, located_size);
   if (!prefix)
     stop_unreadable(console, prefix.error());
   return std::move(prefix.value());
 }
 
 void write_outputs(Console& console, std::span<const std::string> inputs,
-                   std::span<const OutputFile> outputs, FileOps& ops) {
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const std::string& name = outputs[i].path;
-    for (const std::string& input : inputs) {
-      if (same_file(name, input)) {
-        console.stop(kExitSameFile, "Cannot write " + name + ": it names the input file " + input +
-                                        ".  Exiting...\n");
-      }
-    }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (same_file(name, outputs[j].path)) {
-        console.stop(kExitSameFile, "Cannot write " + name + ": it names the same file as " +
-                                        outputs[j].path + ".  Exiting...\n");
-      }
-    }
-  }
-  if (auto failed = write_files(outputs, ops)) {
-    console.stop(kExitCannotWrite,
+                   std::span<const OutputFile> outputs) {
+  auto failed = write_files(outputs, inputs);
+  if (!failed)
+    return;
+  if (failed->clash) {
+    console.stop(kExitSameFile,
                  "Cannot write " + failed->path + ": " + failed->reason() + ".  Exiting...\n");
   }
+  console.stop(kExitCannotWrite, "Cannot write " + failed->path + ": " + failed->reason() + ".  " +
+                                     failed->note + "Exiting...\n");
 }
 
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,12 +30,12 @@ inline constexpr int kExitNoBank = 3;             // CHIP_DIG
 inline constexpr int kExitAttributeNotFound = 3;  // CHIP_HERO
 inline constexpr int kExitEndOfInput = 4;
 inline constexpr int kExitCannotRead = 5;
-inline constexpr int kExitCannotWrite = 6;
+inline constexpr int kExitCannotWrite = 6;  // an output, or standard output itself
 inline constexpr int kExitSameFile = 7;
 inline constexpr int kExitLevelTooShort = 8;  // CHIP_MAKE
 inline constexpr int kExitLevelNotFound = 9;  // CHIP_MAKE
 
-// The last line of every banner.
+// The second to last line of every banner.
 inline constexpr std::string_view kBugReportLine =
     "Please report bugs on the issue tracker of this suite's source repository.\n";
 
@@ -42,7 +43,9 @@ class Console {
  public:
   Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
-  // Writes the text unchanged and flushes it, so a prompt shows before its answer is read.
+  // Writes the text unchanged and flushes it, so a prompt shows before its answer is read. A
+  // standard output that cannot be written (a full disk) ends the run with kExitCannotWrite
+  // and a message on standard error; one whose reader has gone (EPIPE) is no failure.
   void write(std::string_view text);
   std::istream& in() { return in_; }
 
@@ -57,17 +60,13 @@ class Console {
 // Ends the run when standard input has ended at a prompt: a one-line message, kExitEndOfInput.
 [[noreturn]] void stop_at_end_of_input(Console& console);
 
+// The longest answer taken, in bytes without the line end: far beyond any name a system allows.
+inline constexpr std::size_t kMaxAnswer = 4096;
+
 // Writes the prompt, reads one line and gives it without its line end (a carriage return just
-// before it is dropped too). Any length is taken whole. End of input stops with kExitEndOfInput.
+// before it is dropped too). Any length up to kMaxAnswer is taken whole; a longer line, and the
+// end of input, stop with kExitEndOfInput, having held no more than kMaxAnswer bytes.
 std::string ask_line(Console& console, std::string_view prompt);
-
-struct Located {
-  bool found = false;
-  std::uint64_t size = 0;
-};
-
-// Asks the file system for the status of the name exactly as typed; opens nothing.
-Located locate_file(const std::string& name);
 
 // Locates an input; a missing one stops with "Cannot locate %s\n" and the given exit code.
 std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code);
@@ -87,15 +86,18 @@ struct PairNames {
 // (exit codes 1 and 2). Nothing is opened.
 PairNames ask_input_pair(Console& console, const PairPrompts& prompts);
 
-// Reads inputs located earlier; one that cannot be opened or read stops with kExitCannotRead.
+// Reads inputs located earlier (a regular file must still have the size it was located with);
+// one that cannot be opened or read stops with kExitCannotRead.
 RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size);
-Prefix read_input(Console& console, const std::string& name, std::size_t count);
+Prefix read_input(Console& console, const std::string& name, std::size_t count,
+                  std::optional<std::uint64_t> located_size = std::nullopt);
+[[noreturn]] void stop_unreadable(Console& console, const IoError& error);
 
 // Writes every output of the run or none of them. Stops with kExitSameFile, before anything is
 // written, when an output names one of the inputs or another output, and with kExitCannotWrite
 // when an output cannot be written.
 void write_outputs(Console& console, std::span<const std::string> inputs,
-                   std::span<const OutputFile> outputs, FileOps& ops = system_file_ops());
+                   std::span<const OutputFile> outputs);
 
 // Runs a dialogue to its end and gives its exit code: kExitSuccess when it returns normally.
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body);

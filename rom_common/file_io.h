@@ -1,9 +1,22 @@
-// Reading outside files, and telling whether two names lead to the same file. Failures carry
-// the file's name and the operating system's reason; nothing here prints.
+// Reading outside files safely, and locating them. Failures carry the file's name and the
+// operating system's reason; nothing here prints.
+//
+// Every read opens its file without waiting (a named pipe nobody writes to never blocks), checks
+// what kind of file the descriptor it opened is, and reads only from that descriptor:
+// - a folder fails with EISDIR;
+// - a regular file is read up to the count asked for; the bytes read are counted against the
+//   size the file had when it was opened (and, when given, when it was located), and a file
+//   that changes size or is modified while it is read fails ("the file changed while it was
+//   read"), so a read never mixes two versions of a file. A regular file of size 0 is read like
+//   a stream: the kernel's files in /proc and /sys say 0 whatever they hold;
+// - anything else (a pipe, a terminal, a device) is read to its end or to the count asked for.
+//   A pipe that nothing writes to fails with ENXIO; one whose writer sends nothing for
+//   kInputWaitMs fails with EAGAIN.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -16,12 +29,16 @@ namespace rom {
 // A read past the end of a file comes in as this value, as an erased EPROM reads.
 inline constexpr std::uint8_t kPastEnd = 0xFF;
 
+// How long a read waits for a pipe or a device to send its next bytes.
+inline constexpr int kInputWaitMs = 2000;
+
 struct IoError {
   std::string path;
   std::string action;  // "open", "read", "write", "rename", ...
   int code = 0;        // errno; 0 when the failure is not the operating system's
 
-  // "Is a directory" and the like: the operating system's reason.
+  // "Is a directory" and the like: the operating system's reason, or the action when the
+  // failure is not the operating system's.
   std::string reason() const;
 };
 
@@ -41,17 +58,26 @@ class Result {
   std::variant<T, IoError> state_;
 };
 
+struct Located {
+  bool found = false;
+  std::uint64_t size = 0;
+};
+
+// Asks the file system for the status of the name exactly as typed; opens nothing.
+Located locate_file(const std::string& name);
+
 struct Prefix {
   Bytes bytes;          // always the requested count; missing bytes are kPastEnd
   std::size_t present;  // how many of them the file really held
 };
 
-// Opens `path` for reading only and reads its first `count` bytes. Fails on an open or read
-// error (a folder fails with EISDIR); a short file is not a failure.
-Result<Prefix> read_prefix(const std::string& path, std::size_t count);
+// Reads the first `count` bytes of a file (see above); a short file is not a failure. With
+// `located_size`, a regular file must still have the size it was located with.
+Result<Prefix> read_prefix(const std::string& path, std::size_t count,
+                           std::optional<std::uint64_t> located_size = std::nullopt);
 
-// Whether two names lead to one file, however spelled ("./x", a symbolic link, a hard link).
-// Names of files that do not exist yet are compared by their absolute, resolved form.
-bool same_file(const std::string& a, const std::string& b);
+// Reads a whole file of at most `limit` bytes; a longer one fails with EFBIG.
+Result<Bytes> read_whole_file(const std::string& path, std::uint64_t limit,
+                              std::optional<std::uint64_t> located_size = std::nullopt);
 
 }  // namespace rom

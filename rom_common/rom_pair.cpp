@@ -46,12 +46,12 @@ Result<RomPair> read_rom_pair(const std::string& name_a, const std::string& name
   return RomPair::from_chips(a.value().bytes, b.value().bytes);
 }
 
-void write_rom_pair(const RomPair& pair, Bytes& stream_a, Bytes& stream_b) {
-  stream_a.reserve(stream_a.size() + pair.chip_size());
-  stream_b.reserve(stream_b.size() + pair.chip_size());
+void split_rom_pair(const RomPair& pair, Bytes& chip_a, Bytes& chip_b) {
+  chip_a.reserve(chip_a.size() + pair.chip_size());
+  chip_b.reserve(chip_b.size() + pair.chip_size());
   for (std::size_t k = 0; k < pair.chip_size(); ++k) {
-    stream_a.push_back(pair.byte(2 * k));
-    stream_b.push_back(pair.byte(2 * k + 1));
+    chip_a.push_back(pair.byte(2 * k));
+    chip_b.push_back(pair.byte(2 * k + 1));
   }
 }
 

@@ -1,13 +1,32 @@
 // The one writer of every file the suite produces: nothing is ever left half-written.
 //
-// Each regular output is written to a temporary file beside its target, flushed to disk and
-// renamed into place only when every output of the call is complete, so a failure leaves each
-// target as it was and no temporary file behind. Should a rename fail, the outputs renamed
-// before it are taken back: a file that was there returns (from a hard link kept to it while
-// the renames go on), one that was not is removed. A replaced file keeps its mode and, where the
-// system allows, its owner. A symbolic link is followed: the file it names is replaced and the
-// link stays. A target that exists and is not a regular file (a device, a pipe) is written
-// directly and never replaced.
+// What holds for one call of write_files:
+// - Names. "/dev/stdout", "/dev/stderr", "/dev/fd/N" and "/proc/self/fd/N" mean that open
+//   descriptor: it is written directly, whatever it leads to, and never replaced. Any other
+//   name is looked up by the kernel, which follows its symbolic links with its own protections
+//   (a loop fails with ELOOP); a link to a file that does not exist yet creates that file and
+//   stays a link. A name that holds a zero byte fails with EINVAL.
+// - Refusals before anything is written: an output that names one of `inputs`, or the same file
+//   as an earlier output, however spelled and through whatever links (the error's clash says
+//   which); an existing output that this process may not open for writing (EACCES, as the
+//   kernel decides it, not the folder); a pipe that nothing reads (ENXIO).
+// - Regular outputs are written to temporary files of short names of their own beside their
+//   targets, readable by the owner only while they are written, then given the old file's
+//   owner, mode and extended attributes (its ACL among them), flushed to disk and renamed into
+//   place once every one is complete. Should a rename fail, the outputs renamed before it are
+//   put back from a hard link kept to each old file (a copy where no hard link can be made);
+//   one that was not there is removed. Other outputs (a pipe with a reader, a terminal, a
+//   device) are written directly after that.
+// - Runs that share an output folder are serialised: a lock on each folder (flock), taken in
+//   one fixed order, is held from the check of the names to the end of the renames.
+// - SIGINT, SIGTERM and SIGHUP are held off for the call: one that comes while the outputs are
+//   written removes every temporary file and leaves every output as it was; once the renames
+//   have begun they are finished first. Either way the signal then takes its course.
+// - A failure of any step that matters, of the folder sync or of removing a kept file is
+//   reported. Where putting an old file back fails, it is never deleted: the error's note says
+//   where it is.
+// No user-space program can cover power loss or SIGKILL between two renames: the outputs
+// renamed by then are new, the others old, and the kept old files stay beside them.
 #pragma once
 
 #include <sys/types.h>
@@ -21,30 +40,35 @@
 
 namespace rom {
 
-// The system calls the writer makes, in one place, so a test can make any of them fail.
+// The writer's system calls that open, read, change, lock or remove files, so that a test can
+// make any of them fail. The writer's other calls go to the system directly: the status
+// queries (stat, lstat, fstat), reading the kernel's name of a descriptor in /proc/self/fd,
+// fcntl, umask, signal dispositions, opening a folder to lock it, and closing a descriptor that
+// was opened only to look a name up, to check a permission or to lock a folder.
 class FileOps {
  public:
   virtual ~FileOps() = default;
   virtual int open(const char* path, int flags, mode_t mode);
+  virtual ssize_t read(int fd, void* data, std::size_t size);
   virtual ssize_t write(int fd, const void* data, std::size_t size);
   virtual int fsync(int fd);
   virtual int fchmod(int fd, mode_t mode);
   virtual int fchown(int fd, uid_t owner, gid_t group);
+  virtual ssize_t listxattr(const char* path, char* names, std::size_t size);
+  virtual ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size);
+  virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size);
+  virtual int flock(int fd, int operation);
   virtual int close(int fd);
   virtual int rename(const char* from, const char* to);
   virtual int unlink(const char* path);
   virtual int link(const char* from, const char* to);
 };
 
-// The operating system's own calls. write_files takes these to mean "no ops of the caller's
-// own", so a ScopedFileOps that is alive replaces them.
-FileOps& system_file_ops();
-
 // Replaces the system's calls in every write_files (and write_file) made while it lives, in
 // this process, by whatever writer of the suite: the console dialogues and the editors' Save
-// alike. A call handed ops other than system_file_ops() keeps them. Scopes nest; the innermost
-// wins, and the one before it comes back when it ends. Takes the ops by reference: they must
-// outlive the scope. Not for use from more than one thread at a time.
+// alike. Scopes nest; the innermost wins, and the one before it comes back when it ends. Takes
+// the ops by reference: they must outlive the scope. Not for use from more than one thread at
+// a time.
 class ScopedFileOps {
  public:
   explicit ScopedFileOps(FileOps& ops);
@@ -61,18 +85,34 @@ struct OutputFile {
   std::span<const std::uint8_t> bytes;
 };
 
-// Writes all outputs or, as far as the file system allows, none. The error names the output as
-// the user gave it. A name that holds a zero byte is refused (EINVAL) before anything is
-// written. With system_file_ops() (the default) the calls go to the innermost living
-// ScopedFileOps, when there is one.
-std::optional<IoError> write_files(std::span<const OutputFile> outputs,
-                                   FileOps& ops = system_file_ops());
+// An output that names an input or an earlier output: both as the user gave them.
+struct Clash {
+  std::string output;
+  std::string other;
+  bool other_is_input = false;
+};
 
-inline std::optional<IoError> write_file(const std::string& path,
-                                         std::span<const std::uint8_t> bytes,
-                                         FileOps& ops = system_file_ops()) {
+struct WriteError : IoError {
+  std::string note;            // sentences beyond the reason: where an old file is kept, ...
+  std::optional<Clash> clash;  // set when the names were refused
+};
+
+// The first output (in order) that names one of the inputs or, with `compare_outputs`, an
+// earlier output; nothing when there is none. The check write_files makes, for a caller that
+// must refuse the names before it reads its inputs. A link to a file not made yet is told
+// apart only by write_files, which makes that file.
+std::optional<Clash> find_clash(std::span<const std::string> inputs,
+                                std::span<const std::string> outputs, bool compare_outputs = true);
+
+// Writes all outputs or, as far as the file system allows, none (see above). The error names
+// the output as the user gave it.
+std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
+                                      std::span<const std::string> inputs = {});
+
+inline std::optional<WriteError> write_file(const std::string& path,
+                                            std::span<const std::uint8_t> bytes) {
   OutputFile one{path, bytes};
-  return write_files(std::span(&one, 1), ops);
+  return write_files(std::span(&one, 1));
 }
 
 }  // namespace rom

@@ -8,7 +8,7 @@ build=${1:-build}
 jobs=${JOBS:-$(nproc)}
 
 # One version for the suite: the CMake project's. The changelog must have its entry.
-version=$(sed -n 's/^project(Dunmarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(bash scripts/project-version.sh)
 logged=$(dpkg-parsechangelog -l debian/changelog -S Version)
 if [ "$version" != "$logged" ]; then
   echo "build-package: CMakeLists.txt names version $version, debian/changelog $logged;" \

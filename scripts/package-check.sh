@@ -5,7 +5,7 @@
 # hold working programs, not just files.
 set -euo pipefail
 build=${1:-build}
-version=$(sed -n 's/^project(Dunmarrow VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+version=$(bash "$(dirname "$0")/project-version.sh")
 deb=$(ls "$build"/package/dunmarrow-tools_"$version"_*.deb)
 debug=$(ls "$build"/package/dunmarrow-tools-dbgsym_"$version"_*.deb)
 echo "package: $deb"

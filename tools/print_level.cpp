@@ -9,7 +9,7 @@
 
 #include "level_editor/core/level.h"
 #include "level_editor/core/tiles.h"
-#include "rom_common/file_io.h"
+#include "rom_common/level_reader.h"
 #include "tools/tile_chars.h"
 
 int main(int argc, char** argv) {
@@ -18,19 +18,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string name = argv[1];
-  rom::Result<rom::Prefix> read = rom::read_prefix(name, level::kFileSize);
+  rom::Result<rom::LevelFileRead> read = rom::read_level_file(name);
   if (!read) {
     std::fprintf(stderr, "print_level: %s: cannot %s (%s)\n", name.c_str(),
                  read.error().action.c_str(), read.error().reason().c_str());
     return 2;
   }
-  if (read.value().present < level::kFileSize) {
+  if (!read.value().complete()) {
     std::fprintf(stderr, "print_level: %s: %zu bytes, a level file has %zu\n", name.c_str(),
                  read.value().present, level::kFileSize);
     return 2;
   }
-  const level::Level lvl = level::parse_level(
-      std::span<const std::uint8_t, level::kFileSize>(read.value().bytes.data(), level::kFileSize));
+  const level::Level lvl = level::parse_level(read.value().bytes);
 
   std::array<bool, 256> used{};
   std::string map(level::kColumns, tools::tile_char(level::kWall));

@@ -17,6 +17,8 @@ std::optional<QString> ask_with_qt_dialog(const FileRequest& request) {
   if (!open)
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setNameFilter(request.filter);
+  if (!request.title.isEmpty())
+    dialog.setWindowTitle(request.title);
   if (!request.initial_name.isEmpty())
     dialog.selectFile(request.initial_name);
   if (dialog.exec() != QDialog::Accepted)
@@ -57,7 +59,7 @@ FileDialog::FileDialog(QWidget* parent, FileRequest::Kind kind, const QString& p
 
 bool FileDialog::execute() {
   std::optional<QString> chosen =
-      current_chooser()(FileRequest{kind_, parent_, filter_, file_name_});
+      current_chooser()(FileRequest{kind_, parent_, filter_, file_name_, title_});
   if (!chosen)
     return false;
   file_name_ = *chosen;

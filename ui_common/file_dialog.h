@@ -19,6 +19,7 @@ struct FileRequest {
   QWidget* parent;
   QString filter;        // in Qt's form: "Level file (*.lvl)"
   QString initial_name;  // the name last chosen, or empty
+  QString title;         // what the dialog asks for; empty for the toolkit's own caption
 };
 
 // Gives the chosen name, or nothing when the user cancels.
@@ -52,12 +53,15 @@ class FileDialog {
   // and the next execute() starts from it. For a name that arrives otherwise, such as on the
   // command line.
   void set_file_name(const QString& name) { file_name_ = name; }
+  // The dialog's caption, where one dialog of several in a row must say what it asks for.
+  void set_title(const QString& title) { title_ = title; }
 
  private:
   QWidget* parent_;
   FileRequest::Kind kind_;
   QString filter_;
   QString file_name_;
+  QString title_;
 };
 
 }  // namespace ui

@@ -92,7 +92,7 @@ void BM_RenderCommand(benchmark::State& state) {
     return;
   }
   rom::Bytes a, b;
-  rom::write_rom_pair(noisy_pair(), a, b);
+  rom::split_rom_pair(noisy_pair(), a, b);
   std::string name_a = dir + "/10A.bin";
   std::string name_b = dir + "/10B.bin";
   (void)rom::write_file(name_a, a);
@@ -228,13 +228,17 @@ void BM_BpsCreateUnrelated(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0)) << 20;
   const rom::Bytes source = noise(size, 21);
   const rom::Bytes target = noise(size, 22);
-  std::size_t patch_size = 0;
+  rom::Bytes patch;
   for (auto _ : state) {
-    rom::Bytes patch = chip_check::create_bps(source, target);
-    patch_size = patch.size();
+    patch = chip_check::create_bps(source, target);
     benchmark::DoNotOptimize(patch.data());
   }
-  state.counters["patch_bytes"] = static_cast<double>(patch_size);
+  // A figure for a patch that does not give the target back would mean nothing.
+  auto applied = chip_check::apply_bps(source, patch);
+  auto* result = std::get_if<rom::Bytes>(&applied);
+  if (result == nullptr || *result != target)
+    state.SkipWithError("the patch does not turn the source into the target");
+  state.counters["patch_bytes"] = static_cast<double>(patch.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_BpsCreateUnrelated)

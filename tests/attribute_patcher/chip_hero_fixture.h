@@ -34,6 +34,20 @@ inline Bytes attribute_file(const Changes& choices, std::size_t length = 24) {
   return bytes;
 }
 
+// `got` is a chip: `source` with exactly the given bytes changed. `label` names it in failures.
+inline void expect_only_changes(const Bytes& source, const Bytes& got, const Changes& changes,
+                                const std::string& label) {
+  ASSERT_EQ(got.size(), kChip) << label;
+  for (std::size_t k = 0; k < kChip; ++k) {
+    auto it = changes.find(k);
+    std::uint8_t want = it == changes.end() ? source[k] : it->second;
+    if (got[k] != want) {
+      ADD_FAILURE() << label << " offset " << k << ": " << int(got[k]) << ", expected "
+                    << int(want);
+    }
+  }
+}
+
 struct Outcome {
   int code;
   std::string out;
@@ -68,16 +82,7 @@ class ChipHeroRun : public ::testing::TestWithParam<test_support::Way> {
 
   // The file holds the source with exactly the given bytes changed.
   static void expect_image(const std::string& path, const Bytes& source, const Changes& changes) {
-    Bytes got = test_support::read_file(path);
-    ASSERT_EQ(got.size(), kChip) << path;
-    for (std::size_t k = 0; k < kChip; ++k) {
-      auto it = changes.find(k);
-      std::uint8_t want = it == changes.end() ? source[k] : it->second;
-      if (got[k] != want) {
-        ADD_FAILURE() << path << " offset " << k << ": " << int(got[k]) << ", expected "
-                      << int(want);
-      }
-    }
+    expect_only_changes(source, test_support::read_file(path), changes, path);
   }
 
   TempDir dir_;

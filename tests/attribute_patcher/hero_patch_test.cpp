@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "tests/attribute_patcher/chip_hero_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -12,10 +13,8 @@ namespace {
 using attributes::AttributeFile;
 using test_support::Bytes;
 
-constexpr std::size_t kChip = rom::kHeroChipSize;
-
-// Offset -> value expected in one patched chip; every other byte must equal its source.
-using Changes = std::map<std::size_t, std::uint8_t>;
+using chip_hero_test::Changes;
+using chip_hero_test::kChip;
 
 AttributeFile no_choice() {
   AttributeFile file;
@@ -31,21 +30,8 @@ class HeroPatch : public ::testing::Test {
     Bytes a = source_a_;
     Bytes b = source_b_;
     patcher::patch_hero_chips(file, patcher::Chip(a.data(), kChip), patcher::Chip(b.data(), kChip));
-    expect_only(source_a_, a, in_a, "6A");
-    expect_only(source_b_, b, in_b, "6B");
-  }
-
-  static void expect_only(const Bytes& source, const Bytes& got, const Changes& changes,
-                          const std::string& chip) {
-    ASSERT_EQ(got.size(), kChip);
-    for (std::size_t k = 0; k < kChip; ++k) {
-      auto it = changes.find(k);
-      std::uint8_t want = it == changes.end() ? source[k] : it->second;
-      if (got[k] != want) {
-        ADD_FAILURE() << chip << " offset " << k << ": " << int(got[k]) << ", expected "
-                      << int(want);
-      }
-    }
+    chip_hero_test::expect_only_changes(source_a_, a, in_a, "6A");
+    chip_hero_test::expect_only_changes(source_b_, b, in_b, "6B");
   }
 
   // Odd values nowhere near the table codes, so a write of 0, 1 or 0x80 always shows.

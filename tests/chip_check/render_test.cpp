@@ -280,20 +280,22 @@ TEST(ContactSheet, RefusesACaptionItsFontCannotDraw) {
   EXPECT_THROW(chip_check::draw_contact_sheet(std::span(&lower, 1), 1), std::invalid_argument);
 }
 
-// Maze 2's entry names slot 1 of 5A/5B. Without 5A/5B it has no picture, and the sheet shows
-// a framed caption in its place; with them, its picture is the slot's level.
+// Maze 2's entry names slot 1 of 5A/5B, maze 3's an offset past the slots. Without 5A/5B they
+// have no picture, and the sheet shows a framed caption in their place; with them, maze 2's
+// picture is the slot's level.
 TEST_F(RenderPair, FollowsEntriesInto5A5B) {
   pair_.set_long_word(rom::directory_entry_offset(2), 0x00068400);
+  pair_.set_long_word(rom::directory_entry_offset(3), 0x0006FC10);  // past the slots
   names_ = chip_check_test::write_pair(dir_, pair_, "10A.bin", "10B.bin");
   Bytes slot_level = chip_check_test::patterned_level(9, 13);
   auto chips = chip_check_test::maze_chips({chip_check_test::patterned_level(8), slot_level});
 
   auto alone = run({"render", names_[0], names_[1], dir_.file("alone")});
   ASSERT_EQ(alone.code, 0) << alone.err;
-  EXPECT_EQ(alone.out, "maze 2: in 5A/5B slot 1, not drawn\n" + dir_.file("alone") +
-                           ": 116 mazes and contact_sheet.png\n");
+  EXPECT_EQ(alone.out, "maze 2: in 5A/5B slot 1, not drawn\nmaze 3: in 5A/5B 0x7c10, not drawn\n" +
+                           dir_.file("alone") + ": 115 mazes and contact_sheet.png\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.file("alone/maze_002.png")));
-  EXPECT_TRUE(std::filesystem::exists(dir_.file("alone/maze_003.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("alone/maze_004.png")));
   Png sheet = read_png(test_support::read_file(dir_.file("alone/contact_sheet.png")));
   using namespace chip_check;
   const std::size_t left = kSheetGap + kSheetCellWidth;  // column 1 of row 0

@@ -10,6 +10,7 @@
 #include "maze_extractor/chip_dig.h"
 #include "tests/chip_check/fixtures.h"
 #include "tests/chip_check/png_reader.h"
+#include "tests/support/sample_set.h"
 #include "tools/sample_set.h"
 
 namespace {
@@ -22,20 +23,10 @@ std::string sample(const std::string& name) {
 
 class SampleSet : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    auto built = tools::build_sample_set();
-    ASSERT_TRUE(std::holds_alternative<tools::SampleSet>(built));
-    set_ = new tools::SampleSet(std::get<tools::SampleSet>(std::move(built)));
-  }
-  static void TearDownTestSuite() {
-    delete set_;
-    set_ = nullptr;
-  }
+  SampleSet() : set_(&test_support::sample_set()) {}
 
-  static tools::SampleSet* set_;
+  const tools::SampleSet* set_;
 };
-
-tools::SampleSet* SampleSet::set_ = nullptr;
 
 TEST_F(SampleSet, MazesListsEveryRecordWhereTheGeneratorPutIt) {
   auto outcome = run({"mazes", sample("10A.bin"), sample("10B.bin")});

@@ -4,12 +4,15 @@
 //
 // The cases are generated from each program's prompts (console_programs.h): every prompt
 // answered with the end of input, an empty line, a 4,000-character line and bytes that are not
-// text; every input file missing, a folder, unreadable, empty, short and long; every output
-// named as an input, as another output, in a missing folder, in a read-only folder, as
-// /dev/full and as /dev/null.
+// text, and a line past the bound that never ends; every input file missing, a folder,
+// unreadable, empty, short, long and a named pipe that nothing writes to; every output named as
+// an input, as another output (also through a link to a file not made yet), in a missing
+// folder, in a read-only folder, as a read-only file, as a named pipe that nothing reads, as a
+// link loop, with a name of 255 bytes, as /dev/full and as /dev/null.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,6 +41,7 @@ struct MatrixCase {
   int exit_code;
   std::string tail;                                             // the output ends with this
   std::vector<std::pair<std::string, std::uintmax_t>> written;  // name and size, on success
+  std::string other_tail = {};  // when set, the output may end with this instead
 };
 
 void PrintTo(const MatrixCase& c, std::ostream* os) {
@@ -46,6 +50,8 @@ void PrintTo(const MatrixCase& c, std::ostream* os) {
 
 const std::string kLongLine(4000, 'x');
 const std::string kNotText = "\x80\xfe\xff\x01\x7f\x1b";
+const std::string kTooLong =
+    "\nNo answer: a line of standard input is longer than 4096 bytes.  Exiting...\n";
 
 std::string join(const std::vector<std::string>& answers) {
   std::string text;
@@ -130,6 +136,10 @@ void prompt_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
     std::vector<std::string> before(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(i));
 
     cases.push_back(failure(base + "EndOfInput", p, join(before), 4, kEndOfInput));
+    // CHIP_DIG scans its maze number as "%d" does: text that is no number is dropped unkept.
+    const bool scanned = prompt.slot == Slot::kNumber && p.name == "CHIP_DIG";
+    cases.push_back(failure(base + "EndlessLine", p, join(before) + std::string(5000, 'x'), 4,
+                            scanned ? kEndOfInput : kTooLong));
 
     for (const auto& [label, answer] : std::vector<std::pair<std::string, std::string>>{
              {"EmptyLine", ""}, {"LongLine", kLongLine}, {"NotText", kNotText}}) {
@@ -196,6 +206,17 @@ void input_file_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
     };
     cases.push_back(folder);
 
+    // Located with size 0, a pair is damaged; any other input is opened without waiting.
+    MatrixCase pipe =
+        is_pair(prompt.slot)
+            ? failure(base + "PipeWithoutWriter", p, good, 2, kDamaged)
+            : failure(base + "PipeWithoutWriter", p, good, 5, cannot_read(file, ENXIO));
+    pipe.arrange = [file](const fs::path& dir) {
+      fs::remove(dir / file);
+      ::mkfifo((dir / file).c_str(), 0644);
+    };
+    cases.push_back(pipe);
+
     MatrixCase unreadable = failure(base + "Unreadable", p, good, 5, cannot_read(file, EACCES));
     unreadable.arrange = [file](const fs::path& dir) { ::chmod((dir / file).c_str(), 0); };
     unreadable.needs_refusal = true;
@@ -216,6 +237,7 @@ void output_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
     if (first_input.empty() && is_input(prompt.slot))
       first_input = prompt.answer;
   }
+  const std::string good = join(good_answers(p));
   for (std::size_t i = 0; i < p.prompts.size(); ++i) {
     const Prompt& prompt = p.prompts[i];
     if (prompt.slot != Slot::kOutput)
@@ -227,6 +249,16 @@ void output_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
     if (!first_output.empty()) {
       cases.push_back(failure(base + "NamesAnotherOutput", p, replaced(p, i, first_output), 7,
                               test_support::names_output(first_output, first_output)));
+      // The first output is a link to this one's file, which nobody has made yet.
+      // The program writes its outputs in an order of its own, which decides which one of the
+      // two the message names first.
+      MatrixCase dangling = failure(base + "LinkedFromAnotherOutput", p, good, 7,
+                                    test_support::names_output(prompt.answer, first_output));
+      dangling.other_tail = test_support::names_output(first_output, prompt.answer);
+      dangling.arrange = [first_output, name = prompt.answer](const fs::path& dir) {
+        fs::create_symlink(name, dir / first_output);
+      };
+      cases.push_back(dangling);
     } else {
       first_output = prompt.answer;
     }
@@ -246,6 +278,32 @@ void output_cases(const ConsoleProgram& p, std::vector<MatrixCase>& cases) {
 
     cases.push_back(failure(base + "DevFull", p, replaced(p, i, "/dev/full"), 6,
                             cannot_write("/dev/full", ENOSPC)));
+
+    MatrixCase read_only_file =
+        failure(base + "ReadOnlyFile", p, good, 6, cannot_write(prompt.answer, EACCES));
+    read_only_file.arrange = [name = prompt.answer](const fs::path& dir) {
+      write_bytes(dir / name, Bytes(10, 0x42));
+      ::chmod((dir / name).c_str(), 0444);
+    };
+    read_only_file.needs_refusal = true;
+    cases.push_back(read_only_file);
+
+    MatrixCase pipe =
+        failure(base + "PipeWithoutReader", p, good, 6, cannot_write(prompt.answer, ENXIO));
+    pipe.arrange = [name = prompt.answer](const fs::path& dir) {
+      ::mkfifo((dir / name).c_str(), 0644);
+    };
+    cases.push_back(pipe);
+
+    MatrixCase loop = failure(base + "LinkLoop", p, good, 6, cannot_write(prompt.answer, ELOOP));
+    loop.arrange = [name = prompt.answer](const fs::path& dir) {
+      fs::create_symlink(name, dir / name);
+    };
+    cases.push_back(loop);
+
+    const std::string longest = std::string(251, 'n') + ".bin";
+    cases.push_back(
+        success(base + "NameOf255Bytes", p, replaced(p, i, longest), written_with(p, i, longest)));
     cases.push_back(
         success(base + "DevNull", p, replaced(p, i, "/dev/null"), written_with(p, i, "/dev/null")));
   }
@@ -284,9 +342,11 @@ TEST_P(BadInputMatrix, EndsAsDocumentedAndWritesOnlyItsOutputs) {
                                c.needs_refusal ? RunAs::kUnprivileged : RunAs::kCaller);
   ASSERT_FALSE(run.hung) << "still running at the time limit";
   EXPECT_EQ(run.exit_code, c.exit_code) << last_part(run.out);
-  EXPECT_TRUE(run.out.ends_with(c.tail)) << "expected the end\n"
-                                         << c.tail << "\ngot\n"
-                                         << last_part(run.out);
+  EXPECT_TRUE(run.out.ends_with(c.tail) ||
+              (!c.other_tail.empty() && run.out.ends_with(c.other_tail)))
+      << "expected the end\n"
+      << c.tail << "\ngot\n"
+      << last_part(run.out);
 
   const Snapshot after = snapshot_folder(dir.path());
   std::vector<std::string> expected;

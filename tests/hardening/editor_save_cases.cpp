@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -162,13 +163,16 @@ void check_save_names(const EditorUnderTest& editor) {
 }
 
 void check_save_with_failing_calls(const EditorUnderTest& editor) {
+  // The error box has a fixed text and cannot say where a file was left, so the clean-up calls
+  // are spared; the console sweep fails them too.
+  constexpr auto kSpare = FailingFileOps::Spare::kCleanUp;
   for (bool over_old : {true, false}) {
     int calls = 0;
     {
       test_support::TempDir dir;
       if (over_old)
         write_bytes(dir.file("x"), kOld);
-      FailingFileOps counting;
+      FailingFileOps counting(INT_MAX, FailingFileOps::Mode::kOnce, EIO, kSpare);
       rom::ScopedFileOps scope(counting);
       ASSERT_EQ(editor.save(dir.file("x")), Strings{});
       calls = counting.calls();
@@ -181,7 +185,7 @@ void check_save_with_failing_calls(const EditorUnderTest& editor) {
         test_support::TempDir dir;
         if (over_old)
           write_bytes(dir.file("x"), kOld);
-        FailingFileOps ops(n, mode);
+        FailingFileOps ops(n, mode, EIO, kSpare);
         Strings errors;
         {
           rom::ScopedFileOps scope(ops);

@@ -1,10 +1,13 @@
-// The reader at the far end of a named pipe that a program writes to: reads it to its end on a
-// thread of its own.
+// The reader at the far end of a named pipe that a program writes to: opened before the
+// constructor returns, so the program finds a reader there, and read to its end on a thread of
+// its own.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <thread>
@@ -14,17 +17,24 @@ namespace hardening {
 
 class PipeReader {
  public:
-  explicit PipeReader(const std::filesystem::path& pipe) : pipe_(pipe) {
+  explicit PipeReader(const std::filesystem::path& pipe)
+      : pipe_(pipe), fd_(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
     thread_ = std::thread([this] {
-      int fd = ::open(pipe_.c_str(), O_RDONLY | O_CLOEXEC);  // waits for a writer
-      if (fd < 0)
+      if (fd_ < 0)
         return;
       char buffer[4096];
-      ssize_t n;
-      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-        bytes_.insert(bytes_.end(), buffer, buffer + n);
+      for (;;) {
+        // A pipe reports its hang-up only once a writer has come and gone.
+        pollfd wait{fd_, POLLIN, 0};
+        if (::poll(&wait, 1, -1) < 0 && errno != EINTR)
+          break;
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0)
+          bytes_.insert(bytes_.end(), buffer, buffer + n);
+        else if (n == 0 || errno != EAGAIN)
+          break;
       }
-      ::close(fd);
+      ::close(fd_);
     });
   }
   // Waits for the reader and gives what it read; when no writer ever came, one is stood in for
@@ -44,6 +54,7 @@ class PipeReader {
 
  private:
   std::filesystem::path pipe_;
+  int fd_;
   std::thread thread_;
   std::vector<std::uint8_t> bytes_;
 };

@@ -1,11 +1,15 @@
 // Every console dialogue, run in-process with one of the writer's system calls failing through
 // rom::ScopedFileOps: the n-th call, for every n a clean run makes, once and for ever after.
-// Each time the run reports it (exit code 6, "Cannot write"), no temporary file remains, and
-// every output is byte for byte its old content or its new one, never empty or short. A single
-// failure is taken back whole: every output keeps its old content.
+// Each time the run reports it (exit code 6, "Cannot write"), every output is byte for byte its
+// old content or its new one, never empty or short, and every old content survives: at its
+// name or in a file the message names, unless the message reports that output written (a
+// failure after the renames, such as the folder's sync). Nothing else is left but files the
+// message names. A single failure is taken back whole: every output keeps its old content,
+// unless the message reports the outputs written.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -47,7 +51,7 @@ using Param = std::tuple<const ConsoleProgram*, Mode, bool>;
 
 class WriteFailure : public testing::TestWithParam<Param> {};
 
-TEST_P(WriteFailure, LeavesOldOrNewOutputsAndNoTemporary) {
+TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
   const auto& [program, mode, old_outputs] = GetParam();
 
   // A clean run, counting the calls the same setup makes, gives each output's new content.
@@ -79,16 +83,27 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndNoTemporary) {
       run = run_in_process(*program, program->answers_in(setup.dir.path()));
     }
     ASSERT_TRUE(ops.failed());
+    const Snapshot after = snapshot_folder(setup.dir.path());
     EXPECT_EQ(run.exit_code, 6);
     EXPECT_NE(run.out.find("Cannot write "), std::string::npos) << run.out;
-    EXPECT_TRUE(run.out.ends_with(": Input/output error.  Exiting...\n")) << run.out;
+    EXPECT_NE(run.out.find(": Input/output error.  "), std::string::npos) << run.out;
+    EXPECT_TRUE(run.out.ends_with("Exiting...\n")) << run.out;
+    const std::string message = run.out.substr(run.out.rfind("Cannot write "));
+    const bool written = message.find(" is written.") != std::string::npos;
 
-    const Snapshot after = snapshot_folder(setup.dir.path());
+    std::vector<Bytes> kept;  // what the files the message names hold
     for (const std::string& name : changed_entries(before, after)) {
       bool is_output = false;
       for (const std::string& output : program->outputs())
         is_output |= name == output;
-      EXPECT_TRUE(is_output) << name << " was created, changed or removed";
+      if (is_output)
+        continue;
+      EXPECT_NE(message.find(setup.dir.file(name)), std::string::npos)
+          << name
+          << " was created, changed or removed, and the message does not say so: " << message;
+      auto found = after.find(name);
+      if (found != after.end())
+        kept.push_back(found->second.bytes);
     }
     for (std::size_t i = 0; i < setup.outputs.size(); ++i) {
       const std::string name = program->outputs()[i];
@@ -96,10 +111,15 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndNoTemporary) {
       bool is_old = old_outputs ? found != after.end() && found->second.bytes == old_content(i + 1)
                                 : found == after.end();
       bool is_new = found != after.end() && found->second.bytes == fresh[i];
-      if (mode == Mode::kOnce) {
-        EXPECT_TRUE(is_old) << name << " should have been taken back";
-      } else {
-        EXPECT_TRUE(is_old || is_new) << name << " is neither its old nor its new content";
+      EXPECT_TRUE(is_old || is_new) << name << " is neither its old nor its new content";
+      if (mode == Mode::kOnce && !written) {
+        EXPECT_TRUE(is_old) << name << " should have been taken back: " << message;
+      }
+      // An output the message reports written was replaced, as a run that succeeds replaces it.
+      if (old_outputs && !is_old &&
+          message.find(setup.outputs[i] + " is written.") == std::string::npos) {
+        bool survives = std::find(kept.begin(), kept.end(), old_content(i + 1)) != kept.end();
+        EXPECT_TRUE(survives) << "the old " << name << " is lost: " << message;
       }
     }
   }
@@ -132,12 +152,9 @@ TEST(ScopedFileOps, ReachesWritersWithoutOpsAndEndsWithItsScope) {
       EXPECT_GT(inner.calls(), 0);
     }
     EXPECT_TRUE(rom::write_file(dir.file("b"), bytes));
-    FailingFileOps own;
-    EXPECT_FALSE(rom::write_file(dir.file("c"), bytes, own)) << "ops of the caller's own win";
-    EXPECT_GT(own.calls(), 0);
   }
   EXPECT_FALSE(rom::write_file(dir.file("d"), bytes));
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "d"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A folder with a source 10A/10B pair and level files, and the answers that drive CHIP_MAKE
-// through it. run() is the seam: in process or the built program.
+// through it. run() is the seam: in process or the built program (ChipMakeBothWays takes the
+// way as its test parameter).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "maze_builder/chip_make.h"
 #include "rom_common/console.h"
 #include "rom_common/rom_pair.h"
 #include "tests/maze_builder/level_fixture.h"
 #include "tests/support/console_texts.h"
+#include "tests/support/run_both_ways.h"
 #include "tests/support/temp_dir.h"
 
 namespace maze_builder_test {
@@ -112,6 +115,17 @@ class ChipMakeRun : public ::testing::Test {
   test_support::TempDir dir_;
   test_support::Bytes source_a_;
   test_support::Bytes source_b_;
+};
+
+// Runs CHIP_MAKE the way the test parameter names, so one table of cases checks both.
+class ChipMakeBothWays : public ChipMakeRun,
+                         public ::testing::WithParamInterface<test_support::Way> {
+ protected:
+  Outcome run(const std::string& input) override {
+    auto r = test_support::run_one_way(GetParam(), maze_builder::chip_make, "CHIP_MAKE", input,
+                                       dir_.path());
+    return {r.exit_code, r.out};
+  }
 };
 
 }  // namespace maze_builder_test

@@ -1,5 +1,5 @@
-// The built CHIP_MAKE, fed on standard input in a folder of its own; the early ends run in
-// process too.
+// CHIP_MAKE fed on standard input, in process and as the built program: a whole set built and
+// decoded again, and every early end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,16 +24,11 @@ using maze_builder_test::rest_of_dialogue;
 using test_support::Bytes;
 namespace chip_make_text = test_support::chip_make_text;
 
-class ChipMakeProgram : public maze_builder_test::ChipMakeRun {
- protected:
-  Outcome run(const std::string& input) override {
-    auto r =
-        test_support::run_program(test_support::built_program("CHIP_MAKE"), input, dir_.path());
-    return {r.exit_code, r.out};
-  }
-};
+// Every case runs twice: in process and as the built program.
+using ChipMakeRuns = maze_builder_test::ChipMakeBothWays;
+INSTANTIATE_TEST_SUITE_P(BothWays, ChipMakeRuns, test_support::both_ways(), test_support::way_name);
 
-TEST_F(ChipMakeProgram, BuildsASetWhoseRecordsDecodeToTheirLevels) {
+TEST_P(ChipMakeRuns, BuildsASetWhoseRecordsDecodeToTheirLevels) {
   std::vector<std::string> levels = write_levels(3);
   auto r = run("0\nthree\n3\n" + answers(levels));
   ASSERT_EQ(r.code, rom::kExitSuccess);
@@ -61,20 +56,7 @@ TEST_F(ChipMakeProgram, BuildsASetWhoseRecordsDecodeToTheirLevels) {
   }
 }
 
-// Runs CHIP_MAKE the way the test parameter names.
-class ChipMakeBothWays : public maze_builder_test::ChipMakeRun,
-                         public ::testing::WithParamInterface<test_support::Way> {
- protected:
-  Outcome run(const std::string& input) override {
-    auto r = test_support::run_one_way(GetParam(), maze_builder::chip_make, "CHIP_MAKE", input,
-                                       dir_.path());
-    return {r.exit_code, r.out};
-  }
-};
-INSTANTIATE_TEST_SUITE_P(BothWays, ChipMakeBothWays, test_support::both_ways(),
-                         test_support::way_name);
-
-TEST_P(ChipMakeBothWays, EveryEarlyEndHasItsCodeAndWritesNothing) {
+TEST_P(ChipMakeRuns, EveryEarlyEndHasItsCodeAndWritesNothing) {
   std::string level = write_levels(1).front();
   std::string short_level = dir_.write("short.lvl", test_support::pattern(500, 1));
   std::string short_10b = dir_.write("short10B.bin", test_support::pattern(16383, 1));

@@ -15,7 +15,6 @@
 namespace {
 
 using maze_builder_test::banner;
-using maze_builder_test::ChipMakeRun;
 using maze_builder_test::dialogue_to_levels;
 using maze_builder_test::kCountPrompt;
 using maze_builder_test::kLevelPrompt;
@@ -62,17 +61,11 @@ TEST(CopyWithDirectoryPatch, RefusesMoreThanSixteenMazes) {
   EXPECT_THROW(maze_builder::copy_with_directory_patch(source, 17), std::out_of_range);
 }
 
-class ChipMake : public ChipMakeRun {
- protected:
-  maze_builder_test::Outcome run(const std::string& input) override {
-    std::istringstream in(input);
-    std::ostringstream out;
-    int code = maze_builder::chip_make(in, out);
-    return {code, out.str()};
-  }
-};
+// Every case runs twice: in process and as the built program.
+using ChipMake = maze_builder_test::ChipMakeBothWays;
+INSTANTIATE_TEST_SUITE_P(BothWays, ChipMake, test_support::both_ways(), test_support::way_name);
 
-TEST_F(ChipMake, CountPromptRepeatsSilentlyUntilOneToSixteen) {
+TEST_P(ChipMake, CountPromptRepeatsSilentlyUntilOneToSixteen) {
   struct Case {
     std::string answer;
     std::size_t taken;  // 0: the prompt comes again
@@ -99,7 +92,7 @@ TEST_F(ChipMake, CountPromptRepeatsSilentlyUntilOneToSixteen) {
   }
 }
 
-TEST_F(ChipMake, EndOfInputAtTheCountPromptEndsTheRun) {
+TEST_P(ChipMake, EndOfInputAtTheCountPromptEndsTheRun) {
   auto r = run("0\n");
   EXPECT_EQ(r.code, rom::kExitEndOfInput);
   std::string asked_twice = banner() + kCountPrompt + kCountPrompt;
@@ -108,7 +101,7 @@ TEST_F(ChipMake, EndOfInputAtTheCountPromptEndsTheRun) {
   EXPECT_EQ(dir_.entries(), inputs_only());
 }
 
-TEST_F(ChipMake, OneLevelPatchesOnlyTheFirstEntry) {
+TEST_P(ChipMake, OneLevelPatchesOnlyTheFirstEntry) {
   std::vector<std::string> levels = write_levels(1);
   auto r = run("1\n" + answers(levels));
   ASSERT_EQ(r.code, rom::kExitSuccess);
@@ -134,7 +127,7 @@ TEST_F(ChipMake, OneLevelPatchesOnlyTheFirstEntry) {
   }
 }
 
-TEST_F(ChipMake, SixteenLevelsFillEverySlotAndKeepMaze17) {
+TEST_P(ChipMake, SixteenLevelsFillEverySlotAndKeepMaze17) {
   std::vector<std::string> levels = write_levels(16);
   auto r = run("16\n" + answers(levels));
   ASSERT_EQ(r.code, rom::kExitSuccess);
@@ -170,7 +163,7 @@ TEST_F(ChipMake, SixteenLevelsFillEverySlotAndKeepMaze17) {
     ASSERT_EQ(mazes.byte(i), 0xFF) << i;
 }
 
-TEST_F(ChipMake, TheSameLevelTwiceFillsTwoSlots) {
+TEST_P(ChipMake, TheSameLevelTwiceFillsTwoSlots) {
   std::string level = write_levels(1).front();
   auto r = run("2\n" + answers({level, level}));
   ASSERT_EQ(r.code, rom::kExitSuccess);
@@ -185,7 +178,7 @@ TEST_F(ChipMake, TheSameLevelTwiceFillsTwoSlots) {
   }
 }
 
-TEST_F(ChipMake, LevelFileLengths) {
+TEST_P(ChipMake, LevelFileLengths) {
   struct Case {
     std::size_t size;
     int code;
@@ -214,7 +207,7 @@ TEST_F(ChipMake, LevelFileLengths) {
   }
 }
 
-TEST_F(ChipMake, MissingSecondLevelWritesNothingAndKeepsOldFiles) {
+TEST_P(ChipMake, MissingSecondLevelWritesNothingAndKeepsOldFiles) {
   std::string first = write_levels(1).front();
   Bytes old = test_support::pattern(700, 9);
   dir_.write("new5B.bin", old);
@@ -227,7 +220,7 @@ TEST_F(ChipMake, MissingSecondLevelWritesNothingAndKeepsOldFiles) {
   EXPECT_EQ(test_support::read_file(dir_.file("new5B.bin")), old);
 }
 
-TEST_F(ChipMake, LevelFileThatCannotBeReadStopsWithCode5) {
+TEST_P(ChipMake, LevelFileThatCannotBeReadStopsWithCode5) {
   std::string folder = dir_.file("folder.lvl");
   std::filesystem::create_directory(folder);
   auto r = run("1\n" + answers({folder}));
@@ -237,7 +230,7 @@ TEST_F(ChipMake, LevelFileThatCannotBeReadStopsWithCode5) {
   EXPECT_EQ(dir_.entries(), inputs_only({"folder.lvl"}));
 }
 
-TEST_F(ChipMake, AnOutputNamingAnInputOrAnotherOutputWritesNothing) {
+TEST_P(ChipMake, AnOutputNamingAnInputOrAnotherOutputWritesNothing) {
   std::string level = write_levels(1).front();
   struct Case {
     const char* label;

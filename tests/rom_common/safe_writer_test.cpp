@@ -4,9 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <filesystem>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/hardening/unprivileged.h"
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,9 +70,10 @@ TEST(SafeWriter, AFailedSpecialOutputLeavesTheRegularOnesUnchanged) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.bin"});
 }
 
-// Every system call of a two-file write, failed in turn: each target is either wholly old or
-// wholly new, and no temporary file stays behind.
-TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoTemporary) {
+// Every system call of a two-file write, failed in turn, once and for ever after: each target
+// is either wholly old or wholly new, each old content survives (where it is not at its name,
+// the error's note names the file that keeps it) and every other file left is named there too.
+TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
   Bytes old_a(50, 0xAA), old_b(60, 0xBB);
   Bytes new_a = test_support::pattern(1003, 1), new_b = test_support::pattern(700, 2);
   int total_calls = 0;
@@ -72,36 +82,275 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoTemporary) {
     dir.write("a", old_a);
     dir.write("b", old_b);
     FailingFileOps never;
+    rom::ScopedFileOps scope(never);
     rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
-    ASSERT_FALSE(rom::write_files(outputs, never));
+    ASSERT_FALSE(rom::write_files(outputs));
     total_calls = never.calls();
   }
   ASSERT_GT(total_calls, 6);
-  for (int n = 1; n <= total_calls; ++n) {
-    TempDir dir;
-    dir.write("a", old_a);
-    dir.write("b", old_b);
-    FailingFileOps ops(n, Mode::kForEver);
-    rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
-    auto failed = rom::write_files(outputs, ops);
-    ASSERT_TRUE(failed) << "call " << n;
-    Bytes a = test_support::read_file(dir.file("a"));
-    Bytes b = test_support::read_file(dir.file("b"));
-    EXPECT_TRUE(a == old_a || a == new_a) << "call " << n;
-    EXPECT_TRUE(b == old_b || b == new_b) << "call " << n;
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"})) << "call " << n;
+  for (Mode mode : {Mode::kOnce, Mode::kForEver}) {
+    for (int n = 1; n <= total_calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n) + (mode == Mode::kOnce ? " once" : " on"));
+      TempDir dir;
+      dir.write("a", old_a);
+      dir.write("b", old_b);
+      FailingFileOps ops(n, mode);
+      rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
+      std::optional<rom::WriteError> failed;
+      {
+        rom::ScopedFileOps scope(ops);
+        failed = rom::write_files(outputs);
+      }
+      Bytes a = test_support::read_file(dir.file("a"));
+      Bytes b = test_support::read_file(dir.file("b"));
+      ASSERT_TRUE(failed);
+      EXPECT_EQ(failed->code, EIO);
+      EXPECT_TRUE(a == old_a || a == new_a);
+      EXPECT_TRUE(b == old_b || b == new_b);
+      if (mode == Mode::kOnce && failed->note.find(" is written.") == std::string::npos) {
+        EXPECT_EQ(a, old_a);
+        EXPECT_EQ(b, old_b);
+      }
+      bool old_a_kept =
+          a == old_a || failed->note.find(dir.file("a") + " is written.") != std::string::npos;
+      bool old_b_kept =
+          b == old_b || failed->note.find(dir.file("b") + " is written.") != std::string::npos;
+      for (const std::string& entry : dir.entries()) {
+        if (entry == "a" || entry == "b")
+          continue;
+        EXPECT_NE(failed->note.find(dir.file(entry)), std::string::npos)
+            << entry << " is left and not reported: " << failed->note;
+        Bytes kept = test_support::read_file(dir.file(entry));
+        old_a_kept |= kept == old_a;
+        old_b_kept |= kept == old_b;
+      }
+      EXPECT_TRUE(old_a_kept && old_b_kept) << "an old file is lost";
+    }
   }
 }
 
 TEST(SafeWriter, NoRoomIsReportedWithTheNameAsGiven) {
   TempDir dir;
-  FailingFileOps full(2, Mode::kForEver, ENOSPC);  // the open succeeds, the first write fails
-  auto failed = rom::write_file(dir.file("x"), Bytes(10, 0), full);
+  struct NoRoom : rom::FileOps {
+    ssize_t write(int, const void*, std::size_t) override {
+      errno = ENOSPC;
+      return -1;
+    }
+  } full;
+  rom::ScopedFileOps scope(full);
+  auto failed = rom::write_file(dir.file("x"), Bytes(10, 0));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->path, dir.file("x"));
   EXPECT_EQ(failed->code, ENOSPC);
   EXPECT_EQ(failed->reason(), "No space left on device");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+using test_support::TempDir;
+
+struct DescriptorCase {
+  const char* what;
+  bool pipe;            // a pipe, else a regular file holding a transcript
+  const char* pattern;  // the name, %d the descriptor
+};
+
+// A name of a descriptor means that descriptor: its file keeps what it held and gets the bytes
+// after it, at its offset, and stays the same file; a pipe gets them whole.
+TEST(SafeWriter, ADescriptorNameIsWrittenThroughThatDescriptor) {
+  const DescriptorCase cases[] = {
+      {"/dev/fd/N to a file", false, "/dev/fd/%d"},
+      {"/proc/self/fd/N to a file", false, "/proc/self/fd/%d"},
+      {"/dev/fd/N to a pipe", true, "/dev/fd/%d"},
+  };
+  const Bytes fresh = test_support::pattern(1003, 4);
+  for (const DescriptorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    int fds[2] = {-1, -1};
+    std::string log;
+    if (c.pipe) {
+      ASSERT_EQ(::pipe(fds), 0);
+    } else {
+      log = dir.write("log.txt", Bytes{'h', 'i', '\n'});
+      fds[1] = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(fds[1], 0);
+    }
+    struct stat before {};
+    ::fstat(fds[1], &before);
+    char name[64];
+    std::snprintf(name, sizeof name, c.pattern, fds[1]);
+    EXPECT_FALSE(rom::write_file(name, fresh));
+    struct stat after {};
+    EXPECT_EQ(::fstat(fds[1], &after), 0) << "the descriptor stays open";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ::close(fds[1]);
+    Bytes got;
+    if (c.pipe) {
+      std::uint8_t buffer[4096];
+      ssize_t n;
+      while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        got.insert(got.end(), buffer, buffer + n);
+      ::close(fds[0]);
+      EXPECT_EQ(got, fresh);
+    } else {
+      got = test_support::read_file(log);
+      Bytes expected{'h', 'i', '\n'};
+      expected.insert(expected.end(), fresh.begin(), fresh.end());
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"log.txt"});
+    }
+  }
+}
+
+TEST(SafeWriter, ADescriptorThatIsNotOpenIsRefused) {
+  auto failed = rom::write_file("/dev/fd/987", Bytes(3, 1));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, EBADF);
+}
+
+struct LinkCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> links;  // name -> target
+  std::vector<std::string> outputs;
+  int code;                          // 0: written
+  bool clash;                        // refused as two names of one file
+  std::vector<std::string> entries;  // the folder afterwards
+};
+
+// Links are followed by the kernel: a loop fails, a link to a file not made yet makes that file
+// and stays a link, and two outputs that lead to one file are refused before anything is
+// written, however the links go.
+TEST(SafeWriter, LinksAreFollowedAsTheKernelFollowsThem) {
+  const LinkCase cases[] = {
+      {"a loop", {{"loop", "loop"}}, {"loop"}, ELOOP, false, {"loop"}},
+      {"a loop of two", {{"x", "y"}, {"y", "x"}}, {"x"}, ELOOP, false, {"x", "y"}},
+      {"a link to a file not made yet",
+       {{"lnk", "made.bin"}},
+       {"lnk"},
+       0,
+       false,
+       {"lnk", "made.bin"}},
+      {"a link to another output's new file",
+       {{"lnk", "5A.bin"}},
+       {"lnk", "5A.bin"},
+       0,
+       true,
+       {"lnk"}},
+      {"the same the other way round", {{"lnk", "5A.bin"}}, {"5A.bin", "lnk"}, 0, true, {"lnk"}},
+      {"two links to one new file",
+       {{"l1", "t"}, {"l2", "t"}},
+       {"l1", "l2"},
+       0,
+       true,
+       {"l1", "l2"}},
+  };
+  const Bytes fresh = test_support::pattern(40, 3);
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const auto& [name, target] : c.links)
+      std::filesystem::create_symlink(target, dir.file(name));
+    std::vector<rom::OutputFile> outputs;
+    for (const std::string& name : c.outputs)
+      outputs.push_back({dir.file(name), fresh});
+    auto failed = rom::write_files(outputs);
+    if (c.code == 0 && !c.clash) {
+      EXPECT_FALSE(failed);
+    } else {
+      ASSERT_TRUE(failed);
+      EXPECT_EQ(failed->code, c.code);
+      EXPECT_EQ(failed->clash.has_value(), c.clash);
+    }
+    EXPECT_EQ(dir.entries(), c.entries);
+    for (const auto& [name, target] : c.links)
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name))) << name;
+  }
+}
+
+// A file of mode 0600 never has its new content readable by others, not even for a moment.
+TEST(SafeWriter, TheTemporaryOfAPrivateFileIsNeverReadableByOthers) {
+  TempDir dir;
+  std::string target = dir.write("secret.lvl", Bytes(10, 1));
+  ::chmod(target.c_str(), 0600);
+  struct Watching : test_support::FailingFileOps {
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        widest |= st.st_mode & 0777;
+      return FailingFileOps::write(fd, data, std::min<std::size_t>(size, 100));
+    }
+    mode_t widest = 0;
+  } ops;
+  {
+    rom::ScopedFileOps scope(ops);
+    ASSERT_FALSE(rom::write_file(target, test_support::pattern(1003, 1)));
+  }
+  EXPECT_NE(ops.widest, 0u) << "no write was seen";
+  EXPECT_EQ(ops.widest & 077, 0u);
+  struct stat st {};
+  ::stat(target.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Where no hard link can be made, a copy keeps each old file, so a failed rename is undone all
+// the same; with no failure the copies go again.
+TEST(SafeWriter, WithoutHardLinksACopyKeepsTheOldFiles) {
+  struct NoLinks : test_support::FailingFileOps {
+    using FailingFileOps::FailingFileOps;
+    int link(const char*, const char*) override {
+      errno = EPERM;
+      return -1;
+    }
+    int rename(const char* from, const char* to) override {
+      if (++renames == fail_rename) {
+        errno = EIO;
+        return -1;
+      }
+      return FailingFileOps::rename(from, to);
+    }
+    int renames = 0;
+    int fail_rename = 0;
+  };
+  const Bytes old_a(50, 0xAA), old_b(60, 0xBB), fresh = test_support::pattern(300, 1);
+  for (int fail_rename : {0, 2}) {
+    SCOPED_TRACE(fail_rename ? "the second rename fails" : "nothing fails");
+    TempDir dir;
+    dir.write("a", old_a);
+    dir.write("b", old_b);
+    NoLinks ops;
+    ops.fail_rename = fail_rename;
+    rom::OutputFile outputs[] = {{dir.file("a"), fresh}, {dir.file("b"), fresh}};
+    std::optional<rom::WriteError> failed;
+    {
+      rom::ScopedFileOps scope(ops);
+      failed = rom::write_files(outputs);
+    }
+    EXPECT_EQ(failed.has_value(), fail_rename != 0);
+    EXPECT_EQ(test_support::read_file(dir.file("a")), fail_rename ? old_a : fresh);
+    EXPECT_EQ(test_support::read_file(dir.file("b")), fail_rename ? old_b : fresh);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"}));
+  }
+}
+
+// An existing output this process may not write is refused as the kernel would refuse an open
+// for writing, though its folder would let the writer replace it.
+TEST(SafeWriter, AReadOnlyOutputIsRefusedThoughItsFolderIsWritable) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::string target = dir.write("ro.bin", Bytes(5, 5));
+  ::chmod(target.c_str(), 0444);
+  hardening::ScopedUnprivileged nobody;
+  if (!nobody.refused_like_anyone())
+    GTEST_SKIP() << "cannot drop the superuser's rights here";
+  auto failed = rom::write_file(target, Bytes(9, 9));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, EACCES);
+  EXPECT_EQ(test_support::read_file(target), Bytes(5, 5));
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"ro.bin"});
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "level_editor/command_line.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "rom_common/maze_directory.h"
+
+namespace tilewright {
+
+namespace {
+
+constexpr const char* kRom = "--rom";
+constexpr const char* kMaze = "--maze";
+
+// Decimal digits only, so "+5", " 5" and "5x" are refused rather than read as 5.
+std::optional<int> maze_number(const std::string& text) {
+  if (text.empty() || text.size() > 3 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  int number = std::stoi(text);
+  if (number < 1 || number > rom::kMazeCount)
+    return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+std::variant<StartFiles, UsageError> parse_command_line(const std::vector<std::string>& args) {
+  StartFiles files;
+  if (args.empty())
+    return files;
+  if (args.front() != kRom && args.front() != kMaze) {
+    files.level_file = args.front();
+    return files;
+  }
+  bool rom_seen = false;
+  bool maze_seen = false;
+  for (std::size_t i = 0; i < args.size();) {
+    const std::string& option = args[i++];
+    if (option == kRom) {
+      if (rom_seen)
+        return UsageError{"--rom is given twice"};
+      rom_seen = true;
+      while (i < args.size() && args[i] != kMaze && args[i] != kRom)
+        files.rom_images.push_back(args[i++]);
+      std::size_t count = files.rom_images.size();
+      if (count != 2 && count != 4) {
+        return UsageError{"--rom takes two images (10A 10B) or four (10A 10B 5A 5B), not " +
+                          std::to_string(count)};
+      }
+    } else if (option == kMaze) {
+      if (maze_seen)
+        return UsageError{"--maze is given twice"};
+      maze_seen = true;
+      if (i == args.size())
+        return UsageError{"--maze needs a maze number from 1 to 117"};
+      std::optional<int> number = maze_number(args[i]);
+      if (!number)
+        return UsageError{"--maze takes a maze number from 1 to 117, not \"" + args[i] + "\""};
+      files.maze = *number;
+      ++i;
+    } else {
+      return UsageError{"\"" + option + "\" is neither --rom nor --maze"};
+    }
+  }
+  if (!rom_seen)
+    return UsageError{"--maze needs --rom and the images of the set"};
+  if (!maze_seen)
+    return UsageError{"--rom needs --maze and the number of the maze to open"};
+  return files;
+}
+
+std::string usage_text(const UsageError& error) {
+  return "TILEWRIGHT: " + error.problem +
+         ".\n"
+         "usage: TILEWRIGHT [LEVEL.lvl]\n"
+         "       TILEWRIGHT --rom 10A 10B [5A 5B] --maze N\n";
+}
+
+}  // namespace tilewright

@@ -1,0 +1,436 @@
+// The maze browser on the offscreen platform, on the sample ROM set made at build time: its
+// thumbnails, a choice loaded into the main window exactly and undone, mazes in 5A/5B with and
+// without their pair, failed opens that leave both windows as they were; and the command line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "level_editor/Grid.h"
+#include "level_editor/MazeBrowser.h"
+#include "level_editor/command_line.h"
+#include "level_editor/core/tile_pictures.h"
+#include "maze_builder/chip_make.h"
+#include "maze_builder/maze_rom_image.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tools/sample_set.h"
+#include "ui_common/error_box.h"
+#include "ui_common/file_dialog.h"
+#include "ui_common/image.h"
+
+namespace {
+
+using test_support::Bytes;
+using tilewright::kFirstPaletteImage;
+using tilewright::MazeBrowser;
+using tilewright::TForm1;
+
+QString sample(const char* name) {
+  return QString(DUNMARROW_SAMPLES) + "/" + name;
+}
+
+const tools::SampleSet& sample_set() {
+  static const tools::SampleSet set = std::get<tools::SampleSet>(tools::build_sample_set());
+  return set;
+}
+
+// A maze drawn at the editor's full size, 16 pixels a cell under the wall row, then reduced by
+// averaging each 4 x 4 block: what a thumbnail must show, made without the browser's tiles.
+QImage expected_thumbnail(const level::Cells& cells) {
+  QImage full(512, 512, QImage::Format_RGB32);
+  const level::TilePalette& palette = level::tile_palette();
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 512; ++x) {
+      int row = y / 16;
+      level::TileCode code = row == 0 ? level::kWall : cells[(row - 1) * 32 + x / 16];
+      const level::Colour& c = palette[level::tile_picture(code)[(y % 16) * 16 + x % 16]];
+      full.setPixel(x, y, qRgb(c.red, c.green, c.blue));
+    }
+  }
+  QImage small(128, 128, QImage::Format_RGB32);
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      int r = 0, g = 0, b = 0;
+      for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+          QRgb p = full.pixel(4 * x + i, 4 * y + j);
+          r += qRed(p);
+          g += qGreen(p);
+          b += qBlue(p);
+        }
+      }
+      small.setPixel(x, y, qRgb((r + 8) / 16, (g + 8) / 16, (b + 8) / 16));
+    }
+  }
+  return small;
+}
+
+// What the main window shows: the level read back from its controls, and each cell's picture
+// as the palette tile it is shared from (-1 for none, -2 for a picture that is no tile's).
+struct Shown {
+  level::Level level;
+  std::vector<int> pictures;
+  friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+Shown shown(const TForm1& form) {
+  Shown s{form.level_on_screen(), {}};
+  for (int k = 0; k < kFirstPaletteImage; ++k) {
+    const QPixmap& picture = form.image(k)->picture();
+    int code = picture.isNull() ? -1 : -2;
+    for (int t = 0; t < level::kTileCount && code == -2; ++t) {
+      if (form.image(kFirstPaletteImage + t)->picture().cacheKey() == picture.cacheKey())
+        code = t;
+    }
+    s.pictures.push_back(code);
+  }
+  return s;
+}
+
+// The main window shows `level` as Load shows a level file: header bytes 0 to 6 in the
+// controls, every cell with its code and its tile's picture.
+void expect_shows(const TForm1& form, const level::Level& level, const std::string& what) {
+  Shown now = shown(form);
+  for (std::size_t i = 0; i < level::kHeaderSize; ++i) {
+    EXPECT_EQ(now.level.header.bytes[i], i < 7 ? level.header.bytes[i] : 0)
+        << what << ": header byte " << i;
+  }
+  for (std::size_t k = 0; k < level::kCellCount; ++k) {
+    ASSERT_EQ(now.level.cells[k], level.cells[k]) << what << ": cell " << k;
+    ASSERT_EQ(now.pictures[k], level.cells[k]) << what << ": picture of cell " << k;
+  }
+}
+
+// The items' captions and the maze numbers they load, for "nothing changed" checks.
+std::vector<QString> captions(const MazeBrowser& browser) {
+  std::vector<QString> texts;
+  for (int i = 0; i < browser.thumbnails()->count(); ++i)
+    texts.push_back(browser.thumbnails()->item(i)->text());
+  return texts;
+}
+
+QImage thumbnail(const MazeBrowser& browser, int maze) {
+  QListWidgetItem* item = browser.thumbnails()->item(maze - 1);
+  return qvariant_cast<QPixmap>(item->data(Qt::DecorationRole))
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+class Browser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_.show();
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  }
+
+  MazeBrowser& browser() { return form_.maze_browser(); }
+
+  // Ctrl+M in the main window, the dialogs answered in turn (nothing: a cancel).
+  void press_ctrl_m(std::vector<std::optional<QString>> answers) {
+    answers_ = std::move(answers);
+    QTest::keyClick(&form_, Qt::Key_M, Qt::ControlModifier);
+  }
+
+  // A ROM set of four images as CHIP_MAKE writes it: the sample 10A/10B with mazes 1 to n
+  // pointing at 5A/5B slots 0 to n - 1, which hold these levels.
+  QStringList chip_make_set(const std::vector<level::Level>& levels) {
+    maze_builder::MazeRomImage image;
+    for (std::size_t slot = 0; slot < levels.size(); ++slot)
+      maze_builder::place_level(image, slot, level::serialize_level(levels[slot]));
+    maze_builder::ChipImages maze_chips = maze_builder::maze_chip_files(image);
+    Bytes a10, b10;
+    rom::split_rom_pair(
+        maze_builder::copy_with_directory_patch(sample_set().program, levels.size()), a10, b10);
+    return {QString::fromStdString(dir_.write("new10A", a10)),
+            QString::fromStdString(dir_.write("new10B", b10)),
+            QString::fromStdString(dir_.write("5A", maze_chips.a)),
+            QString::fromStdString(dir_.write("5B", maze_chips.b))};
+  }
+
+  test_support::TempDir dir_;
+  TForm1 form_;
+  std::vector<std::optional<QString>> answers_;
+  std::vector<QString> titles_;
+  std::vector<QString> errors_;
+  ui::ScopedFileChooser chooser_{[this](const ui::FileRequest& request) {
+    titles_.push_back(request.title);
+    std::optional<QString> answer = answers_.empty() ? std::nullopt : answers_.front();
+    if (!answers_.empty())
+      answers_.erase(answers_.begin());
+    return answer;
+  }};
+  ui::ScopedBoxShower boxes_{[this](QMessageBox& box) {
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
+    errors_.push_back(box.text());
+  }};
+};
+
+TEST_F(Browser, CtrlMAsksForTheImagesAndShowsEveryMazeUnderItsNumber) {
+  press_ctrl_m({sample("10A.bin"), sample("10B.bin"), std::nullopt});
+  ASSERT_EQ(titles_.size(), 3u) << "10A, 10B, then 5A, whose cancel means no 5A/5B";
+  EXPECT_TRUE(titles_[0].contains("10A")) << titles_[0].toStdString();
+  EXPECT_TRUE(titles_[1].contains("10B")) << titles_[1].toStdString();
+  EXPECT_TRUE(titles_[2].contains("5A")) << titles_[2].toStdString();
+  EXPECT_TRUE(errors_.empty());
+  ASSERT_TRUE(browser().isVisible());
+  EXPECT_FALSE(browser().set()->mazes().has_value());
+
+  QListWidget* list = browser().thumbnails();
+  ASSERT_EQ(list->count(), 117);
+  for (int n = 1; n <= 117; ++n) {
+    QString text = list->item(n - 1)->text();
+    std::string what = "maze " + std::to_string(n) + " \"" + text.toStdString() + "\"";
+    EXPECT_EQ(text.section('\n', 0, 0), QString::number(n)) << what;
+    if (n == tools::kGarbledMaze) {
+      EXPECT_TRUE(text.contains("garbled")) << what;
+      continue;
+    }
+    EXPECT_FALSE(text.contains("garbled")) << what;
+    ASSERT_EQ(thumbnail(browser(), n),
+              expected_thumbnail(sample_set().levels[static_cast<std::size_t>(n - 1)].cells))
+        << what;
+  }
+
+  // The screen shows a thumbnail unscaled: somewhere in its item's place, pixel for pixel.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser()));
+  QApplication::processEvents();  // the thumbnails' layout, done once the window is up
+  list->setCurrentRow(0);
+  QRect place = list->visualRect(list->model()->index(1, 0));
+  QImage screen = list->viewport()->grab(place).toImage().convertToFormat(QImage::Format_RGB32);
+  QImage want = thumbnail(browser(), 2);
+  bool found = false;
+  for (int y = 0; y + want.height() <= screen.height() && !found; ++y) {
+    for (int x = 0; x + want.width() <= screen.width() && !found; ++x)
+      found = screen.copy(x, y, want.width(), want.height()) == want;
+  }
+  EXPECT_TRUE(found) << "maze 2's thumbnail is not on the screen as it is";
+}
+
+TEST_F(Browser, EnterOrADoubleClickLoadsTheMazeAsLoadWouldAndCtrlZUndoesIt) {
+  const Shown at_start = shown(form_);
+  press_ctrl_m({sample("10A.bin"), sample("10B.bin"), std::nullopt});
+  QListWidget* list = browser().thumbnails();
+  ASSERT_EQ(list->count(), 117);
+  browser().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&browser()));
+  QApplication::processEvents();  // the thumbnails' layout, done once the window is up
+
+  list->setFocus();
+  list->setCurrentRow(41);
+  QTest::keyClick(list, Qt::Key_Return);
+  const level::Level& maze42 = sample_set().levels[41];
+  expect_shows(form_, maze42, "maze 42 by Enter");
+  EXPECT_EQ(form_.history().undo_count(), 1u);
+  EXPECT_EQ(browser().opened_maze(), 42);
+
+  list->scrollToItem(list->item(6));
+  QRect place = list->visualRect(list->model()->index(6, 0));
+  ASSERT_TRUE(list->viewport()->rect().contains(place.center()));
+  QPoint at = list->viewport()->mapTo(&browser(), place.center());
+  QTest::mouseDClick(browser().windowHandle(), Qt::LeftButton, {}, at);
+  expect_shows(form_, sample_set().levels[6], "maze 7 by a double-click");
+  EXPECT_EQ(form_.history().undo_count(), 2u) << "one step for each load";
+
+  // Undo in the browser, where the maze was chosen, then in the main window.
+  QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+  expect_shows(form_, maze42, "maze 7 undone in the browser");
+  form_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+  QTest::keyClick(&form_, Qt::Key_Z, Qt::ControlModifier);
+  Shown undone = shown(form_);
+  EXPECT_EQ(undone.level, at_start.level);
+  EXPECT_FALSE(form_.history().can_undo());
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
+  std::vector<level::Level> levels = {sample_set().levels[90], sample_set().levels[12],
+                                      sample_set().levels[100]};
+  QStringList names = chip_make_set(levels);
+
+  ASSERT_TRUE(browser().open_set(names.mid(0, 2)));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(),
+              QString("%1\nin 5A/5B slot %2").arg(n).arg(n - 1));
+    QImage blank = thumbnail(browser(), n);
+    EXPECT_EQ(blank.pixel(0, 0), blank.pixel(64, 64)) << "no picture of unrelated bytes";
+    EXPECT_EQ(blank.pixel(0, 0), blank.pixel(127, 127));
+  }
+  EXPECT_EQ(browser().thumbnails()->item(3)->text(), "4");
+  const Shown before = shown(form_);
+  EXPECT_FALSE(browser().load_maze(2));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].toStdString(),
+            "Maze 2 is in 5A/5B slot 1; open the set with its 5A and 5B images to load it.");
+  EXPECT_EQ(shown(form_), before);
+  EXPECT_FALSE(form_.history().can_undo());
+
+  ASSERT_TRUE(browser().open_set(names));
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(), QString::number(n));
+    EXPECT_EQ(thumbnail(browser(), n),
+              expected_thumbnail(levels[static_cast<std::size_t>(n - 1)].cells))
+        << "maze " << n;
+  }
+  ASSERT_TRUE(browser().load_maze(2));
+  expect_shows(form_, levels[1], "maze 2 from 5A/5B slot 1");
+  EXPECT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
+  press_ctrl_m({sample("10A.bin"), sample("10B.bin"), std::nullopt});
+  ASSERT_TRUE(browser().load_maze(5));
+  const Shown form_before = shown(form_);
+  const std::vector<QString> captions_before = captions(browser());
+  const rom::RomPair program_before = browser().set()->program();
+  const QString title_before = browser().windowTitle();
+
+  const QString a10 = sample("10A.bin"), b10 = sample("10B.bin");
+  const QString short_chip = QString::fromStdString(dir_.write("short", Bytes(16383, 0)));
+  const QString maze_chip = QString::fromStdString(dir_.write("half", Bytes(16384, 0)));
+  Bytes uneven(32768, 0);
+  uneven[20000] = 1;
+  const QString halves_differ = QString::fromStdString(dir_.write("uneven", uneven));
+  const QString large = QString::fromStdString(dir_.write("large", Bytes(40000, 0)));
+  const QString missing = QString::fromStdString(dir_.file("missing"));
+  const QString folder = QString::fromStdString(dir_.path().string());
+  struct Case {
+    const char* what;
+    std::vector<std::optional<QString>> answers;
+    QString error;  // empty: a cancel, with no box
+  };
+  const Case cases[] = {
+      {"10A cancelled", {std::nullopt}, {}},
+      {"10B cancelled", {a10, std::nullopt}, {}},
+      {"10B missing", {a10, missing, std::nullopt}, missing + ": File not found."},
+      {"10A a folder", {folder, b10, std::nullopt}, folder + ": File access denied."},
+      {"10A one byte short",
+       {short_chip, b10, std::nullopt},
+       short_chip + ": 16383 bytes; a 10A/10B image has 16384."},
+      {"10B larger than any chip",
+       {a10, large, std::nullopt},
+       large + ": more than 32768 bytes; a 10A/10B image has 16384."},
+      {"5A of a 10A's size",
+       {a10, b10, maze_chip, maze_chip},
+       maze_chip + ": 16384 bytes; a 5A/5B image has 32768."},
+      {"5B whose halves differ",
+       {a10, b10, QString::fromStdString(dir_.write("5A", Bytes(32768, 0))), halves_differ},
+       halves_differ +
+           ": 32768 bytes whose halves differ; a 5A/5B image as CHIP_MAKE writes it holds its "
+           "16384 bytes twice."},
+  };
+  for (const Case& c : cases) {
+    errors_.clear();
+    form_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
+    press_ctrl_m(c.answers);
+    if (c.error.isEmpty()) {
+      EXPECT_TRUE(errors_.empty()) << c.what;
+    } else {
+      ASSERT_EQ(errors_.size(), 1u) << c.what;
+      EXPECT_EQ(errors_[0].toStdString(), c.error.toStdString()) << c.what;
+    }
+    EXPECT_EQ(shown(form_), form_before) << c.what;
+    EXPECT_EQ(form_.history().undo_count(), 1u) << c.what;
+    EXPECT_EQ(captions(browser()), captions_before) << c.what;
+    EXPECT_EQ(browser().set()->program(), program_before) << c.what;
+    EXPECT_EQ(browser().windowTitle(), title_before) << c.what;
+    EXPECT_EQ(browser().opened_maze(), 5) << c.what;
+  }
+}
+
+TEST_F(Browser, TheCommandLinesRomFormLoadsOneStepAndAnUnreadableSetChangesNothing) {
+  const Shown at_start = shown(form_);
+  QStringList names{sample("10A.bin"), sample("10B.bin")};
+  ASSERT_TRUE(browser().open_maze(names, 64));
+  expect_shows(form_, sample_set().levels[63], "maze 64 from the command line");
+  EXPECT_FALSE(browser().isVisible()) << "the browser stays until Ctrl+M";
+  EXPECT_EQ(form_.history().undo_count(), 1u);
+  form_.undo();
+  EXPECT_EQ(shown(form_).level, at_start.level);
+
+  const Shown undone = shown(form_);
+  EXPECT_FALSE(browser().open_maze({sample("10A.bin"), dir_.file("none").c_str()}, 64));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].endsWith("none: File not found.")) << errors_[0].toStdString();
+  EXPECT_EQ(shown(form_), undone);
+  EXPECT_EQ(form_.history().redo_count(), 1u) << "the history is as it was";
+}
+
+// The command line itself: both forms, and every way the ROM form can be wrong.
+TEST(TilewrightCommandLine, TakesALevelFileOrARomSetWithAMazeAndRefusesTheRest) {
+  using tilewright::StartFiles;
+  using tilewright::UsageError;
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<StartFiles> files;
+    const char* problem;  // part of the message when refused
+  };
+  using V = std::vector<std::string>;
+  const Case cases[] = {
+      {{}, StartFiles{}, ""},
+      {{"a.lvl"}, StartFiles{"a.lvl", {}, 0}, ""},
+      {{"a.lvl", "--rom", "x"}, StartFiles{"a.lvl", {}, 0}, ""},
+      {{"--rom", "A", "B", "--maze", "117"}, StartFiles{std::nullopt, V{"A", "B"}, 117}, ""},
+      {{"--maze", "007", "--rom", "A", "B", "C", "D"},
+       StartFiles{std::nullopt, V{"A", "B", "C", "D"}, 7},
+       ""},
+      {{"--rom", "A", "B"}, std::nullopt, "--rom needs --maze"},
+      {{"--maze", "3"}, std::nullopt, "--maze needs --rom"},
+      {{"--rom", "A", "--maze", "3"}, std::nullopt, "not 1"},
+      {{"--rom", "A", "B", "C", "--maze", "3"}, std::nullopt, "not 3"},
+      {{"--rom", "--maze", "3"}, std::nullopt, "not 0"},
+      {{"--rom", "A", "B", "--maze"}, std::nullopt, "--maze needs a maze number"},
+      {{"--rom", "A", "B", "--maze", "0"}, std::nullopt, "not \"0\""},
+      {{"--rom", "A", "B", "--maze", "118"}, std::nullopt, "not \"118\""},
+      {{"--rom", "A", "B", "--maze", "+5"}, std::nullopt, "not \"+5\""},
+      {{"--rom", "A", "B", "--maze", "5x"}, std::nullopt, "not \"5x\""},
+      {{"--rom", "A", "B", "--maze", "1", "--maze", "2"}, std::nullopt, "--maze is given twice"},
+      {{"--maze", "1", "--rom", "A", "B", "--rom", "C", "D"}, std::nullopt, "--rom is given twice"},
+      {{"--rom", "A", "B", "--maze", "1", "extra"}, std::nullopt, "\"extra\" is neither"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args)
+      what += a + " ";
+    auto parsed = tilewright::parse_command_line(c.args);
+    if (c.files) {
+      ASSERT_TRUE(std::holds_alternative<StartFiles>(parsed)) << what;
+      const auto& files = std::get<StartFiles>(parsed);
+      EXPECT_EQ(files.level_file, c.files->level_file) << what;
+      EXPECT_EQ(files.rom_images, c.files->rom_images) << what;
+      EXPECT_EQ(files.maze, c.files->maze) << what;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<UsageError>(parsed)) << what;
+      std::string text = tilewright::usage_text(std::get<UsageError>(parsed));
+      EXPECT_NE(text.find(c.problem), std::string::npos) << what << "gives " << text;
+      EXPECT_NE(text.find("TILEWRIGHT --rom 10A 10B [5A 5B] --maze N"), std::string::npos);
+    }
+  }
+}
+
+TEST(TilewrightCommandLine, TheProgramRefusesAWrongRomFormBeforeAnyWindow) {
+  test_support::TempDir dir;
+  // A program that opened its window instead would wait for the user: the timeout ends it
+  // with another status.
+  auto run = test_support::run_program(
+      "/usr/bin/timeout", "", dir.path(),
+      {"20", test_support::built_program("TILEWRIGHT").string(), "-platform", "offscreen", "--rom",
+       std::string(DUNMARROW_SAMPLES) + "/10A.bin", "--maze", "1"});
+  EXPECT_EQ(run.exit_code, tilewright::kUsageExit);
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
