@@ -349,8 +349,8 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
 }
 
 // Once the folders are locked: the target as it is now, since another run may have renamed a
-// file into place meanwhile. An existing file must be one this process may open for writing.
-std::optional<WriteError> refresh(FileOps& ops, Job& job) {
+// file into place meanwhile.
+std::optional<WriteError> refresh(Job& job) {
   if (job.kind != Kind::kReplace && job.kind != Kind::kCreate)
     return std::nullopt;
   struct stat st {};
@@ -366,10 +366,17 @@ std::optional<WriteError> refresh(FileOps& ops, Job& job) {
   // A new name may have been made meanwhile, by a link of another output too: from now on
   // it is told apart by its inode.
   job.id = identity_of(st);
-  if (job.placeholder)
+  if (!job.placeholder) {
+    job.kind = Kind::kReplace;
+    job.old = st;
+  }
+  return std::nullopt;
+}
+
+// An existing file must be one this process may open for writing, as the kernel decides it.
+std::optional<WriteError> check_access(FileOps& ops, const Job& job) {
+  if (job.kind != Kind::kReplace)
     return std::nullopt;
-  job.kind = Kind::kReplace;
-  job.old = st;
   int fd = ops.open(job.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0)
     return error_for(job, "open", errno);
@@ -719,7 +726,7 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
   if (auto failed = commit.lock())
     return fail(*failed);
   for (Job& job : jobs) {
-    if (auto failed = refresh(ops, job))
+    if (auto failed = refresh(job))
       return fail(*failed);
   }
   std::vector<std::string> names;
@@ -736,6 +743,10 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
         clash->other;
     refused.clash = clash;
     return fail(refused);
+  }
+  for (const Job& job : jobs) {
+    if (auto failed = check_access(ops, job))
+      return fail(*failed);
   }
 
   const mode_t umask = current_umask();
