@@ -148,15 +148,26 @@ std::string proc_name(int fd) {
 }
 
 // The name the kernel gives an open descriptor: the file it leads to, links resolved. Where
-// /proc is not mounted, the name it was opened by is resolved instead.
+// /proc is not mounted, the name it was opened by is resolved instead. Nothing when that name
+// no longer leads to the same file (another run renamed a file over it meanwhile).
 std::optional<std::string> kernel_name(int fd, const std::string& opened_as) {
-  std::vector<char> name(PATH_MAX + 1);
-  ssize_t n = ::readlink(proc_name(fd).c_str(), name.data(), PATH_MAX);
-  if (n > 0 && name[0] == '/')
-    return std::string(name.data(), static_cast<std::size_t>(n));
-  if (::realpath(opened_as.c_str(), name.data()) == nullptr)
+  std::vector<char> buffer(PATH_MAX + 1);
+  std::string name;
+  ssize_t n = ::readlink(proc_name(fd).c_str(), buffer.data(), PATH_MAX);
+  if (n > 0 && buffer[0] == '/') {
+    name.assign(buffer.data(), static_cast<std::size_t>(n));
+  } else if (::realpath(opened_as.c_str(), buffer.data()) != nullptr) {
+    name = buffer.data();
+  } else {
     return std::nullopt;
-  return std::string(name.data());
+  }
+  struct stat opened {
+  }, named{};
+  if (::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    return std::nullopt;
+  }
+  return name;
 }
 
 std::pair<std::string, std::string> split_name(const std::string& path) {
@@ -258,7 +269,7 @@ WriteError error_for(const Job& job, const char* action, int code) {
 }
 
 // Looks the output's name up and opens what must be opened before anything is written.
-std::optional<WriteError> resolve(FileOps& ops, Job& job) {
+std::optional<WriteError> resolve_once(FileOps& ops, Job& job) {
   const std::string& path = job.output->path;
   struct stat st {};
   if (auto fd = descriptor_named(path)) {
@@ -275,7 +286,7 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
     int code = errno;
     std::optional<std::string> name = ok ? kernel_name(found, path) : std::nullopt;
     if (ok && S_ISREG(st.st_mode) && !name)
-      code = ENOENT;
+      code = ESTALE;
     int direct = -1;
     if (ok && !S_ISREG(st.st_mode)) {
       // Opened again through the descriptor, so it is the very file that was looked up.
@@ -317,7 +328,7 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
         ::fstat(made, &st) == 0 ? kernel_name(made, path) : std::nullopt;
     ::close(made);  // an empty file, written later through a temporary file
     if (!name || !S_ISREG(st.st_mode))
-      return error_for(job, "create", ENOENT);
+      return error_for(job, "create", name ? ENOENT : ESTALE);
     job.kind = Kind::kCreate;
     job.placeholder = st.st_size == 0 && st.st_nlink == 1;
     if (!job.placeholder) {
@@ -340,12 +351,23 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
   std::optional<std::string> dir_name = ok ? kernel_name(folder, dir) : std::nullopt;
   ::close(folder);
   if (!dir_name)
-    return error_for(job, "open", ENOENT);
+    return error_for(job, "open", ESTALE);
   job.kind = Kind::kCreate;
   job.dir = *dir_name;
   job.target = join(*dir_name, name);
   job.id = identity_of(st, name);
   return std::nullopt;
+}
+
+// A name that changed while it was looked up (a file renamed over it) is looked up again.
+std::optional<WriteError> resolve(FileOps& ops, Job& job) {
+  std::optional<WriteError> failed;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    failed = resolve_once(ops, job);
+    if (!failed || failed->code != ESTALE)
+      return failed;
+  }
+  return failed;
 }
 
 // Once the folders are locked: the target as it is now, since another run may have renamed a

@@ -67,6 +67,25 @@ int set_in(const TempDir& dir, const std::vector<std::uint8_t>& runs) {
   return one_set ? found[0] : -1;
 }
 
+// What each file of the folder holds, for a failure's message.
+std::string describe(const TempDir& dir, const std::vector<std::uint8_t>& runs) {
+  std::string text;
+  for (const std::string& entry : dir.entries()) {
+    Bytes bytes = test_support::read_file(dir.file(entry));
+    std::string which = "other (" + std::to_string(bytes.size()) + " bytes)";
+    for (std::size_t n = 0; n < kNames.size(); ++n) {
+      if (bytes == old_content(n))
+        which = "old " + kNames[n];
+      for (std::uint8_t run : runs) {
+        if (bytes == new_content(n, run))
+          which = "run " + std::to_string(run) + "'s " + kNames[n];
+      }
+    }
+    text += entry + ": " + which + "; ";
+  }
+  return text;
+}
+
 struct SignalCase {
   int signal;
   const char* name;
@@ -179,7 +198,8 @@ TEST(RacingRuns, EverySetIsOneRuns) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     const int set = set_in(dir, {1, 2});
-    EXPECT_TRUE(set == 1 || set == 2) << "a mixed set, or files left over";
+    EXPECT_TRUE(set == 1 || set == 2)
+        << "a mixed set, or files left over: " << describe(dir, {1, 2});
   }
 }
 
