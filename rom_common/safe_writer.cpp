@@ -560,6 +560,8 @@ std::optional<WriteError> keep_old(FileOps& ops, Job& job, mode_t umask) {
   return std::nullopt;
 }
 
+constexpr useconds_t kLockPauseUs = 5000;
+
 class Commit {
  public:
   Commit(FileOps& ops, std::vector<Job>& jobs) : ops_(ops), jobs_(jobs) {}
@@ -598,9 +600,12 @@ class Commit {
         continue;
       }
       locks_.push_back(fd);
-      while (ops_.flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR || SignalGuard::caught())
-          return error_for(*job, "lock the folder of", errno);
+      // Tried without blocking, and again after a pause: a signal that comes just before a
+      // blocking call would not end its wait.
+      while (ops_.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || SignalGuard::caught())
+          return error_for(*job, "lock the folder of", SignalGuard::caught() ? EINTR : errno);
+        ::usleep(kLockPauseUs);
       }
     }
     return std::nullopt;
