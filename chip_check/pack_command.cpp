@@ -11,6 +11,7 @@
 #include "chip_check/text.h"
 #include "level_editor/core/level.h"
 #include "maze_packer/rom_set_pack.h"
+#include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
 
@@ -62,13 +63,14 @@ int run_pack(Run& run, const Options& options) {
   const rom::RomSet set = read_rom_set(run, pair_names);
   std::vector<packer::Replacement> replacements;
   for (const Named& n : named) {
-    rom::Bytes bytes = run.read(n.path);
-    if (bytes.size() != level::kFileSize) {
+    // Exactly 1003 bytes: bytes past a level would be lost without a word.
+    const rom::Bytes bytes = run.read(n.path);
+    const rom::LevelFileRead file = rom::level_file_of(bytes);
+    if (!file.complete() || bytes.size() != level::kFileSize) {
       run.fail(kExitBadInput, input_name(n.path) + ": " + std::to_string(bytes.size()) +
                                   " bytes; a level file has 1003");
     }
-    replacements.push_back(
-        {n.maze, level::parse_level(std::span(bytes).first<level::kFileSize>())});
+    replacements.push_back({n.maze, level::parse_level(file.bytes)});
   }
 
   packer::PackResult result = packer::pack_mazes(set.program(), replacements);

@@ -104,6 +104,13 @@ bool place_records(std::vector<NewRecord*>& records, const std::vector<FreeRun>&
   std::vector<std::size_t> room;
   for (const FreeRun& run : runs)
     room.push_back(run.length);
+  std::size_t needed = 0, free = 0;
+  for (std::size_t size : sizes)
+    needed += size;
+  for (std::size_t length : room)
+    free += length;
+  if (needed > free)
+    return false;  // no search can help
   auto chosen = choose_runs(sizes, room);
   if (!chosen)
     return false;

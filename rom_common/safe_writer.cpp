@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -146,13 +147,16 @@ std::string proc_name(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The name the kernel gives an open descriptor: the file it leads to, links resolved.
-std::optional<std::string> kernel_name(int fd) {
+// The name the kernel gives an open descriptor: the file it leads to, links resolved. Where
+// /proc is not mounted, the name it was opened by is resolved instead.
+std::optional<std::string> kernel_name(int fd, const std::string& opened_as) {
   std::vector<char> name(PATH_MAX + 1);
   ssize_t n = ::readlink(proc_name(fd).c_str(), name.data(), PATH_MAX);
-  if (n <= 0 || name[0] != '/')
+  if (n > 0 && name[0] == '/')
+    return std::string(name.data(), static_cast<std::size_t>(n));
+  if (::realpath(opened_as.c_str(), name.data()) == nullptr)
     return std::nullopt;
-  return std::string(name.data(), static_cast<std::size_t>(n));
+  return std::string(name.data());
 }
 
 std::pair<std::string, std::string> split_name(const std::string& path) {
@@ -269,13 +273,16 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
   if (found >= 0) {
     bool ok = ::fstat(found, &st) == 0;
     int code = errno;
-    std::optional<std::string> name = ok ? kernel_name(found) : std::nullopt;
+    std::optional<std::string> name = ok ? kernel_name(found, path) : std::nullopt;
     if (ok && S_ISREG(st.st_mode) && !name)
       code = ENOENT;
     int direct = -1;
     if (ok && !S_ISREG(st.st_mode)) {
       // Opened again through the descriptor, so it is the very file that was looked up.
-      direct = ops.open(proc_name(found).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+      constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+      direct = ops.open(proc_name(found).c_str(), kFlags, 0);
+      if (direct < 0 && errno == ENOENT)
+        direct = ops.open(path.c_str(), kFlags, 0);  // no /proc
       code = errno;
     }
     ::close(found);
@@ -306,7 +313,8 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
     int made = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (made < 0)
       return error_for(job, "create", errno);
-    std::optional<std::string> name = ::fstat(made, &st) == 0 ? kernel_name(made) : std::nullopt;
+    std::optional<std::string> name =
+        ::fstat(made, &st) == 0 ? kernel_name(made, path) : std::nullopt;
     ::close(made);  // an empty file, written later through a temporary file
     if (!name || !S_ISREG(st.st_mode))
       return error_for(job, "create", ENOENT);
@@ -329,7 +337,7 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
   if (folder < 0)
     return error_for(job, "open", errno);
   bool ok = ::fstat(folder, &st) == 0;
-  std::optional<std::string> dir_name = ok ? kernel_name(folder) : std::nullopt;
+  std::optional<std::string> dir_name = ok ? kernel_name(folder, dir) : std::nullopt;
   ::close(folder);
   if (!dir_name)
     return error_for(job, "open", ENOENT);
@@ -387,8 +395,12 @@ std::optional<WriteError> write_all(FileOps& ops, int fd, const Job& job,
 
 // A short name in the folder that nothing has yet, for a file of the run's own.
 std::string random_name(const std::string& dir) {
-  static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^
-                                 static_cast<unsigned>(std::random_device{}()));
+  static pid_t seeded_for = 0;
+  static std::minstd_rand random;
+  if (seeded_for != ::getpid()) {  // a child of a fork draws names of its own
+    seeded_for = ::getpid();
+    random.seed(static_cast<unsigned>(seeded_for) ^ std::random_device{}());
+  }
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string base = ".dmw";
   for (int i = 0; i < 6; ++i)
