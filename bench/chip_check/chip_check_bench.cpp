@@ -204,8 +204,8 @@ void add_sample_changes(std::vector<Change>& all) {
         {"sample 10A/10B image, three mazes edited and packed", image,
          rom::Bytes(set_after->program.bytes().begin(), set_after->program.bytes().end())});
     rom::Bytes old_a, old_b, new_a, new_b;
-    rom::write_rom_pair(program, old_a, old_b);
-    rom::write_rom_pair(set_after->program, new_a, new_b);
+    rom::split_rom_pair(program, old_a, old_b);
+    rom::split_rom_pair(set_after->program, new_a, new_b);
     all.push_back({"sample 10A, three mazes edited and packed", old_a, new_a});
   }
   rom::Bytes moved = image;
