@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -263,7 +264,12 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
                                       sample_set().levels[100]};
   QStringList names = chip_make_set(levels);
 
-  ASSERT_TRUE(browser().open_set(names.mid(0, 2)));
+  // 5A chosen, then 5B cancelled: the set without 5A/5B.
+  press_ctrl_m({names[0], names[1], names[2], std::nullopt});
+  ASSERT_EQ(titles_.size(), 4u);
+  EXPECT_TRUE(titles_[3].contains("5B")) << titles_[3].toStdString();
+  ASSERT_TRUE(browser().set());
+  EXPECT_FALSE(browser().set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(),
               QString("%1\nin 5A/5B slot %2").arg(n).arg(n - 1));
@@ -280,7 +286,12 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
   EXPECT_EQ(shown(form_), before);
   EXPECT_FALSE(form_.history().can_undo());
 
-  ASSERT_TRUE(browser().open_set(names));
+  // All four through the browser's own button.
+  answers_ = {names[0], names[1], names[2], names[3]};
+  auto* open = browser().findChild<QPushButton*>("OpenSet");
+  ASSERT_NE(open, nullptr);
+  open->click();
+  EXPECT_TRUE(browser().set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(), QString::number(n));
     EXPECT_EQ(thumbnail(browser(), n),
