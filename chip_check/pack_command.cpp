@@ -80,7 +80,8 @@ int run_pack(Run& run, const Options& options) {
       case packer::PackProblem::RepeatedMaze:
         run.usage("pack", failure->message);
       case packer::PackProblem::NotATile:
-      case packer::PackProblem::InMazePair: {
+      case packer::PackProblem::InMazePair:
+      case packer::PackProblem::EntryInRecord: {
         auto given = std::find_if(named.begin(), named.end(),
                                   [&](const Named& n) { return n.maze == failure->maze; });
         std::string file =
@@ -139,9 +140,10 @@ const Command kPackCommand{
     "and free. --dry-run prints the same and writes nothing.\n"
     "Exit status 0; 2 for a maze number outside 1 to 117, one given twice, or an output that\n"
     "names an input; 3 when an image cannot be read or has the wrong size, a level file is\n"
-    "not 1003 bytes or holds a cell above 63, or a maze's entry points into 5A/5B; 4 when an\n"
-    "output cannot be written; 6 when the levels of a bank do not fit in the bytes their\n"
-    "mazes give (the message names the bank, the bytes needed and the bytes free).\n",
+    "not 1003 bytes or holds a cell above 63, or a maze's entry points into 5A/5B or lies in\n"
+    "another maze's record (which would change with it); 4 when an output cannot be\n"
+    "written; 6 when the levels of a bank do not fit in the bytes their mazes give (the\n"
+    "message names the bank, the bytes needed and the bytes free).\n",
     true};
 
 }  // namespace chip_check

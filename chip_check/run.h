@@ -28,7 +28,7 @@ struct Options {
 class Run {
  public:
   // Messages go to the console's stream (standard error), results to `out`.
-  Run(rom::Console& console, std::ostream& out) : out(out), console_(console) {}
+  Run(rom::Console& console, std::ostream& results) : out(results), console_(console) {}
 
   std::ostream& out;
 

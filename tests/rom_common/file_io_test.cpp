@@ -71,17 +71,14 @@ TEST(ReadWholeFile, RefusesMoreThanTheLimitFromAFileAndFromAPipe) {
 
   std::string pipe = dir.file("pipe");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  // Opened for reading and writing, a pipe has its writer at once (without waiting for a
-  // reader), so the read below finds it there.
+  // Opened for reading and writing, a pipe has its writer at once (it needs no reader to
+  // open), which holds the bytes until the read takes them.
   int fd = ::open(pipe.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
-  std::thread writer([&] {
-    Bytes bytes(101, 2);
-    (void)::write(fd, bytes.data(), bytes.size());
-    ::close(fd);
-  });
+  const Bytes bytes(101, 2);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), 101);
   auto piped = rom::read_whole_file(pipe, 100);
-  writer.join();
+  ::close(fd);
   ASSERT_FALSE(piped);
   EXPECT_EQ(piped.error().code, EFBIG);
 }
@@ -105,10 +102,10 @@ TEST(ReadLevelFile, APipeIsReadWithoutEverHanging) {
       (void)::write(fd, level.data() + at, std::min<std::size_t>(100, level.size() - at));
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ::close(fd);
   });
-  auto read = rom::read_level_file(pipe);
+  auto read = rom::read_level_file(pipe);  // takes 1003 bytes, waiting for each piece
   writer.join();
+  ::close(fd);
   ASSERT_TRUE(read) << read.error().reason();
   EXPECT_TRUE(read.value().complete());
   EXPECT_TRUE(std::equal(level.begin(), level.end(), read.value().bytes.begin()));
