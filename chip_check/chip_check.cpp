@@ -1,6 +1,7 @@
 #include "chip_check/chip_check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -153,6 +154,9 @@ int chip_check(std::span<const std::string> args, std::istream& in, std::ostream
   if (!out.flush()) {
     auto* descriptor = dynamic_cast<DescriptorBuf*>(out.rdbuf());
     int reason = descriptor ? descriptor->error() : 0;
+    // A reader that stopped reading (head, a pager closed) has what it wanted: no failure.
+    if (reason == EPIPE)
+      return code;
     err << "CHIP_CHECK: standard output: cannot write"
         << (reason ? ": " + rom::IoError{"", "write", reason}.reason() : "") << '\n';
     if (code == kExitOk || code == kExitFound)

@@ -27,7 +27,8 @@ inline constexpr std::uint64_t kMaxInputSize = std::uint64_t{64} << 20;
 // named "-" is read from `in`, an output named "-" written to `out`. Every file is written
 // through the suite's safe writer, and only once all inputs have been read and checked. Gives
 // the exit code; when `out` has failed by the end (a full disk), says so on `err` and gives
-// kExitWriteFailed, with the system's reason when `out` writes through a DescriptorBuf.
+// kExitWriteFailed, with the system's reason when `out` writes through a DescriptorBuf. A
+// reader that has gone away (EPIPE, when SIGPIPE does not end the program) is no failure.
 int chip_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
                std::ostream& err);
 

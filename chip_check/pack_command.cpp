@@ -10,6 +10,7 @@
 #include "chip_check/text.h"
 #include "level_editor/core/level.h"
 #include "maze_packer/rom_set_pack.h"
+#include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
 
@@ -61,13 +62,14 @@ int run_pack(Run& run, const Options& options) {
   const rom::RomSet set = read_rom_set(run, pair_names);
   std::vector<packer::Replacement> replacements;
   for (const Named& n : named) {
-    rom::Bytes bytes = run.read(n.path);
-    if (bytes.size() != level::kFileSize) {
+    // Exactly 1003 bytes: bytes past a level would be lost without a word.
+    const rom::Bytes bytes = run.read(n.path);
+    const rom::LevelFileRead file = rom::level_file_of(bytes);
+    if (!file.complete() || bytes.size() != level::kFileSize) {
       run.fail(kExitBadInput, input_name(n.path) + ": " + std::to_string(bytes.size()) +
                                   " bytes; a level file has 1003");
     }
-    replacements.push_back(
-        {n.maze, level::parse_level(std::span(bytes).first<level::kFileSize>())});
+    replacements.push_back({n.maze, level::parse_level(file.bytes)});
   }
 
   packer::PackResult result = packer::pack_mazes(set.program(), replacements);
@@ -78,7 +80,8 @@ int run_pack(Run& run, const Options& options) {
       case packer::PackProblem::RepeatedMaze:
         run.usage("pack", failure.message);
       case packer::PackProblem::NotATile:
-      case packer::PackProblem::InMazePair: {
+      case packer::PackProblem::InMazePair:
+      case packer::PackProblem::EntryInRecord: {
         auto given = std::find_if(named.begin(), named.end(),
                                   [&](const Named& n) { return n.maze == failure.maze; });
         std::string file =
@@ -137,9 +140,10 @@ const Command kPackCommand{
     "and free. --dry-run prints the same and writes nothing.\n"
     "Exit status 0; 2 for a maze number outside 1 to 117, one given twice, or an output that\n"
     "names an input; 3 when an image cannot be read or has the wrong size, a level file is\n"
-    "not 1003 bytes or holds a cell above 63, or a maze's entry points into 5A/5B; 4 when an\n"
-    "output cannot be written; 6 when the levels of a bank do not fit in the bytes their\n"
-    "mazes give (the message names the bank, the bytes needed and the bytes free).\n",
+    "not 1003 bytes or holds a cell above 63, or a maze's entry points into 5A/5B or lies in\n"
+    "another maze's record (which would change with it); 4 when an output cannot be\n"
+    "written; 6 when the levels of a bank do not fit in the bytes their mazes give (the\n"
+    "message names the bank, the bytes needed and the bytes free).\n",
     true};
 
 }  // namespace chip_check

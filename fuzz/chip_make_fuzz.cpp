@@ -23,6 +23,7 @@ const fuzz::Dialogue kMake{
         {1, "\n", "Cannot locate "},
         {2, "The ROM files are damaged.  Exiting...\n", ""},
         {4, "\nNo answer: standard input has ended.  Exiting...\n", ""},
+        {4, " bytes.  Exiting...\n", "\nNo answer: a line of standard input is longer than "},
         {5, ".  Exiting...\n", "Cannot read "},
         {6, ".  Exiting...\n", "Cannot write "},
         {7, ".  Exiting...\n", "Cannot write "},

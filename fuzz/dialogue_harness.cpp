@@ -187,16 +187,14 @@ void check_exit(const Dialogue& dialogue, int code, const std::string& out) {
   broken("the last message is the one of the exit code");
 }
 
-// The writer's own files beside a target are ".<name>.tmp-<pid>-<n>"; a user's answer can
-// hold ".tmp-" too, but hardly this process's id.
+// The writer's own files beside a target are ".dmw" and six letters or digits; a user's
+// answer can make such a name too, but hardly one that the run leaves behind.
 bool is_temporary(const std::string& path) {
   std::string base = path.substr(path.rfind('/') + 1);
-  std::string mark = ".tmp-" + std::to_string(::getpid()) + "-";
-  std::size_t at = base.rfind(mark);
-  if (base.empty() || base[0] != '.' || at == std::string::npos)
-    return false;
-  std::string rest = base.substr(at + mark.size());
-  return !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos;
+  constexpr std::string_view kMark = ".dmw";
+  return base.size() == kMark.size() + 6 && base.starts_with(kMark) &&
+         base.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", kMark.size()) ==
+             std::string::npos;
 }
 
 // Checks the file system after a run against the one before it, then puts it back as it was.

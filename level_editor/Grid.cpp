@@ -209,7 +209,6 @@ TForm1::TForm1(QWidget* parent)
 
   create_keys();
   setAcceptDrops(true);  // a level file from a file manager
-  show_brush_cursor();
 }
 
 void TForm1::create_images() {
@@ -644,7 +643,16 @@ void TForm1::set_brush(level::TileCode code) {
   show_brush_cursor();
 }
 
+void TForm1::enterEvent(QEnterEvent* event) {
+  // The cells take the brush's cursor when the pointer first comes to the window, not at start:
+  // giving a thousand controls a cursor is a measurable part of the first frame.
+  if (!brush_cursor_shown_)
+    show_brush_cursor();
+  QWidget::enterEvent(event);
+}
+
 void TForm1::show_brush_cursor() {
+  brush_cursor_shown_ = true;
   QPixmap tile = images_[static_cast<std::size_t>(kFirstPaletteImage + brush_)]->picture();
   // Whole factors only, without smoothing, as the tiles themselves are drawn.
   int factor = std::max(1, qRound(devicePixelRatioF()));

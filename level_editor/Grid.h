@@ -116,6 +116,7 @@ class TForm1 : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
 
  private:
   // What a right-button press started, decided by where it was and the keys held.
@@ -161,6 +162,7 @@ class TForm1 : public QWidget {
   level::EditHistory history_;
   bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars
   level::TileCode brush_ = level::kWall;
+  bool brush_cursor_shown_ = false;
   Gesture gesture_ = Gesture::None;
   level::GridPoint press_;       // where the gesture's press was, in grid cells
   int press_tile_ = -1;          // the palette tile pressed, or -1 for a grid cell

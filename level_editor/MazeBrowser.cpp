@@ -10,14 +10,19 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
 #include "level_editor/Grid.h"
 #include "level_editor/core/tile_pictures.h"
+#include "maze_packer/rom_set_pack.h"
 #include "rom_common/file_io.h"
 #include "rom_common/maze_stream.h"
+#include "rom_common/safe_writer.h"
 #include "ui_common/error_box.h"
 #include "ui_common/io_error_text.h"
 #include "ui_common/text.h"
@@ -91,23 +96,25 @@ QString details(const rom::SetMaze& maze) {
   return text + QString(", %1 stream bytes. %2").arg(maze.decoded.result.bytes_read).arg(verdict);
 }
 
-// The chip image a file holds, or why it cannot be one: not read, or larger than any chip.
+// The chip image a file holds, or why it cannot be one: not read, or larger than any chip
+// (then not read at all).
 std::variant<rom::Bytes, QString> read_chip(const QString& name, const char* kind) {
   std::string path = QFile::encodeName(name).toStdString();
-  rom::Result<rom::Prefix> read = rom::read_prefix(path, kLargestChip + 1);
-  if (!read) {
-    return name + ": " +
-           ui::text_of(ui::io_error_text(read.error().code, ui::folder_of_exists(path)));
+  rom::Result<rom::Bytes> read = rom::read_whole_file(path, kLargestChip);
+  if (read)
+    return std::move(read.value());
+  if (read.error().code == EFBIG) {
+    rom::Located located = rom::locate_file(path);
+    return name + QString(": %1 bytes; %2").arg(located.size).arg(kind);
   }
-  if (read.value().present > kLargestChip)
-    return name + QString(": more than %1 bytes; %2").arg(kLargestChip).arg(kind);
-  read.value().bytes.resize(read.value().present);
-  return std::move(read.value().bytes);
+  return name + ": " +
+         ui::text_of(ui::io_error_text(read.error().code, ui::folder_of_exists(path)));
 }
 
 }  // namespace
 
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels) {
+  cell_pixels = std::clamp(cell_pixels, 1, level::kTilePixels);
   const SmallTiles& tiles = small_tiles(cell_pixels);
   const int side = kMazeSide * cell_pixels;
   QImage image(side, side, QImage::Format_RGB32);
@@ -167,6 +174,10 @@ MazeBrowser::MazeBrowser(TForm1* form)
           {this, ui::FileRequest::Kind::Open, "10B image|*"},
           {this, ui::FileRequest::Kind::Open, "5A image|*"},
           {this, ui::FileRequest::Kind::Open, "5B image|*"},
+      }},
+      store_dialogs_{{
+          {this, ui::FileRequest::Kind::Save, "10A image|*"},
+          {this, ui::FileRequest::Kind::Save, "10B image|*"},
       }} {
   // Closing the main window ends the program, whether or not this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -175,6 +186,8 @@ MazeBrowser::MazeBrowser(TForm1* form)
   dialogs_[k10B].set_title("Open the 10B image");
   dialogs_[k5A].set_title("Open the 5A image, or cancel for a set without 5A/5B");
   dialogs_[k5B].set_title("Open the 5B image, or cancel for a set without 5A/5B");
+  store_dialogs_[k10A].set_title("Save the new 10A image");
+  store_dialogs_[k10B].set_title("Save the new 10B image");
 
   thumbnails_ = new QListWidget(this);
   thumbnails_->setObjectName("Thumbnails");
@@ -193,12 +206,26 @@ MazeBrowser::MazeBrowser(TForm1* form)
   thumbnails_->installEventFilter(this);  // Enter
 
   summary_ = new QLabel(this);
+  summary_->setObjectName("Summary");
+  summary_->setWordWrap(true);
   auto* open = new QPushButton("Open ROM set…", this);
   open->setObjectName("OpenSet");
   connect(open, &QPushButton::clicked, this, &MazeBrowser::choose_set);
+  auto* maze_label = new QLabel("Maze", this);
+  store_maze_ = new QSpinBox(this);
+  store_maze_->setObjectName("StoreMaze");
+  store_maze_->setRange(1, rom::kMazeCount);
+  maze_label->setBuddy(store_maze_);
+  store_ = new QPushButton("Store in ROM set…", this);
+  store_->setObjectName("StoreInRomSet");
+  store_->setEnabled(false);
+  connect(store_, &QPushButton::clicked, this, &MazeBrowser::store_level);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(summary_, 1);
+  buttons->addWidget(maze_label);
+  buttons->addWidget(store_maze_);
+  buttons->addWidget(store_);
   buttons->addWidget(open);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(thumbnails_, 1);
@@ -218,6 +245,10 @@ MazeBrowser::MazeBrowser(TForm1* form)
   // window: the browser's file dialogs open there too.
   resize(6 * (kThumbnailSide + 16) + 64, 640);
   move(form->pos() + QPoint(32, 32));
+}
+
+QString MazeBrowser::summary() const {
+  return summary_->text();
 }
 
 QWidget* MazeBrowser::box_parent() {
@@ -255,9 +286,13 @@ bool MazeBrowser::open_set(const QStringList& names) {
 
 void MazeBrowser::show_set(rom::RomSet set, const QStringList& names) {
   set_ = std::move(set);
+  names_ = names;
+  store_->setEnabled(true);
   mazes_ = set_->all_mazes();
 
+  // Whole factors on dense screens, as the tiles are drawn; at 4 a cell is its tile itself.
   const int factor = std::max(1, qRound(devicePixelRatioF()));
+  const int cell_pixels = std::min(level::kTilePixels, kThumbnailCell * factor);
   QPixmap absent(kThumbnailSide * factor, kThumbnailSide * factor);
   absent.fill(QColor(192, 192, 192));
   absent.setDevicePixelRatio(factor);
@@ -269,8 +304,8 @@ void MazeBrowser::show_set(rom::RomSet set, const QStringList& names) {
   for (const rom::SetMaze& maze : mazes_) {
     QPixmap picture = absent;
     if (maze.present) {
-      QImage image = maze_thumbnail(maze.decoded.level.cells, kThumbnailCell * factor);
-      image.setDevicePixelRatio(factor);
+      QImage image = maze_thumbnail(maze.decoded.level.cells, cell_pixels);
+      image.setDevicePixelRatio(static_cast<qreal>(cell_pixels) / kThumbnailCell);
       picture = QPixmap::fromImage(image);
     }
     auto* item = new QListWidgetItem(caption(maze));
@@ -315,6 +350,73 @@ bool MazeBrowser::load_maze(int number) {
   }
   form_->show_level(maze.decoded.level);
   opened_maze_ = number;
+  store_maze_->setValue(number);
+  return true;
+}
+
+bool MazeBrowser::store_level() {
+  if (!set_)
+    return false;
+  const int number = store_maze_->value();
+  if (!store_dialogs_[k10A].execute() || !store_dialogs_[k10B].execute())
+    return false;
+  const QString name_a = store_dialogs_[k10A].file_name();
+  const QString name_b = store_dialogs_[k10B].file_name();
+
+  const packer::Replacement replacement{number, form_->level_on_screen()};
+  packer::PackResult packed = packer::pack_mazes(set_->program(), std::span(&replacement, 1));
+  if (auto* failure = std::get_if<packer::PackFailure>(&packed)) {
+    ui::show_error(this, ui::text_of(failure->message));
+    return false;
+  }
+  const packer::PackedSet& result = std::get<packer::PackedSet>(packed);
+  rom::Bytes chip_a, chip_b;
+  rom::split_rom_pair(result.program, chip_a, chip_b);
+  const std::array<rom::OutputFile, 2> outputs = {{
+      {QFile::encodeName(name_a).toStdString(), chip_a},
+      {QFile::encodeName(name_b).toStdString(), chip_b},
+  }};
+  // The set's own images stay as they are: a ROM dump written over is lost.
+  std::vector<std::string> inputs;
+  for (const QString& name : names_)
+    inputs.push_back(QFile::encodeName(name).toStdString());
+  if (std::optional<rom::WriteError> failed = rom::write_files(outputs, inputs)) {
+    const QString name = failed->path == outputs[k10B].path ? name_b : name_a;
+    if (failed->clash) {
+      ui::show_error(
+          this, failed->clash->other_is_input
+                    ? name + " is an image of the set shown; choose another name"
+                    : "The new 10A and 10B images are one file, " + name + "; choose two names");
+    } else {
+      ui::show_error(this, name + ": " +
+                               ui::text_of(ui::io_error_text(failed->code,
+                                                             ui::folder_of_exists(failed->path))));
+    }
+    return false;
+  }
+
+  // The new set in place of the one it was made from, with the same 5A/5B.
+  QStringList names{name_a, name_b};
+  if (names_.size() == 4)
+    names << names_[k5A] << names_[k5B];
+  const int opened = opened_maze_;
+  show_set(rom::RomSet(result.program, set_->mazes()), names);
+  for (std::size_t i = 0; i < 2; ++i)
+    dialogs_[i].set_file_name(names[static_cast<qsizetype>(i)]);
+  opened_maze_ = opened;
+  store_maze_->setValue(number);
+  thumbnails_->setCurrentRow(number - 1);
+
+  const packer::PackedMaze& stored = result.mazes.front();
+  const packer::BankSpace& bank = result.banks.front();
+  summary_->setText(QString("Maze %1 stored in %2 and %3: %4 stream bytes; its bank (mazes %5 "
+                            "to %6) has %7 bytes free.")
+                        .arg(number)
+                        .arg(QFileInfo(name_a).fileName(), QFileInfo(name_b).fileName())
+                        .arg(stored.stream_bytes)
+                        .arg(bank.bank.first_maze)
+                        .arg(bank.bank.last_maze)
+                        .arg(bank.free()));
   return true;
 }
 

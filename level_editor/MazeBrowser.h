@@ -21,6 +21,8 @@
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QPushButton;
+class QSpinBox;
 
 namespace tilewright {
 
@@ -30,15 +32,16 @@ class TForm1;
 inline constexpr int kThumbnailCell = 4;
 
 // A maze as the browser shows it: the wall row, then its 992 cells, each `cell_pixels` square
-// (1 to 16). Pixel (x, y) of a cell is the mean colour of the pixels (i, j) of its tile picture
-// with i * cell_pixels / 16 == x and j * cell_pixels / 16 == y, rounded to nearest: for a side
-// that divides 16 the mean of a square block. Codes above 63 show as floor, as in the editor.
+// (1 to 16; others are taken as the nearest of these). Pixel (x, y) of a cell is the mean colour of
+// the pixels (i, j) of its tile picture with i * cell_pixels / 16 == x and j * cell_pixels / 16 ==
+// y, rounded to nearest: for a side that divides 16 the mean of a square block. Codes above 63 show
+// as floor, as in the editor.
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels);
 
 // The set that chip images name, 10A and 10B, then 5A and 5B or neither, read and checked; or,
 // naming the file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image
-// has 16384". Reads no more of a file than the largest chip image and one byte. Any other
-// count of names is refused.
+// has 16384". A file larger than any chip image is not read. Any other count of names is
+// refused.
 std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names);
 
 class MazeBrowser : public QWidget {
@@ -63,6 +66,13 @@ class MazeBrowser : public QWidget {
   // A maze in 5A/5B when the set has no 5A/5B is refused in the error box; a number outside
   // the set shown (none while no set is shown) is ignored. Gives whether the maze was loaded.
   bool load_maze(int number);
+  // "Store in ROM set…": the level on screen, compressed, in place of the maze that "Maze"
+  // names (the one loaded last, by default), in new 10A and 10B images whose names the user
+  // gives; the 10A/10B of the set shown are not written. The new images are written both or
+  // neither, and the browser then shows their set, with the space left in the maze's bank. A
+  // level that does not fit its bank, a name that is an image of the set shown, or a failed
+  // write is shown in the error box and writes nothing. Gives whether the level was stored.
+  bool store_level();
   // open_set, then load_maze: the command line's --rom and --maze.
   bool open_maze(const QStringList& names, int number) {
     return open_set(names) && load_maze(number);
@@ -75,6 +85,10 @@ class MazeBrowser : public QWidget {
   QListWidget* thumbnails() const { return thumbnails_; }
   // The maze loaded last, or 0.
   int opened_maze() const { return opened_maze_; }
+  // The maze "Store in ROM set…" replaces.
+  QSpinBox* store_maze() const { return store_maze_; }
+  // What the set shown holds, or what became of the last store.
+  QString summary() const;
 
  protected:
   // Enter on a thumbnail loads its maze.
@@ -87,9 +101,13 @@ class MazeBrowser : public QWidget {
   TForm1* form_;
   // 10A, 10B, 5A, 5B: each remembers the name last chosen in it.
   std::array<ui::FileDialog, 4> dialogs_;
+  std::array<ui::FileDialog, 2> store_dialogs_;  // the new 10A, 10B
   QListWidget* thumbnails_ = nullptr;
   QLabel* summary_ = nullptr;
+  QSpinBox* store_maze_ = nullptr;
+  QPushButton* store_ = nullptr;
   std::optional<rom::RomSet> set_;
+  QStringList names_;  // the images of the set shown
   std::vector<rom::SetMaze> mazes_;
   int opened_maze_ = 0;
 };

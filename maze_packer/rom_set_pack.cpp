@@ -47,6 +47,10 @@ Extent extent_of(const rom::RomPair& pair, int maze) {
   return {first, std::min(end, pair.size()), decoded.result.clean()};
 }
 
+bool in_maze_pair(const rom::RomPair& pair, int maze) {
+  return rom::maze_image_offset(pair.long_word(rom::directory_entry_offset(maze))).has_value();
+}
+
 struct FreeRun {
   std::size_t first;
   std::size_t length;
@@ -104,6 +108,13 @@ bool place_records(std::vector<NewRecord*>& records, const std::vector<FreeRun>&
   std::vector<std::size_t> room;
   for (const FreeRun& run : runs)
     room.push_back(run.length);
+  std::size_t needed = 0, free = 0;
+  for (std::size_t size : sizes)
+    needed += size;
+  for (std::size_t length : room)
+    free += length;
+  if (needed > free)
+    return false;  // no search can help
   auto chosen = choose_runs(sizes, room);
   if (!chosen)
     return false;
@@ -170,7 +181,7 @@ void check_result(const rom::RomPair& before, const rom::RomPair& after,
       throw std::logic_error("maze " + std::to_string(record.maze) + " does not read back");
   }
   for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    if (replaced[static_cast<std::size_t>(maze)])
+    if (replaced[static_cast<std::size_t>(maze)] || in_maze_pair(before, maze))
       continue;
     rom::DecodedRecord old_maze = *rom::decode_maze(before, maze);
     rom::DecodedRecord new_maze = *rom::decode_maze(after, maze);
@@ -237,8 +248,12 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
   std::fill(kept.begin(), kept.begin() + rom::kDirectoryEnd, true);
   std::vector<std::vector<int>> garbled(rom::kBankTable.size());
   for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    Extent extent = extent_of(program, maze);
     bool is_replaced = replaced[static_cast<std::size_t>(maze)];
+    // A kept maze in 5A/5B has no record in 10A/10B: what CHIP_DIG would read there for it is
+    // not a maze (for slot 0 it is the directory itself), so it holds no byte.
+    if (!is_replaced && in_maze_pair(program, maze))
+      continue;
+    Extent extent = extent_of(program, maze);
     if (is_replaced && !extent.clean) {
       garbled[bank_index(maze)].push_back(maze);
       continue;
@@ -246,6 +261,18 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
     std::vector<bool>& mark = is_replaced ? given : kept;
     std::fill(mark.begin() + static_cast<std::ptrdiff_t>(extent.first),
               mark.begin() + static_cast<std::ptrdiff_t>(extent.end), true);
+    if (is_replaced)
+      continue;
+    // A kept record that reads a replaced maze's entry as its stream would change with it.
+    for (const Replacement& r : replacements) {
+      std::size_t entry = rom::directory_entry_offset(r.maze);
+      if (entry + 3 >= extent.first && entry + 2 < extent.end) {
+        return PackFailure{PackProblem::EntryInRecord, r.maze,
+                           "maze " + std::to_string(r.maze) + ": its directory entry lies in the " +
+                               "record of maze " + std::to_string(maze) +
+                               ", which would change with it"};
+      }
+    }
   }
   std::vector<bool> freed(program.size());
   for (std::size_t at = 0; at < freed.size(); ++at)

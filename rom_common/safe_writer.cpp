@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -146,13 +147,27 @@ std::string proc_name(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The name the kernel gives an open descriptor: the file it leads to, links resolved.
-std::optional<std::string> kernel_name(int fd) {
-  std::vector<char> name(PATH_MAX + 1);
-  ssize_t n = ::readlink(proc_name(fd).c_str(), name.data(), PATH_MAX);
-  if (n <= 0 || name[0] != '/')
+// The name the kernel gives an open descriptor: the file it leads to, links resolved. Where
+// /proc is not mounted, the name it was opened by is resolved instead. Nothing when that name
+// no longer leads to the same file (another run renamed a file over it meanwhile).
+std::optional<std::string> kernel_name(int fd, const std::string& opened_as) {
+  std::vector<char> buffer(PATH_MAX + 1);
+  std::string name;
+  ssize_t n = ::readlink(proc_name(fd).c_str(), buffer.data(), PATH_MAX);
+  if (n > 0 && buffer[0] == '/') {
+    name.assign(buffer.data(), static_cast<std::size_t>(n));
+  } else if (::realpath(opened_as.c_str(), buffer.data()) != nullptr) {
+    name = buffer.data();
+  } else {
     return std::nullopt;
-  return std::string(name.data(), static_cast<std::size_t>(n));
+  }
+  struct stat opened {
+  }, named{};
+  if (::fstat(fd, &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+      opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    return std::nullopt;
+  }
+  return name;
 }
 
 std::pair<std::string, std::string> split_name(const std::string& path) {
@@ -254,7 +269,7 @@ WriteError error_for(const Job& job, const char* action, int code) {
 }
 
 // Looks the output's name up and opens what must be opened before anything is written.
-std::optional<WriteError> resolve(FileOps& ops, Job& job) {
+std::optional<WriteError> resolve_once(FileOps& ops, Job& job) {
   const std::string& path = job.output->path;
   struct stat st {};
   if (auto fd = descriptor_named(path)) {
@@ -269,13 +284,16 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
   if (found >= 0) {
     bool ok = ::fstat(found, &st) == 0;
     int code = errno;
-    std::optional<std::string> name = ok ? kernel_name(found) : std::nullopt;
+    std::optional<std::string> name = ok ? kernel_name(found, path) : std::nullopt;
     if (ok && S_ISREG(st.st_mode) && !name)
-      code = ENOENT;
+      code = ESTALE;
     int direct = -1;
     if (ok && !S_ISREG(st.st_mode)) {
       // Opened again through the descriptor, so it is the very file that was looked up.
-      direct = ops.open(proc_name(found).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+      constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+      direct = ops.open(proc_name(found).c_str(), kFlags, 0);
+      if (direct < 0 && errno == ENOENT)
+        direct = ops.open(path.c_str(), kFlags, 0);  // no /proc
       code = errno;
     }
     ::close(found);
@@ -306,10 +324,11 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
     int made = ops.open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (made < 0)
       return error_for(job, "create", errno);
-    std::optional<std::string> name = ::fstat(made, &st) == 0 ? kernel_name(made) : std::nullopt;
+    std::optional<std::string> name =
+        ::fstat(made, &st) == 0 ? kernel_name(made, path) : std::nullopt;
     ::close(made);  // an empty file, written later through a temporary file
     if (!name || !S_ISREG(st.st_mode))
-      return error_for(job, "create", ENOENT);
+      return error_for(job, "create", name ? ENOENT : ESTALE);
     job.kind = Kind::kCreate;
     job.placeholder = st.st_size == 0 && st.st_nlink == 1;
     if (!job.placeholder) {
@@ -329,10 +348,10 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
   if (folder < 0)
     return error_for(job, "open", errno);
   bool ok = ::fstat(folder, &st) == 0;
-  std::optional<std::string> dir_name = ok ? kernel_name(folder) : std::nullopt;
+  std::optional<std::string> dir_name = ok ? kernel_name(folder, dir) : std::nullopt;
   ::close(folder);
   if (!dir_name)
-    return error_for(job, "open", ENOENT);
+    return error_for(job, "open", ESTALE);
   job.kind = Kind::kCreate;
   job.dir = *dir_name;
   job.target = join(*dir_name, name);
@@ -340,9 +359,20 @@ std::optional<WriteError> resolve(FileOps& ops, Job& job) {
   return std::nullopt;
 }
 
+// A name that changed while it was looked up (a file renamed over it) is looked up again.
+std::optional<WriteError> resolve(FileOps& ops, Job& job) {
+  std::optional<WriteError> failed;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    failed = resolve_once(ops, job);
+    if (!failed || failed->code != ESTALE)
+      return failed;
+  }
+  return failed;
+}
+
 // Once the folders are locked: the target as it is now, since another run may have renamed a
-// file into place meanwhile. An existing file must be one this process may open for writing.
-std::optional<WriteError> refresh(FileOps& ops, Job& job) {
+// file into place meanwhile.
+std::optional<WriteError> refresh(Job& job) {
   if (job.kind != Kind::kReplace && job.kind != Kind::kCreate)
     return std::nullopt;
   struct stat st {};
@@ -358,10 +388,17 @@ std::optional<WriteError> refresh(FileOps& ops, Job& job) {
   // A new name may have been made meanwhile, by a link of another output too: from now on
   // it is told apart by its inode.
   job.id = identity_of(st);
-  if (job.placeholder)
+  if (!job.placeholder) {
+    job.kind = Kind::kReplace;
+    job.old = st;
+  }
+  return std::nullopt;
+}
+
+// An existing file must be one this process may open for writing, as the kernel decides it.
+std::optional<WriteError> check_access(FileOps& ops, const Job& job) {
+  if (job.kind != Kind::kReplace)
     return std::nullopt;
-  job.kind = Kind::kReplace;
-  job.old = st;
   int fd = ops.open(job.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0)
     return error_for(job, "open", errno);
@@ -387,8 +424,12 @@ std::optional<WriteError> write_all(FileOps& ops, int fd, const Job& job,
 
 // A short name in the folder that nothing has yet, for a file of the run's own.
 std::string random_name(const std::string& dir) {
-  static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^
-                                 static_cast<unsigned>(std::random_device{}()));
+  static pid_t seeded_for = 0;
+  static std::minstd_rand random;
+  if (seeded_for != ::getpid()) {  // a child of a fork draws names of its own
+    seeded_for = ::getpid();
+    random.seed(static_cast<unsigned>(seeded_for) ^ std::random_device{}());
+  }
   constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::string base = ".dmw";
   for (int i = 0; i < 6; ++i)
@@ -519,6 +560,8 @@ std::optional<WriteError> keep_old(FileOps& ops, Job& job, mode_t umask) {
   return std::nullopt;
 }
 
+constexpr useconds_t kLockPauseUs = 5000;
+
 class Commit {
  public:
   Commit(FileOps& ops, std::vector<Job>& jobs) : ops_(ops), jobs_(jobs) {}
@@ -557,9 +600,12 @@ class Commit {
         continue;
       }
       locks_.push_back(fd);
-      while (ops_.flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR || SignalGuard::caught())
-          return error_for(*job, "lock the folder of", errno);
+      // Tried without blocking, and again after a pause: a signal that comes just before a
+      // blocking call would not end its wait.
+      while (ops_.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || SignalGuard::caught())
+          return error_for(*job, "lock the folder of", SignalGuard::caught() ? EINTR : errno);
+        ::usleep(kLockPauseUs);
       }
     }
     return std::nullopt;
@@ -707,7 +753,7 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
   if (auto failed = commit.lock())
     return fail(*failed);
   for (Job& job : jobs) {
-    if (auto failed = refresh(ops, job))
+    if (auto failed = refresh(job))
       return fail(*failed);
   }
   std::vector<std::string> names;
@@ -724,6 +770,10 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
         clash->other;
     refused.clash = clash;
     return fail(refused);
+  }
+  for (const Job& job : jobs) {
+    if (auto failed = check_access(ops, job))
+      return fail(*failed);
   }
 
   const mode_t umask = current_umask();

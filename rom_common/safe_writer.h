@@ -13,12 +13,15 @@
 // - Regular outputs are written to temporary files of short names of their own beside their
 //   targets, readable by the owner only while they are written, then given the old file's
 //   owner, mode and extended attributes (its ACL among them), flushed to disk and renamed into
-//   place once every one is complete. Should a rename fail, the outputs renamed before it are
-//   put back from a hard link kept to each old file (a copy where no hard link can be made);
-//   one that was not there is removed. Other outputs (a pipe with a reader, a terminal, a
-//   device) are written directly after that.
+//   place once every one is complete. Until the folders are synced, a hard link to each old
+//   file is kept (a copy where the file system makes no hard links): should a rename, the sync
+//   or the first removal of a kept file fail, every output renamed goes back to its old file,
+//   and one that was not there is removed. Other outputs (a pipe with a reader, a terminal, a
+//   device, a descriptor) are written directly once the regular ones are complete on disk,
+//   before the renames.
 // - Runs that share an output folder are serialised: a lock on each folder (flock), taken in
-//   one fixed order, is held from the check of the names to the end of the renames.
+//   one fixed order, is held from the check of the names to the end of the renames. A folder
+//   this process may not read is written without its lock and its sync.
 // - SIGINT, SIGTERM and SIGHUP are held off for the call: one that comes while the outputs are
 //   written removes every temporary file and leaves every output as it was; once the renames
 //   have begun they are finished first. Either way the signal then takes its course.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the source tree in BUILD/package (so nothing is
-# written beside the repository), then checks it with lintian: an error or a warning fails.
-# Leaves BUILD/package/dunmarrow-tools_<version>_<arch>.deb and its -dbgsym package.
+# Builds the Debian source and binary packages from a copy of the source tree in BUILD/package
+# (so nothing is written beside the repository), then checks them with lintian: an error or a
+# warning fails. Leaves BUILD/package/dunmarrow-tools_<version>_<arch>.deb, its -dbgsym
+# package and the source package (.dsc and .tar.xz).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -30,7 +31,7 @@ else
 fi
 
 (cd "$source_dir" &&
-  DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -b -us -uc >"$out/build.log" 2>&1) || {
+  DEB_BUILD_OPTIONS="parallel=$jobs nocheck" dpkg-buildpackage -us -uc >"$out/build.log" 2>&1) || {
   tail -n 40 "$out/build.log" >&2
   echo "build-package: dpkg-buildpackage failed; the whole log is $out/build.log" >&2
   exit 1

@@ -13,7 +13,7 @@ base=(make cmake ninja-build zlib1g-dev)
 run=("${base[@]}" g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux)
 fuzz=("${base[@]}" clang libclang-rt-14-dev)
-package=("${test[@]}" dpkg-dev debhelper lintian desktop-file-utils appstream man-db)
+package=("${test[@]}" dpkg-dev debhelper lintian desktop-file-utils appstream man-db file binutils)
 
 [ $# -gt 0 ] || set -- test
 packages=()

@@ -18,6 +18,7 @@
 #include "level_editor/core/tile_pictures.h"
 #include "maze_builder/chip_make.h"
 #include "maze_builder/maze_rom_image.h"
+#include "maze_packer/rom_set_pack.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
 #include "rom_common/safe_writer.h"
@@ -187,6 +188,25 @@ void add_sample_changes(std::vector<Change>& all) {
   auto patched = maze_builder::copy_with_directory_patch(program, 16);
   all.push_back({"sample 10A/10B image, directory patch", image,
                  rom::Bytes(patched.bytes().begin(), patched.bytes().end())});
+  // Three mazes of the set edited and packed back into their banks, as CHIP_CHECK's users
+  // share them: the whole pair image, and 10A alone.
+  std::vector<packer::Replacement> replacements;
+  for (int maze : {5, 40, 70}) {
+    level::Level level = levels[static_cast<std::size_t>(maze - 1)];
+    // Row 10 walled off: a plain row, so the edited mazes still fit in their banks.
+    std::fill_n(level.cells.begin() + 9 * level::kColumns, level::kColumns, level::kWall);
+    replacements.push_back({maze, level});
+  }
+  auto packed = packer::pack_mazes(program, replacements);
+  if (auto* set_after = std::get_if<packer::PackedSet>(&packed)) {
+    all.push_back(
+        {"sample 10A/10B image, three mazes edited and packed", image,
+         rom::Bytes(set_after->program.bytes().begin(), set_after->program.bytes().end())});
+    rom::Bytes old_a, old_b, new_a, new_b;
+    rom::split_rom_pair(program, old_a, old_b);
+    rom::split_rom_pair(set_after->program, new_a, new_b);
+    all.push_back({"sample 10A, three mazes edited and packed", old_a, new_a});
+  }
   rom::Bytes moved = image;
   std::rotate(moved.begin() + 0x1200, moved.begin() + 0x1400, moved.begin() + 0x2000);
   all.push_back({"sample 10A/10B image, a bank's records moved", image, moved});
@@ -218,7 +238,7 @@ void BM_BpsCreate(benchmark::State& state) {
   state.counters["patch_bytes"] = static_cast<double>(size);
   state.counters["target_bytes"] = static_cast<double>(change.target.size());
 }
-BENCHMARK(BM_BpsCreate)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BpsCreate)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 // Two unrelated files of 1, 4 and 16 MiB: nothing matches, so every position is searched and
 // none is skipped by a copy. The time must grow with the size, not faster (target: 16 MiB
@@ -261,7 +281,7 @@ void BM_BpsApply(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_BpsApply)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BpsApply)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -202,6 +203,27 @@ TEST_F(FullStandardOutput, TurnsSuccessAndFindingsIntoCode4AndKeepsFailures) {
     EXPECT_EQ(piped.err, c.err) << c.args[0];
   }
   EXPECT_EQ(dir.entries().size(), 3u);
+}
+
+// With SIGPIPE ignored, a write to a pipe nobody reads fails with EPIPE: the reader has what it
+// wanted, so the command's own code stands and nothing is said.
+TEST(ClosedPipe, IsNoFailure) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+  std::ostringstream err;
+  std::istringstream in;
+  int code;
+  {
+    chip_check::DescriptorBuf buffer(ends[1]);
+    std::ostream out(&buffer);
+    code = chip_check::chip_check(std::vector<std::string>{"--help"}, in, out, err);
+  }
+  std::signal(SIGPIPE, old_handler);
+  ::close(ends[1]);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(err.str(), "");
 }
 
 TEST(Version, IsTheProjectsVersion) {

@@ -2,8 +2,10 @@
 // (SIGINT, SIGTERM, SIGHUP), and two runs racing on one set of outputs. Each writer runs in a
 // child process of its own, so a signal can end it as it would end a program.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +67,25 @@ int set_in(const TempDir& dir, const std::vector<std::uint8_t>& runs) {
   }
   bool one_set = std::all_of(found.begin(), found.end(), [&](int w) { return w == found[0]; });
   return one_set ? found[0] : -1;
+}
+
+// What each file of the folder holds, for a failure's message.
+std::string describe(const TempDir& dir, const std::vector<std::uint8_t>& runs) {
+  std::string text;
+  for (const std::string& entry : dir.entries()) {
+    Bytes bytes = test_support::read_file(dir.file(entry));
+    std::string which = "other (" + std::to_string(bytes.size()) + " bytes)";
+    for (std::size_t n = 0; n < kNames.size(); ++n) {
+      if (bytes == old_content(n))
+        which = "old " + kNames[n];
+      for (std::uint8_t run : runs) {
+        if (bytes == new_content(n, run))
+          which = "run " + std::to_string(run) + "'s " + kNames[n];
+      }
+    }
+    text += entry + ": " + which + "; ";
+  }
+  return text;
 }
 
 struct SignalCase {
@@ -150,6 +171,44 @@ TEST(SignalDuringCommit, AnIgnoredSignalStaysIgnored) {
   EXPECT_EQ(set_in(dir, {1}), 1);
 }
 
+// A run that waits for the folder's lock, which another run holds, still ends on a signal and
+// leaves the set as it was. (A hang would end, after the guard's limit, in SIGKILL.)
+TEST(SignalDuringCommit, ARunWaitingForTheLockEndsOnASignal) {
+  TempDir dir;
+  place_old(dir);
+  int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FailingFileOps ops;
+    ops.before_each_call([&](int, const std::string& call) {
+      if (call == "flock")
+        (void)::write(started[1], "!", 1);  // about to wait
+    });
+    rom::ScopedFileOps scope(ops);
+    ::_exit(write_set(dir, 1) ? 0 : 1);
+  }
+  char byte;
+  ASSERT_EQ(::read(started[0], &byte, 1), 1);
+  ::kill(child, SIGTERM);
+  int status = 0;
+  for (int waited = 0; waited < 3000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
+    ::usleep(10'000);
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "the run still waits for the lock after SIGTERM";
+  }
+  ::close(held);
+  ::close(started[0]);
+  ::close(started[1]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(set_in(dir, {1}), 0);
+}
+
 // Two runs that write the same outputs at the same moment, many times: every time the folder
 // holds one run's whole set, and both runs succeed.
 TEST(RacingRuns, EverySetIsOneRuns) {
@@ -179,7 +238,8 @@ TEST(RacingRuns, EverySetIsOneRuns) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     const int set = set_in(dir, {1, 2});
-    EXPECT_TRUE(set == 1 || set == 2) << "a mixed set, or files left over";
+    EXPECT_TRUE(set == 1 || set == 2)
+        << "a mixed set, or files left over: " << describe(dir, {1, 2});
   }
 }
 

@@ -43,6 +43,9 @@ enum class Name {
   kPipe,
   kDevice,
   kOwned,
+  kReadOnlyFile,
+  kPipeWithoutReader,
+  kLinkLoop,
 };
 
 struct NameCase {
@@ -68,6 +71,9 @@ void check_save_names(const EditorUnderTest& editor) {
       {"a named pipe with a reader", Name::kPipe, ""},
       {"a private character device", Name::kDevice, ""},
       {"a file of another owner and mode", Name::kOwned, ""},
+      {"a read-only file in a writable folder", Name::kReadOnlyFile, "File access denied."},
+      {"a named pipe that nothing reads", Name::kPipeWithoutReader, "I/O error 6."},
+      {"a link loop", Name::kLinkLoop, "I/O error 40."},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,6 +121,16 @@ void check_save_names(const EditorUnderTest& editor) {
         ASSERT_EQ(::mkfifo(x.c_str(), 0600), 0);
         reader.emplace(x);
         break;
+      case Name::kReadOnlyFile:
+        write_bytes(x, kOld);
+        ::chmod(x.c_str(), 0444);
+        break;
+      case Name::kPipeWithoutReader:
+        ASSERT_EQ(::mkfifo(x.c_str(), 0600), 0);
+        break;
+      case Name::kLinkLoop:
+        fs::create_symlink("x", x);
+        break;
       case Name::kDevice:
         if (::mknod(x.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
           GTEST_SKIP() << "mknod of a copy of /dev/null: " << std::strerror(errno);
@@ -124,7 +140,7 @@ void check_save_names(const EditorUnderTest& editor) {
     const Snapshot before = snapshot_folder(dir.path());
 
     Strings errors;
-    if (c.name == Name::kReadOnlyFolder) {
+    if (c.name == Name::kReadOnlyFolder || c.name == Name::kReadOnlyFile) {
       ScopedUnprivileged nobody;
       ASSERT_TRUE(nobody.refused_like_anyone());
       errors = editor.save(path);

@@ -3,7 +3,8 @@
 //
 // - Names: a new file, an existing longer file, a missing folder, a read-only folder, a
 //   folder, /dev/full, /dev/null, a symbolic link, a named pipe with a reader, a private
-//   character device, a file of another owner and mode.
+//   character device, a file of another owner and mode, a read-only file, a named pipe that
+//   nothing reads, a link loop.
 // - Failing system calls (rom::ScopedFileOps): the n-th call of a Save over an old file, for
 //   every n, once and for ever after, but the clean-up calls.
 // - A full 64 KiB disk.

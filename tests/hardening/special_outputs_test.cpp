@@ -1,7 +1,8 @@
 // Every console dialogue, in-process, with its first output given as something other than a
 // plain new file: a symbolic link keeps pointing at the file it names, which now holds the
 // output; a pipe with a reader and a private character device stay what they are, and the
-// reader gets the output whole; a replaced file keeps its owner and mode.
+// reader gets the output whole; a replaced file keeps its owner and mode. And every input that
+// is not an image of the pair, given as a named pipe with a writer, is read as the file.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "tests/hardening/console_programs.h"
 #include "tests/hardening/folder_snapshot.h"
 #include "tests/hardening/pipe_reader.h"
+#include "tests/hardening/pipe_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace hardening {
@@ -129,6 +131,41 @@ INSTANTIATE_TEST_SUITE_P(Dialogues, SpecialOutput,
                                           testing::Values(Target::kLink, Target::kPipe,
                                                           Target::kDevice, Target::kOwnedFile)),
                          param_name);
+
+class SpecialInput : public testing::TestWithParam<const ConsoleProgram*> {};
+
+TEST_P(SpecialInput, APipeWithAWriterIsReadAsTheFile) {
+  const ConsoleProgram& program = *GetParam();
+  std::vector<Bytes> expected;
+  {
+    test_support::TempDir clean;
+    program.place_inputs(clean.path());
+    DialogueRun run = run_in_process(program, program.answers_in(clean.path()));
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    for (const std::string& output : program.outputs())
+      expected.push_back(test_support::read_file(clean.file(output)));
+  }
+  for (const Prompt& prompt : program.prompts) {
+    if (prompt.slot != Slot::kLevel && prompt.slot != Slot::kAttribute)
+      continue;
+    SCOPED_TRACE(prompt.answer);
+    test_support::TempDir dir;
+    program.place_inputs(dir.path());
+    fs::remove(dir.path() / prompt.answer);
+    ASSERT_EQ(::mkfifo((dir.path() / prompt.answer).c_str(), 0600), 0);
+    PipeWriter writer(dir.path() / prompt.answer, prompt.content);
+    DialogueRun run = run_in_process(program, program.answers_in(dir.path()));
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    for (std::size_t n = 0; n < expected.size(); ++n)
+      EXPECT_EQ(test_support::read_file(dir.file(program.outputs()[n])), expected[n]);
+  }
+}
+
+// CHIP_DIG reads no input but its pair.
+INSTANTIATE_TEST_SUITE_P(Dialogues, SpecialInput, testing::Values(&chip_make(), &chip_hero()),
+                         [](const testing::TestParamInfo<const ConsoleProgram*>& test) {
+                           return test.param->name;
+                         });
 
 }  // namespace
 }  // namespace hardening

@@ -70,7 +70,7 @@ class TilewrightFiles : public testing::Test {
   TForm1 form_;
 };
 
-enum class File { kMissing, kInMissingFolder, kFolder, kUnreadable, kSized };
+enum class File { kMissing, kInMissingFolder, kFolder, kUnreadable, kSized, kPipe };
 
 struct LoadCase {
   const char* what;
@@ -90,6 +90,7 @@ TEST_F(TilewrightFiles, LoadTakesWholeLevelsAndRefusesEverythingElseUnchanged) {
       {"one byte short", File::kSized, level::kFileSize - 1, "Read beyond end of file."},
       {"a whole level", File::kSized, level::kFileSize, ""},
       {"a long file", File::kSized, 2000, ""},
+      {"a named pipe that nothing writes to", File::kPipe, 0, "I/O error 6."},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,6 +106,9 @@ TEST_F(TilewrightFiles, LoadTakesWholeLevelsAndRefusesEverythingElseUnchanged) {
         break;
       case File::kFolder:
         fs::create_directory(path);
+        break;
+      case File::kPipe:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         break;
       case File::kUnreadable:
       case File::kSized:

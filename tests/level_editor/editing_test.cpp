@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDropEvent>
+#include <QEnterEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
@@ -368,12 +369,25 @@ QImage picture_of(TForm1& form, int t) {
 
 TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCursor) {
   load_busy_level();
-  EXPECT_EQ(form_->brush(), level::kWall) << "at start";
   // Run once more by CTest with QT_SCALE_FACTOR=2, as on a high-density screen.
   int factor = qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
   if (factor < 1)
     factor = 1;
   ASSERT_EQ(form_->devicePixelRatio(), factor);
+  // On a high-density screen the tile grows by the screen's whole factor, pixels kept sharp.
+  auto cursor_picture = [&](int code) {
+    QImage tile = picture_of(*form_, code);
+    return tile.scaled(tile.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  };
+  // The pointer comes to the window, as the window system tells it (the offscreen platform
+  // has no pointer of its own).
+  QPointF at = centre_in(form_.get(), cell(300));
+  QEnterEvent enter(at, at, form_->mapToGlobal(at));
+  QApplication::sendEvent(form_.get(), &enter);
+  EXPECT_EQ(form_->brush(), level::kWall) << "at start";
+  EXPECT_EQ(cell(300)->cursor().pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+            cursor_picture(level::kWall))
+      << "over the grid from the start";
   auto* wall_bar = form_->findChild<QWidget*>("Shape1");
   struct Case {
     const char* what;
@@ -397,10 +411,7 @@ TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCurs
     EXPECT_EQ(form_->brush(), c.brush) << c.what;
     EXPECT_TRUE(shown(*form_) == before) << c.what << ": a pick changes no cell";
     EXPECT_EQ(form_->history().undo_count(), 1u) << c.what << ": only the Load is a step";
-    // On a high-density screen the tile grows by the screen's whole factor, pixels kept sharp.
-    QImage expected = picture_of(*form_, c.brush);
-    expected =
-        expected.scaled(expected.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    QImage expected = cursor_picture(c.brush);
     for (int k : {0, 500, 991}) {
       QCursor cursor = cell(k)->cursor();
       EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << c.what;

@@ -1,13 +1,16 @@
 // The maze browser on the offscreen platform, on the sample ROM set made at build time: its
 // thumbnails, a choice loaded into the main window exactly and undone, mazes in 5A/5B with and
-// without their pair, failed opens that leave both windows as they were; and the command line.
+// without their pair, failed opens that leave both windows as they were, the level on screen
+// stored in a new 10A/10B or refused with nothing written; and the command line.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "level_editor/core/tile_pictures.h"
 #include "maze_builder/chip_make.h"
 #include "maze_builder/maze_rom_image.h"
+#include "maze_packer/rom_set_pack.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_set.h"
@@ -260,7 +264,12 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
                                       sample_set().levels[100]};
   QStringList names = chip_make_set(levels);
 
-  ASSERT_TRUE(browser().open_set(names.mid(0, 2)));
+  // 5A chosen, then 5B cancelled: the set without 5A/5B.
+  press_ctrl_m({names[0], names[1], names[2], std::nullopt});
+  ASSERT_EQ(titles_.size(), 4u);
+  EXPECT_TRUE(titles_[3].contains("5B")) << titles_[3].toStdString();
+  ASSERT_TRUE(browser().set());
+  EXPECT_FALSE(browser().set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(),
               QString("%1\nin 5A/5B slot %2").arg(n).arg(n - 1));
@@ -277,7 +286,12 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
   EXPECT_EQ(shown(form_), before);
   EXPECT_FALSE(form_.history().can_undo());
 
-  ASSERT_TRUE(browser().open_set(names));
+  // All four through the browser's own button.
+  answers_ = {names[0], names[1], names[2], names[3]};
+  auto* open = browser().findChild<QPushButton*>("OpenSet");
+  ASSERT_NE(open, nullptr);
+  open->click();
+  EXPECT_TRUE(browser().set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(), QString::number(n));
     EXPECT_EQ(thumbnail(browser(), n),
@@ -321,7 +335,7 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
        short_chip + ": 16383 bytes; a 10A/10B image has 16384."},
       {"10B larger than any chip",
        {a10, large, std::nullopt},
-       large + ": more than 32768 bytes; a 10A/10B image has 16384."},
+       large + ": 40000 bytes; a 10A/10B image has 16384."},
       {"5A of a 10A's size",
        {a10, b10, maze_chip, maze_chip},
        maze_chip + ": 16384 bytes; a 5A/5B image has 32768."},
@@ -348,6 +362,123 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
     EXPECT_EQ(browser().set()->program(), program_before) << c.what;
     EXPECT_EQ(browser().windowTitle(), title_before) << c.what;
     EXPECT_EQ(browser().opened_maze(), 5) << c.what;
+  }
+}
+
+// The two chip files of a pair read back as one pair image.
+rom::RomPair read_pair(const std::string& a, const std::string& b) {
+  return rom::RomPair::from_chips(test_support::read_file(a), test_support::read_file(b));
+}
+
+TEST_F(Browser, StoreInRomSetPacksTheLevelOnScreenInPlaceOfTheMazeOpened) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  const rom::RomSet before = *browser().set();
+  ASSERT_TRUE(browser().load_maze(42));
+  // An edit on top of the maze: its row 10 all wall.
+  level::Level edited = form_.level_on_screen();
+  for (int column = 0; column < level::kColumns; ++column)
+    edited.cells[9 * level::kColumns + column] = level::kWall;
+  form_.show_level(edited);
+  EXPECT_EQ(browser().store_maze()->value(), 42) << "the maze opened, by default";
+
+  test_support::TempDir out;
+  const std::string a = out.file("new10A"), b = out.file("new10B");
+  answers_ = {QString::fromStdString(a), QString::fromStdString(b)};
+  ASSERT_TRUE(browser().store_level()) << (errors_.empty() ? "" : errors_[0].toStdString());
+  EXPECT_TRUE(errors_.empty());
+
+  // Exactly what the packer makes of the level on screen, both chips.
+  const packer::Replacement replacement{42, edited};
+  auto packed = packer::pack_mazes(before.program(), std::span(&replacement, 1));
+  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(packed));
+  const rom::RomPair written = read_pair(a, b);
+  EXPECT_EQ(written, std::get<packer::PackedSet>(packed).program);
+
+  // Read back: maze 42 is the level on screen, every other maze as it was.
+  rom::RomSet after{written};
+  rom::SetMaze stored = after.maze(42);
+  EXPECT_TRUE(stored.clean());
+  EXPECT_EQ(stored.decoded.level.cells, edited.cells);
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(stored.decoded.level.header.bytes[i], edited.header.bytes[i]) << "header byte " << i;
+  for (int n = 1; n <= 117; ++n) {
+    if (n != 42) {
+      ASSERT_EQ(after.maze(n).decoded.level, before.maze(n).decoded.level) << "maze " << n;
+    }
+  }
+
+  // The browser shows the new set, and what the store left in the bank.
+  EXPECT_EQ(browser().set()->program(), written);
+  EXPECT_TRUE(browser().windowTitle().contains("new10A")) << browser().windowTitle().toStdString();
+  EXPECT_EQ(thumbnail(browser(), 42), expected_thumbnail(edited.cells));
+  EXPECT_TRUE(browser().summary().startsWith("Maze 42 stored in new10A and new10B: "))
+      << browser().summary().toStdString();
+  EXPECT_TRUE(browser().summary().contains("bytes free")) << browser().summary().toStdString();
+  EXPECT_EQ(form_.level_on_screen(), edited) << "the main window is not touched";
+}
+
+TEST_F(Browser, AStoreThatCannotBeDoneWritesNothing) {
+  std::vector<level::Level> in_slots = {sample_set().levels[0], sample_set().levels[1]};
+  const QStringList with_5a5b = chip_make_set(in_slots);
+  const QStringList samples = {sample("10A.bin"), sample("10B.bin")};
+  level::Level noise = sample_set().levels[41];
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noise.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+
+  test_support::TempDir out;
+  const QString a = QString::fromStdString(out.file("new10A"));
+  const QString b = QString::fromStdString(out.file("new10B"));
+  struct Case {
+    const char* what;
+    QStringList set;
+    int maze;
+    const level::Level* level;
+    std::vector<std::optional<QString>> answers;
+    const char* error;  // part of the box's text; empty for none (a cancel)
+  };
+  const level::Level& plain = sample_set().levels[41];  // fits where it came from
+  const Case cases[] = {
+      {"no room in the bank", samples, 42, &noise, {a, b}, "bytes"},
+      {"a maze in 5A/5B", with_5a5b, 2, &plain, {a, b}, "5A/5B"},
+      {"10A over the set's own 10A",
+       samples,
+       42,
+       &plain,
+       {samples[0], b},
+       "is an image of the set shown"},
+      {"10B over the set's own 10A",
+       samples,
+       42,
+       &plain,
+       {a, samples[0]},
+       "is an image of the set shown"},
+      {"both in one file", samples, 42, &plain, {a, a}, "one file"},
+      {"a folder that is not there",
+       samples,
+       42,
+       &plain,
+       {a, QString::fromStdString(out.file("none/new10B"))},
+       "new10B: Invalid filename."},
+      {"10B cancelled", samples, 42, &plain, {a, std::nullopt}, ""},
+  };
+  const Bytes sample_10a = test_support::read_file(samples[0].toStdString());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(browser().open_set(c.set)) << c.what;
+    const rom::RomPair shown_before = browser().set()->program();
+    form_.show_level(*c.level);
+    browser().store_maze()->setValue(c.maze);
+    errors_.clear();
+    answers_ = c.answers;
+    EXPECT_FALSE(browser().store_level()) << c.what;
+    if (*c.error) {
+      ASSERT_EQ(errors_.size(), 1u) << c.what;
+      EXPECT_TRUE(errors_[0].contains(c.error)) << c.what << ": " << errors_[0].toStdString();
+    } else {
+      EXPECT_TRUE(errors_.empty()) << c.what;
+    }
+    EXPECT_TRUE(out.entries().empty()) << c.what;
+    EXPECT_EQ(test_support::read_file(samples[0].toStdString()), sample_10a) << c.what;
+    EXPECT_EQ(browser().set()->program(), shown_before) << c.what;
   }
 }
 

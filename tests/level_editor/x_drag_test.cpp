@@ -244,11 +244,27 @@ TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
         3000);
   };
   ASSERT_TRUE(screen_matches_cells()) << "after the Load";
+  auto cursor_shows = [&](int code) {
+    QImage tile = form.image(kFirstPaletteImage + code)
+                      ->picture()
+                      .toImage()
+                      .convertToFormat(QImage::Format_RGB32);
+    for (int k : {0, 500, 991}) {
+      if (form.image(k)->cursor().pixmap().toImage().convertToFormat(QImage::Format_RGB32) != tile)
+        return false;
+    }
+    return true;
+  };
+  // The pointer comes to the window over the grid: the cells show the brush, "Wall", as their
+  // cursor.
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(cell(5, 5)));
+  EXPECT_TRUE(cursor_shows(level::kWall));
 
   QStringList pick = QStringList{"mousemove", "--sync"} +
                      centre_of(form.image(kFirstPaletteImage + 53)) + QStringList{"click", "3"};
   xdotool(pick);
   EXPECT_EQ(form.brush(), 53) << "a right-click on the key tile";
+  EXPECT_TRUE(cursor_shows(53)) << "the cells' cursor";
 
   struct Case {
     const char* what;

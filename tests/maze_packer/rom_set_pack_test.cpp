@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "maze_packer/maze_encoder.h"
 #include "rom_common/maze_directory.h"
+#include "rom_common/maze_slots.h"
 #include "rom_common/rom_set.h"
 #include "tests/support/sample_set.h"
 #include "tools/sample_set.h"
@@ -45,9 +47,12 @@ Extent extent_of(const rom::RomPair& pair, int maze) {
   // Bytes a replaced, clean record covers and no kept record, outside the directory.
   std::vector<bool> given(before.size()), kept(before.size());
   std::fill(kept.begin(), kept.begin() + rom::kDirectoryEnd, true);
+  auto in_maze_pair = [&](int maze) {
+    return rom::maze_image_offset(before.long_word(rom::directory_entry_offset(maze))).has_value();
+  };
   for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
     Extent e = extent_of(before, maze);
-    if (replaced.count(maze) && !e.clean)
+    if ((replaced.count(maze) && !e.clean) || (!replaced.count(maze) && in_maze_pair(maze)))
       continue;
     for (std::size_t at = e.first; at < e.end; ++at)
       (replaced.count(maze) ? given : kept)[at] = true;
@@ -80,6 +85,11 @@ Extent extent_of(const rom::RomPair& pair, int maze) {
     if (!replaced.count(maze)) {
       auto was = *rom::decode_maze(before, maze);
       rom::SetMaze read_before = old_set.maze(maze);
+      if (in_maze_pair(maze)) {  // the ROM set reader's view only: CHIP_DIG's is no maze
+        if (read.present || read.place.offset != read_before.place.offset)
+          return ::testing::AssertionFailure() << "kept maze " << maze << " left 5A/5B";
+        continue;
+      }
       if (got.level != was.level || got.result.cursor != was.result.cursor ||
           got.result.bytes_read != was.result.bytes_read || read.present != read_before.present ||
           read.decoded.level != read_before.decoded.level) {
@@ -342,6 +352,93 @@ TEST_F(CraftedPack, ARecordAKeptMazeSharesGivesNothing) {
 }
 
 // Bits 12 to 31 of an entry are kept, whatever they hold.
+// Layouts no generator would make: records of random lengths with random gaps, entries that
+// share records or point into the middle of one, some into 5A/5B. Whatever the layout, a
+// packing either keeps every promise or is refused, and nothing else happens.
+TEST_F(CraftedPack, AnyLayoutIsPackedAsPromisedOrRefused) {
+  std::mt19937 random(16);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  std::map<PackProblem, int> outcomes;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    program_ = rom::RomPair(rom::kProgramChipSize);
+    std::vector<std::size_t> starts;
+    for (const rom::Bank& bank : rom::kBankTable) {
+      std::size_t at = bank.base + (bank.base == 0 ? rom::kDirectoryEnd : 0) + below(64);
+      while (at + 400 < bank.base + rom::kBankSize) {
+        std::size_t size = 60 + below(300);
+        put_record(at, size);
+        starts.push_back(at);
+        at += size + below(3) * below(40);  // often no gap at all
+      }
+    }
+    std::vector<Replacement> replacements;
+    for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+      if (below(6) == 0)
+        replacements.push_back({maze, scattered(static_cast<int>(below(12)), maze)});
+    }
+    for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+      const rom::Bank bank = *rom::bank_of(maze);
+      std::vector<std::size_t> own;
+      for (std::size_t start : starts) {
+        if (start >= bank.base && start < bank.base + rom::kBankSize)
+          own.push_back(start);
+      }
+      // Mostly a record of its own; now and then another maze's, or the middle of one.
+      std::size_t pick =
+          below(6) == 0 ? below(own.size()) : static_cast<std::size_t>(maze - bank.first_maze);
+      std::size_t at = own[pick % own.size()] + (below(10) == 0 ? 1 + below(30) : 0);
+      std::uint32_t entry = 0x00030000u | static_cast<std::uint32_t>(at - bank.base);
+      bool is_replaced = std::any_of(replacements.begin(), replacements.end(),
+                                     [&](const Replacement& r) { return r.maze == maze; });
+      // Kept mazes in 5A/5B often; a replaced one now and then, which refuses the round.
+      if (below(is_replaced ? 200 : 10) == 0)
+        entry = rom::slot_address(below(16));
+      program_.set_long_word(rom::directory_entry_offset(maze), entry);
+    }
+    std::shuffle(replacements.begin(), replacements.end(), random);
+
+    auto result = packer::pack_mazes(program_, replacements);
+    if (auto* failure = std::get_if<packer::PackFailure>(&result)) {
+      EXPECT_TRUE(failure->problem == PackProblem::NoRoom ||
+                  failure->problem == PackProblem::InMazePair ||
+                  failure->problem == PackProblem::EntryInRecord)
+          << failure->message;
+      ++outcomes[failure->problem];
+      continue;
+    }
+    ++outcomes[PackProblem::MazeNumber];  // standing for a packing done
+    ASSERT_TRUE(keeps_its_promises(program_, replacements, std::get<packer::PackedSet>(result)));
+  }
+  // The rounds reach every outcome, so none of the checks above went unused.
+  EXPECT_GT(outcomes[PackProblem::MazeNumber], 0);
+  EXPECT_GT(outcomes[PackProblem::NoRoom] + outcomes[PackProblem::InMazePair], 0);
+}
+
+// Maze 9 is kept, and CHIP_DIG reads its record from the directory, so the entry of maze 70
+// is part of its stream: packing maze 70 would change maze 9, and is refused.
+TEST_F(CraftedPack, AnEntryAKeptRecordReadsIsNotChanged) {
+  put_record(0x4A00, 300);  // maze 70's record, in the bank of base 0x4000
+  program_.set_long_word(rom::directory_entry_offset(70), 0x00030A00);
+  point(9, 0x100);
+  const Replacement one{70, scattered(3, 1)};
+  ASSERT_LT(rom::directory_entry_offset(70), extent_of(program_, 9).end);
+  auto result = packer::pack_mazes(program_, std::span(&one, 1));
+  ASSERT_TRUE(std::holds_alternative<packer::PackFailure>(result));
+  EXPECT_EQ(std::get<packer::PackFailure>(result).problem, PackProblem::EntryInRecord);
+  EXPECT_EQ(
+      std::get<packer::PackFailure>(result).message,
+      "maze 70: its directory entry lies in the record of maze 9, which would change with it");
+
+  // A kept maze in 5A/5B has no record here: what CHIP_DIG reads for slot 0 is the directory.
+  program_.set_long_word(rom::directory_entry_offset(9), rom::slot_address(0));
+  result = packer::pack_mazes(program_, std::span(&one, 1));
+  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result))
+      << std::get<packer::PackFailure>(result).message;
+  EXPECT_TRUE(
+      keeps_its_promises(program_, std::span(&one, 1), std::get<packer::PackedSet>(result)));
+}
+
 TEST_F(CraftedPack, KeepsTheHighBitsOfTheEntry) {
   put_record(0x1900, 300);  // maze 20 is of the bank at 0x1000
   program_.set_long_word(rom::directory_entry_offset(20), 0xABCDE900);

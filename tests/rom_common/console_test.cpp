@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sstream>
+#include <streambuf>
 
 #include "tests/support/console_texts.h"
 #include "tests/support/temp_dir.h"
@@ -41,6 +42,7 @@ TEST(AskLine, TakesTheLineWithoutItsEnd) {
       {"last line without end", "last line without end"},
       {"\n", ""},
       {std::string(4000, 'x') + "\n", std::string(4000, 'x')},
+      {std::string(rom::kMaxAnswer, 'x') + "\r\n", std::string(rom::kMaxAnswer, 'x')},
   };
   for (const Case& c : cases) {
     std::string got;
@@ -49,6 +51,36 @@ TEST(AskLine, TakesTheLineWithoutItsEnd) {
     EXPECT_EQ(r.out, "Q:  ");
     EXPECT_EQ(got, c.answer);
   }
+}
+
+// Standard input that never ends a line (as /dev/zero): refused once past the bound, having
+// taken no more of it than that.
+TEST(AskLine, ALineLongerThanTheBoundStopsWithCode4InBoundedMemory) {
+  struct Endless : std::streambuf {
+    int_type underflow() override {
+      ++given;
+      setg(&byte, &byte, &byte + 1);
+      return traits_type::to_int_type(byte);
+    }
+    char byte = '\0';
+    std::size_t given = 0;
+  };
+  Endless endless;
+  std::istream in(&endless);
+  std::ostringstream out;
+  int code = rom::run_dialogue(in, out, [](rom::Console& con) {
+    rom::ask_line(con, "Q:  ");
+    ADD_FAILURE() << "went on after the line";
+  });
+  EXPECT_EQ(code, rom::kExitEndOfInput);
+  EXPECT_EQ(out.str(),
+            "Q:  \nNo answer: a line of standard input is longer than 4096 bytes.  "
+            "Exiting...\n");
+  EXPECT_LE(endless.given, rom::kMaxAnswer + 2);
+
+  Outcome one_more = run(std::string(rom::kMaxAnswer + 1, 'x') + "\n",
+                         [](rom::Console& con) { rom::ask_line(con, "Q:  "); });
+  EXPECT_EQ(one_more.code, rom::kExitEndOfInput);
 }
 
 TEST(AskLine, EndOfInputStopsWithCode4) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -351,6 +352,39 @@ TEST(SafeWriter, AReadOnlyOutputIsRefusedThoughItsFolderIsWritable) {
   EXPECT_EQ(failed->code, EACCES);
   EXPECT_EQ(test_support::read_file(target), Bytes(5, 5));
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"ro.bin"});
+}
+
+}  // namespace
+
+namespace {
+
+// A link that another user planted in a sticky world-writable folder (as /tmp) is not followed
+// when the kernel protects such links: the writer lets the kernel follow links, so the file it
+// points at stays as it was.
+TEST(SafeWriter, ALinkPlantedInAStickyFolderIsNotFollowed) {
+  {
+    std::ifstream in("/proc/sys/fs/protected_symlinks");
+    int value = 0;
+    if (!(in >> value) || value == 0)
+      GTEST_SKIP() << "the kernel does not protect links in sticky folders here";
+  }
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "planting a link of another user needs the superuser";
+  TempDir dir;
+  std::string secret = dir.write("secret", Bytes(8, 0x5A));
+  ::chmod(secret.c_str(), 0600);
+  std::filesystem::create_directory(dir.file("shared"));
+  ::chmod(dir.file("shared").c_str(), 01777);
+  std::string planted = dir.file("shared/out.lvl");
+  std::filesystem::create_symlink(secret, planted);
+  ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+
+  auto failed = rom::write_file(planted, Bytes(1003, 1));
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->code, EACCES);
+  EXPECT_EQ(test_support::read_file(secret), Bytes(8, 0x5A));
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"secret", "shared"}));
 }
 
 }  // namespace
