@@ -78,8 +78,8 @@ constexpr QRect kSaveButtonShape{424, 247, 32, 32};
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
-      SaveDialog2(this, ui::FileRequest::Kind::Save, "Attribute File|*.atr"),
-      OpenDialog1(this, ui::FileRequest::Kind::Open, "Attribute File|*.atr") {
+      SaveDialog2(this, ui::FileRequest::Kind::kSave, "Attribute File|*.atr"),
+      OpenDialog1(this, ui::FileRequest::Kind::kOpen, "Attribute File|*.atr") {
   static const bool registered = (register_herowright_pictures(), true);
   (void)registered;
 

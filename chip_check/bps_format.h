@@ -27,10 +27,10 @@ namespace chip_check {
 inline constexpr std::uint64_t kMaxPatchTarget = std::uint64_t{64} << 20;
 
 enum class BpsKind : std::uint8_t {
-  SourceRead = 0,
-  TargetRead = 1,
-  SourceCopy = 2,
-  TargetCopy = 3
+  kSourceRead = 0,
+  kTargetRead = 1,
+  kSourceCopy = 2,
+  kTargetCopy = 3
 };
 
 inline constexpr std::array<std::uint8_t, 4> kBpsMagic = {'B', 'P', 'S', '1'};

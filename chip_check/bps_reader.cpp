@@ -36,13 +36,13 @@ class Reader {
     std::uint64_t shift = 1;
     for (int i = 0;; ++i) {
       if (pos_ >= end_)
-        return BpsFailure{BpsProblem::Truncated, 0, 0, start};
+        return BpsFailure{BpsProblem::kTruncated, 0, 0, start};
       std::uint8_t x = patch_[pos_++];
       data += (x & 0x7Fu) * shift;
       if (x & 0x80u)
         break;
       if (i + 1 == kMaxVarintBytes)
-        return BpsFailure{BpsProblem::NumberTooLarge, 0, 0, start};
+        return BpsFailure{BpsProblem::kNumberTooLarge, 0, 0, start};
       shift <<= 7;
       data += shift;
     }
@@ -80,10 +80,10 @@ struct Header {
 
 BpsResult<Header> read_header(std::span<const std::uint8_t> patch) {
   if (patch.size() < kSmallestPatch) {
-    return BpsFailure{BpsProblem::TooShort, kSmallestPatch, patch.size(), 0};
+    return BpsFailure{BpsProblem::kTooShort, kSmallestPatch, patch.size(), 0};
   }
   if (!std::equal(kBpsMagic.begin(), kBpsMagic.end(), patch.begin())) {
-    return BpsFailure{BpsProblem::NotBps, 0, 0, 0};
+    return BpsFailure{BpsProblem::kNotBps, 0, 0, 0};
   }
   Header header;
   std::size_t footer = patch.size() - kBpsFooterSize;
@@ -92,7 +92,7 @@ BpsResult<Header> read_header(std::span<const std::uint8_t> patch) {
   header.patch_crc = read_le32(patch, footer + 8);
   std::uint32_t actual = crc32(patch.first(patch.size() - 4));
   if (actual != header.patch_crc) {
-    return BpsFailure{BpsProblem::PatchChecksum, header.patch_crc, actual, footer + 8};
+    return BpsFailure{BpsProblem::kPatchChecksum, header.patch_crc, actual, footer + 8};
   }
 
   Reader reader(patch, kBpsMagic.size(), footer);
@@ -103,14 +103,14 @@ BpsResult<Header> read_header(std::span<const std::uint8_t> patch) {
   if (auto failed = reader.varint(header.target_size))
     return *failed;
   if (header.target_size > kMaxPatchTarget) {
-    return BpsFailure{BpsProblem::TargetTooLarge, kMaxPatchTarget, header.target_size,
+    return BpsFailure{BpsProblem::kTargetTooLarge, kMaxPatchTarget, header.target_size,
                       target_field};
   }
   std::size_t metadata_field = reader.pos();
   if (auto failed = reader.varint(metadata_size))
     return *failed;
   if (metadata_size > reader.left()) {
-    return BpsFailure{BpsProblem::Truncated, 0, 0, metadata_field};
+    return BpsFailure{BpsProblem::kTruncated, 0, 0, metadata_field};
   }
   header.metadata_begin = reader.pos();
   header.metadata_size = static_cast<std::size_t>(metadata_size);
@@ -137,28 +137,29 @@ std::optional<BpsFailure> walk_actions(std::span<const std::uint8_t> patch, cons
       return failed;
     BpsAction action{static_cast<BpsKind>(code & 3u), (code >> 2) + 1};
     if (action.length > header.target_size - written) {
-      return BpsFailure{BpsProblem::PastTargetEnd, header.target_size, written + action.length, at};
+      return BpsFailure{BpsProblem::kPastTargetEnd, header.target_size, written + action.length,
+                        at};
     }
     const auto length = static_cast<std::int64_t>(action.length);
     switch (action.kind) {
-      case BpsKind::SourceRead:
+      case BpsKind::kSourceRead:
         if (written + action.length > header.source_size) {
-          return BpsFailure{BpsProblem::PastSourceEnd, header.source_size, written + action.length,
+          return BpsFailure{BpsProblem::kPastSourceEnd, header.source_size, written + action.length,
                             at};
         }
         break;
-      case BpsKind::TargetRead:
+      case BpsKind::kTargetRead:
         if (action.length > reader.left())
-          return BpsFailure{BpsProblem::Truncated, 0, 0, at};
+          return BpsFailure{BpsProblem::kTruncated, 0, 0, at};
         action.data_offset = reader.pos();
         reader.skip(static_cast<std::size_t>(action.length));
         break;
-      case BpsKind::SourceCopy: {
+      case BpsKind::kSourceCopy: {
         if (auto failed = reader.signed_varint(action.relative))
           return failed;
         std::int64_t from = source_cursor + action.relative;
         if (from < 0 || from + length > source_size) {
-          return BpsFailure{BpsProblem::PastSourceEnd, header.source_size,
+          return BpsFailure{BpsProblem::kPastSourceEnd, header.source_size,
                             static_cast<std::uint64_t>(std::max<std::int64_t>(from + length, 0)),
                             at};
         }
@@ -166,13 +167,13 @@ std::optional<BpsFailure> walk_actions(std::span<const std::uint8_t> patch, cons
         source_cursor = from + length;
         break;
       }
-      case BpsKind::TargetCopy: {
+      case BpsKind::kTargetCopy: {
         if (auto failed = reader.signed_varint(action.relative))
           return failed;
         std::int64_t from = target_cursor + action.relative;
         // Byte by byte, so the copy may overlap what it writes, but it must start behind it.
         if (from < 0 || static_cast<std::uint64_t>(from) >= written) {
-          return BpsFailure{BpsProblem::TargetNotYetWritten, written, 0, at};
+          return BpsFailure{BpsProblem::kTargetNotYetWritten, written, 0, at};
         }
         action.from = static_cast<std::uint64_t>(from);
         target_cursor = from + length;
@@ -183,7 +184,7 @@ std::optional<BpsFailure> walk_actions(std::span<const std::uint8_t> patch, cons
     written += action.length;
   }
   if (written != header.target_size) {
-    return BpsFailure{BpsProblem::TargetIncomplete, header.target_size, written,
+    return BpsFailure{BpsProblem::kTargetIncomplete, header.target_size, written,
                       header.actions_end};
   }
   return std::nullopt;
@@ -195,46 +196,46 @@ std::string describe(const BpsFailure& f) {
   auto n = [](std::uint64_t value) { return std::to_string(value); };
   auto at = "at byte " + n(f.at) + " of the patch";
   switch (f.problem) {
-    case BpsProblem::TooShort:
+    case BpsProblem::kTooShort:
       return "the patch is " + n(f.found) + " bytes long; a BPS patch has at least " +
              n(f.expected) + ", so it is truncated or not a patch";
-    case BpsProblem::NotBps:
+    case BpsProblem::kNotBps:
       return "not a BPS patch: it does not begin with \"BPS1\"";
-    case BpsProblem::PatchChecksum:
+    case BpsProblem::kPatchChecksum:
       return "the patch is damaged or truncated: its CRC32 is " +
              crc32_hex(static_cast<std::uint32_t>(f.found)) + ", it should be " +
              crc32_hex(static_cast<std::uint32_t>(f.expected));
-    case BpsProblem::Truncated:
+    case BpsProblem::kTruncated:
       return "the patch is cut short: a field " + at + " runs into its checksums";
-    case BpsProblem::NumberTooLarge:
+    case BpsProblem::kNumberTooLarge:
       return "the patch is damaged: a number " + at + " is longer than any size it may hold";
-    case BpsProblem::TargetTooLarge:
+    case BpsProblem::kTargetTooLarge:
       return "the patch makes a file of " + n(f.found) + " bytes; this tool makes at most " +
              n(f.expected);
-    case BpsProblem::PastTargetEnd:
+    case BpsProblem::kPastTargetEnd:
       return "the patch is damaged: the action " + at + " writes up to byte " + n(f.found) +
              " of a " + n(f.expected) + "-byte result";
-    case BpsProblem::PastSourceEnd:
+    case BpsProblem::kPastSourceEnd:
       return "the patch is damaged: the action " + at + " reads up to byte " + n(f.found) +
              " of a " + n(f.expected) + "-byte original";
-    case BpsProblem::TargetNotYetWritten:
+    case BpsProblem::kTargetNotYetWritten:
       return "the patch is damaged: the action " + at + " copies result bytes not yet written (" +
              n(f.expected) + " written so far)";
-    case BpsProblem::TargetIncomplete:
+    case BpsProblem::kTargetIncomplete:
       return "the patch is damaged: its actions write " + n(f.found) + " bytes of a " +
              n(f.expected) + "-byte result";
-    case BpsProblem::SourceSize:
+    case BpsProblem::kSourceSize:
       return "the original has " + n(f.found) + " bytes; the patch is for one of " + n(f.expected);
-    case BpsProblem::SourceChecksum:
+    case BpsProblem::kSourceChecksum:
       return "the original's CRC32 is " + crc32_hex(static_cast<std::uint32_t>(f.found)) +
              "; the patch is for one whose CRC32 is " +
              crc32_hex(static_cast<std::uint32_t>(f.expected));
-    case BpsProblem::AlreadyApplied:
+    case BpsProblem::kAlreadyApplied:
       return "the original already is the patch's result (CRC32 " +
              crc32_hex(static_cast<std::uint32_t>(f.found)) +
              "); the patch is for one whose CRC32 is " +
              crc32_hex(static_cast<std::uint32_t>(f.expected));
-    case BpsProblem::TargetChecksum:
+    case BpsProblem::kTargetChecksum:
       return "the patched result's CRC32 is " + crc32_hex(static_cast<std::uint32_t>(f.found)) +
              ", the patch says it should be " + crc32_hex(static_cast<std::uint32_t>(f.expected));
   }
@@ -242,8 +243,8 @@ std::string describe(const BpsFailure& f) {
 }
 
 bool blames_source(BpsProblem problem) {
-  return problem == BpsProblem::SourceSize || problem == BpsProblem::SourceChecksum ||
-         problem == BpsProblem::AlreadyApplied;
+  return problem == BpsProblem::kSourceSize || problem == BpsProblem::kSourceChecksum ||
+         problem == BpsProblem::kAlreadyApplied;
 }
 
 BpsResult<BpsPatch> decode_bps(std::span<const std::uint8_t> patch) {
@@ -281,12 +282,12 @@ BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
   std::uint32_t source_crc = crc32(source);
   if (source.size() != header.source_size || source_crc != header.source_crc) {
     if (source.size() == header.target_size && source_crc == header.target_crc) {
-      return BpsFailure{BpsProblem::AlreadyApplied, header.source_crc, source_crc, 0};
+      return BpsFailure{BpsProblem::kAlreadyApplied, header.source_crc, source_crc, 0};
     }
     if (source.size() != header.source_size) {
-      return BpsFailure{BpsProblem::SourceSize, header.source_size, source.size(), 0};
+      return BpsFailure{BpsProblem::kSourceSize, header.source_size, source.size(), 0};
     }
-    return BpsFailure{BpsProblem::SourceChecksum, header.source_crc, source_crc, 0};
+    return BpsFailure{BpsProblem::kSourceChecksum, header.source_crc, source_crc, 0};
   }
 
   rom::Bytes target(static_cast<std::size_t>(header.target_size));
@@ -294,16 +295,16 @@ BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
     auto out = target.begin() + static_cast<std::ptrdiff_t>(written);
     auto length = static_cast<std::ptrdiff_t>(action.length);
     switch (action.kind) {
-      case BpsKind::SourceRead:
+      case BpsKind::kSourceRead:
         std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(written), length, out);
         break;
-      case BpsKind::TargetRead:
+      case BpsKind::kTargetRead:
         std::copy_n(patch.begin() + static_cast<std::ptrdiff_t>(action.data_offset), length, out);
         break;
-      case BpsKind::SourceCopy:
+      case BpsKind::kSourceCopy:
         std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(action.from), length, out);
         break;
-      case BpsKind::TargetCopy:
+      case BpsKind::kTargetCopy:
         // One byte at a time: an overlapping copy repeats what it has just written.
         for (std::ptrdiff_t i = 0; i < length; ++i) {
           out[i] = target[static_cast<std::size_t>(action.from) + static_cast<std::size_t>(i)];
@@ -314,7 +315,7 @@ BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
 
   std::uint32_t target_crc = crc32(target);
   if (target_crc != header.target_crc) {
-    return BpsFailure{BpsProblem::TargetChecksum, header.target_crc, target_crc, 0};
+    return BpsFailure{BpsProblem::kTargetChecksum, header.target_crc, target_crc, 0};
   }
   return target;
 }

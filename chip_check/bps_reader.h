@@ -36,20 +36,20 @@ struct BpsPatch {
 };
 
 enum class BpsProblem {
-  TooShort,             // expected: the smallest patch's size, found: the patch's size
-  NotBps,               // the first four bytes are not "BPS1"
-  PatchChecksum,        // expected: the stored CRC, found: the CRC of the bytes
-  Truncated,            // a field at `at` runs into the checksums
-  NumberTooLarge,       // a varint at `at` is longer than any size this reader takes
-  TargetTooLarge,       // expected: kMaxPatchTarget, found: the declared target size
-  PastTargetEnd,        // the action at `at` writes beyond the target size (expected) to found
-  PastSourceEnd,        // the action at `at` reads beyond the source size (expected) to found
-  TargetNotYetWritten,  // the TargetCopy at `at` reads target bytes not written yet (expected)
-  TargetIncomplete,     // expected: the target size, found: the bytes the actions write
-  SourceSize,           // expected: the patch's source size, found: the given source's
-  SourceChecksum,       // expected: the patch's source CRC, found: the given source's
-  AlreadyApplied,       // the given source already is the patch's target
-  TargetChecksum,       // expected: the patch's target CRC, found: that of the result
+  kTooShort,             // expected: the smallest patch's size, found: the patch's size
+  kNotBps,               // the first four bytes are not "BPS1"
+  kPatchChecksum,        // expected: the stored CRC, found: the CRC of the bytes
+  kTruncated,            // a field at `at` runs into the checksums
+  kNumberTooLarge,       // a varint at `at` is longer than any size this reader takes
+  kTargetTooLarge,       // expected: kMaxPatchTarget, found: the declared target size
+  kPastTargetEnd,        // the action at `at` writes beyond the target size (expected) to found
+  kPastSourceEnd,        // the action at `at` reads beyond the source size (expected) to found
+  kTargetNotYetWritten,  // the TargetCopy at `at` reads target bytes not written yet (expected)
+  kTargetIncomplete,     // expected: the target size, found: the bytes the actions write
+  kSourceSize,           // expected: the patch's source size, found: the given source's
+  kSourceChecksum,       // expected: the patch's source CRC, found: the given source's
+  kAlreadyApplied,       // the given source already is the patch's target
+  kTargetChecksum,       // expected: the patch's target CRC, found: that of the result
 };
 
 struct BpsFailure {

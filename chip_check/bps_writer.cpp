@@ -113,7 +113,7 @@ class Chains {
 };
 
 struct Choice {
-  BpsKind kind = BpsKind::TargetRead;
+  BpsKind kind = BpsKind::kTargetRead;
   std::size_t length = 0;
   std::size_t from = 0;
   std::ptrdiff_t gain = 0;  // bytes saved against carrying the same bytes in the patch
@@ -190,12 +190,12 @@ class Encoder {
   std::size_t grown_back(Choice& choice, std::size_t pos, std::size_t literal_start) const {
     auto same = [&](std::size_t from, std::size_t at) {
       switch (choice.kind) {
-        case BpsKind::SourceRead:
-        case BpsKind::SourceCopy:
+        case BpsKind::kSourceRead:
+        case BpsKind::kSourceCopy:
           return from < source_.size() && source_[from] == target_[at];
-        case BpsKind::TargetCopy:
+        case BpsKind::kTargetCopy:
           return target_[from] == target_[at];
-        case BpsKind::TargetRead:
+        case BpsKind::kTargetRead:
           break;
       }
       return false;
@@ -215,14 +215,14 @@ class Encoder {
       std::size_t length = common_length(source_.data() + pos, target_.data() + pos,
                                          std::min(left, source_.size() - pos));
       if (length > 0) {
-        best = {BpsKind::SourceRead, length, pos, gain(length, varint_size((length - 1) << 2))};
+        best = {BpsKind::kSourceRead, length, pos, gain(length, varint_size((length - 1) << 2))};
       }
     }
     if (left < kMinMatch || best.length == left)
       return best;
-    if (walk(source_chains_, source_, BpsKind::SourceCopy, source_cursor_, pos, best))
+    if (walk(source_chains_, source_, BpsKind::kSourceCopy, source_cursor_, pos, best))
       return best;
-    walk(target_chains_, target_, BpsKind::TargetCopy, target_cursor_, pos, best);
+    walk(target_chains_, target_, BpsKind::kTargetCopy, target_cursor_, pos, best);
     return best;
   }
 
@@ -235,11 +235,11 @@ class Encoder {
     int depth = 0;
     for (std::uint32_t q = chains.first(here); q != kNone && depth < kChainDepth;
          q = chains.next(q), ++depth) {
-      if (kind == BpsKind::TargetCopy && q >= pos)
+      if (kind == BpsKind::kTargetCopy && q >= pos)
         continue;  // a copy must start behind the bytes it writes
       // A target copy may run into the bytes it writes: they are copied one at a time, so
       // they match.
-      std::size_t limit = kind == BpsKind::SourceCopy ? std::min(left, from.size() - q) : left;
+      std::size_t limit = kind == BpsKind::kSourceCopy ? std::min(left, from.size() - q) : left;
       std::size_t length = common_length(from.data() + q, here, limit);
       if (length < kMinMatch)
         continue;
@@ -265,11 +265,11 @@ class Encoder {
 
   void emit(rom::Bytes& out, const Choice& choice) {
     append_varint(out, ((choice.length - 1) << 2) | static_cast<std::uint64_t>(choice.kind));
-    if (choice.kind == BpsKind::SourceCopy) {
+    if (choice.kind == BpsKind::kSourceCopy) {
       append_signed_varint(
           out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(source_cursor_));
       source_cursor_ = choice.from + choice.length;
-    } else if (choice.kind == BpsKind::TargetCopy) {
+    } else if (choice.kind == BpsKind::kTargetCopy) {
       append_signed_varint(
           out, static_cast<std::int64_t>(choice.from) - static_cast<std::int64_t>(target_cursor_));
       target_cursor_ = choice.from + choice.length;

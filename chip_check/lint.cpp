@@ -74,10 +74,10 @@ std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file) {
     std::string text = std::to_string(file.size()) + " bytes; a level file has " +
                        std::to_string(level::kFileSize);
     if (file.size() < level::kFileSize) {
-      warnings.push_back({LintKind::FileSize, 0, 0, text + ", so its cells are not all there"});
+      warnings.push_back({LintKind::kFileSize, 0, 0, text + ", so its cells are not all there"});
       return warnings;
     }
-    warnings.push_back({LintKind::FileSize, 0, 0, text + "; the bytes after them are ignored"});
+    warnings.push_back({LintKind::kFileSize, 0, 0, text + "; the bytes after them are ignored"});
   }
   auto cells = file.subspan(level::kHeaderSize, level::kCellCount);
 
@@ -86,17 +86,17 @@ std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file) {
     int column = static_cast<int>(k) % level::kColumns;
     std::uint8_t cell = cells[k];
     if (cell > level::kMaxTileCode) {
-      warnings.push_back(at_cell(LintKind::NotATile, row, column,
+      warnings.push_back(at_cell(LintKind::kNotATile, row, column,
                                  std::to_string(cell) +
                                      " is not a tile code (0 to 63); the maze stream would read "
                                      "it as a run code, and the editor loads it as floor"));
     } else if (cell == level::kDoNotUseTile) {
-      warnings.push_back(at_cell(LintKind::DoNotUse, row, column, tile_text(cell) + " is used"));
+      warnings.push_back(at_cell(LintKind::kDoNotUse, row, column, tile_text(cell) + " is used"));
     } else if (cell == level::kDragonTile) {
       std::string problems = dragon_problems(cells, row, column);
       if (!problems.empty()) {
         warnings.push_back(at_cell(
-            LintKind::DragonArea, row, column,
+            LintKind::kDragonArea, row, column,
             tile_text(cell) + " needs floor right of it, above it and above right; " + problems));
       }
     }
@@ -106,10 +106,10 @@ std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file) {
     return std::find(cells.begin(), cells.end(), code) != cells.end();
   };
   if (!has(level::kStartTile)) {
-    warnings.push_back({LintKind::NoStart, 0, 0, "no " + tile_text(level::kStartTile) + " tile"});
+    warnings.push_back({LintKind::kNoStart, 0, 0, "no " + tile_text(level::kStartTile) + " tile"});
   }
   if (!has(level::kExitTile)) {
-    warnings.push_back({LintKind::NoExit, 0, 0, "no " + tile_text(level::kExitTile) + " tile"});
+    warnings.push_back({LintKind::kNoExit, 0, 0, "no " + tile_text(level::kExitTile) + " tile"});
   }
   return warnings;
 }
@@ -117,8 +117,8 @@ std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file) {
 std::vector<LintWarning> lint_attributes(std::span<const std::uint8_t> file) {
   std::vector<LintWarning> warnings;
   for (const attributes::AttributeFault& fault : attributes::attribute_file_faults(file)) {
-    bool size = fault.kind == attributes::AttributeFault::Kind::Size;
-    warnings.push_back({size ? LintKind::FileSize : LintKind::NotAPosition, 0, 0, fault.text});
+    bool size = fault.kind == attributes::AttributeFault::Kind::kSize;
+    warnings.push_back({size ? LintKind::kFileSize : LintKind::kNotAPosition, 0, 0, fault.text});
   }
   return warnings;
 }

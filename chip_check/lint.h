@@ -12,13 +12,13 @@
 namespace chip_check {
 
 enum class LintKind {
-  FileSize,      // not exactly 1003 bytes (an attribute file: 24)
-  NotATile,      // a cell above 63, which the maze stream would read as a run code
-  NoStart,       // no "Must Have A Start" tile (15)
-  NoExit,        // no "Must Have An Exit" tile (16)
-  DoNotUse,      // a "Do Not Use" tile (61)
-  DragonArea,    // a dragon (60) without floor right of it, above it and above right
-  NotAPosition,  // an attribute byte that is neither a position of its list nor 255
+  kFileSize,      // not exactly 1003 bytes (an attribute file: 24)
+  kNotATile,      // a cell above 63, which the maze stream would read as a run code
+  kNoStart,       // no "Must Have A Start" tile (15)
+  kNoExit,        // no "Must Have An Exit" tile (16)
+  kDoNotUse,      // a "Do Not Use" tile (61)
+  kDragonArea,    // a dragon (60) without floor right of it, above it and above right
+  kNotAPosition,  // an attribute byte that is neither a position of its list nor 255
 };
 
 struct LintWarning {

@@ -76,21 +76,21 @@ int run_pack(Run& run, const Options& options) {
   if (!result) {
     const packer::PackFailure& failure = result.error();
     switch (failure.problem) {
-      case packer::PackProblem::MazeNumber:
-      case packer::PackProblem::RepeatedMaze:
+      case packer::PackProblem::kMazeNumber:
+      case packer::PackProblem::kRepeatedMaze:
         run.usage("pack", failure.message);
-      case packer::PackProblem::NotATile:
-      case packer::PackProblem::InMazePair:
-      case packer::PackProblem::EntryInRecord: {
+      case packer::PackProblem::kNotATile:
+      case packer::PackProblem::kInMazePair:
+      case packer::PackProblem::kEntryInRecord: {
         auto given = std::find_if(named.begin(), named.end(),
                                   [&](const Named& n) { return n.maze == failure.maze; });
         std::string file =
-            failure.problem == packer::PackProblem::NotATile
+            failure.problem == packer::PackProblem::kNotATile
                 ? input_name(given->path) + ": "
                 : input_name(pair_names[0]) + ", " + input_name(pair_names[1]) + ": ";
         run.fail(kExitBadInput, file + failure.message + "; nothing written");
       }
-      case packer::PackProblem::NoRoom:
+      case packer::PackProblem::kNoRoom:
         run.fail(kExitNoRoom, failure.message + "; nothing written");
     }
   }

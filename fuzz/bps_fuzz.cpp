@@ -43,18 +43,18 @@ void check_decoded(const chip_check::BpsPatch& patch, std::size_t patch_size) {
     require(action.length >= 1, "every action writes at least one byte");
     require(action.length <= patch.target_size - written, "no action writes past the target");
     switch (action.kind) {
-      case chip_check::BpsKind::SourceRead:
+      case chip_check::BpsKind::kSourceRead:
         require(written + action.length <= patch.source_size, "a source read stays in the source");
         break;
-      case chip_check::BpsKind::TargetRead:
+      case chip_check::BpsKind::kTargetRead:
         require(action.data_offset + action.length <= patch_size - 12,
                 "a target read's bytes lie in the patch, before its checksums");
         break;
-      case chip_check::BpsKind::SourceCopy:
+      case chip_check::BpsKind::kSourceCopy:
         require(action.from + action.length <= patch.source_size,
                 "a source copy stays in the source");
         break;
-      case chip_check::BpsKind::TargetCopy:
+      case chip_check::BpsKind::kTargetCopy:
         require(action.from < written, "a target copy reads only what is already written");
         break;
     }

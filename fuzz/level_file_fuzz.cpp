@@ -29,8 +29,8 @@ void check_lint(const std::uint8_t* data, std::size_t size) {
   for (const chip_check::LintWarning& w : warnings) {
     require(w.row >= 0 && w.row <= 31 && w.column >= 0 && w.column <= 31,
             "a warning names a place in the maze");
-    size_warnings += w.kind == chip_check::LintKind::FileSize;
-    not_tiles += w.kind == chip_check::LintKind::NotATile;
+    size_warnings += w.kind == chip_check::LintKind::kFileSize;
+    not_tiles += w.kind == chip_check::LintKind::kNotATile;
   }
   require(size_warnings == (size == level::kFileSize ? 0u : 1u),
           "the size is warned of exactly when it is not 1003");

@@ -179,8 +179,8 @@ QPixmap picture(const QString& name) {
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
-      OpenDialog1(this, ui::FileRequest::Kind::Open, "Level file|*.lvl"),
-      SaveDialog1(this, ui::FileRequest::Kind::Save, "Level file|*.lvl") {
+      OpenDialog1(this, ui::FileRequest::Kind::kOpen, "Level file|*.lvl"),
+      SaveDialog1(this, ui::FileRequest::Kind::kSave, "Level file|*.lvl") {
   static const bool registered = (register_grid_pictures(), true);
   (void)registered;
 
@@ -516,54 +516,54 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
   press_tile_ = palette_tile_at(at);
   Qt::KeyboardModifiers keys = event->modifiers();
   if (press_tile_ >= 0) {
-    gesture_ = Gesture::Pick;
+    gesture_ = Gesture::kPick;
   } else if (level::on_grid(press_)) {
-    gesture_ = keys & Qt::ShiftModifier     ? Gesture::Rectangle
-               : keys & Qt::ControlModifier ? Gesture::Fill
-                                            : Gesture::Pick;
+    gesture_ = keys & Qt::ShiftModifier     ? Gesture::kRectangle
+               : keys & Qt::ControlModifier ? Gesture::kFill
+                                            : Gesture::kPick;
   } else {
     QWidget::mousePressEvent(event);
     return;
   }
   escape_->setEnabled(true);
-  if (gesture_ == Gesture::Rectangle)
+  if (gesture_ == Gesture::kRectangle)
     show_outline(press_, press_);
   event->accept();
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
-  if (gesture_ == Gesture::None) {
+  if (gesture_ == Gesture::kNone) {
     QWidget::mouseMoveEvent(event);
     return;
   }
   QPoint at = mapFromGlobal(event->globalPosition().toPoint());
   level::GridPoint point = grid_point_at(at);
   switch (gesture_) {
-    case Gesture::Pick:
+    case Gesture::kPick:
       if (press_tile_ >= 0) {
         if (palette_tile_at(at) != press_tile_)
-          gesture_ = Gesture::Ignored;
+          gesture_ = Gesture::kIgnored;
       } else if (point != press_) {
-        gesture_ = Gesture::Stroke;
+        gesture_ = Gesture::kStroke;
         history_.begin_stroke(brush_);
         show_change(history_.stroke_to(press_));
         show_change(history_.stroke_to(point));
       }
       break;
-    case Gesture::Stroke:
+    case Gesture::kStroke:
       if (point != last_point_)
         show_change(history_.stroke_to(point));
       break;
-    case Gesture::Rectangle:
+    case Gesture::kRectangle:
       if (point != last_point_)
         show_outline(press_, point);
       break;
-    case Gesture::Fill:
+    case Gesture::kFill:
       if (point != press_)
-        gesture_ = Gesture::Ignored;
+        gesture_ = Gesture::kIgnored;
       break;
-    case Gesture::None:
-    case Gesture::Ignored:
+    case Gesture::kNone:
+    case Gesture::kIgnored:
       break;
   }
   last_point_ = point;
@@ -571,14 +571,14 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::RightButton || gesture_ == Gesture::None) {
+  if (event->button() != Qt::RightButton || gesture_ == Gesture::kNone) {
     QWidget::mouseReleaseEvent(event);
     return;
   }
   QPoint at = mapFromGlobal(event->globalPosition().toPoint());
   level::GridPoint point = grid_point_at(at);
   switch (gesture_) {
-    case Gesture::Pick:
+    case Gesture::kPick:
       if (press_tile_ >= 0) {
         if (palette_tile_at(at) == press_tile_)
           set_brush(static_cast<level::TileCode>(press_tile_));
@@ -590,19 +590,19 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
         show_change(history_.stroke_to(point));
       }
       break;
-    case Gesture::Stroke:
+    case Gesture::kStroke:
       if (point != last_point_)
         show_change(history_.stroke_to(point));
       break;
-    case Gesture::Rectangle:
+    case Gesture::kRectangle:
       show_change(history_.fill_rectangle(press_, point, brush_));
       break;
-    case Gesture::Fill:
+    case Gesture::kFill:
       if (point == press_)
         show_change(history_.flood_fill(press_, brush_));
       break;
-    case Gesture::None:
-    case Gesture::Ignored:
+    case Gesture::kNone:
+    case Gesture::kIgnored:
       break;
   }
   finish_gesture();
@@ -614,7 +614,7 @@ void TForm1::finish_gesture() {
     history_.end_stroke();
   if (outline_)
     outline_->hide();
-  gesture_ = Gesture::None;
+  gesture_ = Gesture::kNone;
   escape_->setEnabled(false);
 }
 
@@ -623,8 +623,8 @@ void TForm1::cancel_gesture() {
   if (outline_)
     outline_->hide();
   // The rest of the drag, up to its release, does nothing.
-  if (gesture_ != Gesture::None)
-    gesture_ = Gesture::Ignored;
+  if (gesture_ != Gesture::kNone)
+    gesture_ = Gesture::kIgnored;
   escape_->setEnabled(false);
 }
 

@@ -121,12 +121,12 @@ class TForm1 : public QWidget {
  private:
   // What a right-button press started, decided by where it was and the keys held.
   enum class Gesture {
-    None,
-    Pick,       // a click on a tile or a cell picks the brush; a move elsewhere makes it a stroke
-    Stroke,     // painting along the pointer's path
-    Rectangle,  // Shift: an outline while dragged, filled at the release
-    Fill,       // Ctrl: a flood fill at the release over the press cell
-    Ignored,    // cancelled by Escape, or moved off a tile or a fill's cell: nothing more
+    kNone,
+    kPick,       // a click on a tile or a cell picks the brush; a move elsewhere makes it a stroke
+    kStroke,     // painting along the pointer's path
+    kRectangle,  // Shift: an outline while dragged, filled at the release
+    kFill,       // Ctrl: a flood fill at the release over the press cell
+    kIgnored,    // cancelled by Escape, or moved off a tile or a fill's cell: nothing more
   };
   void create_images();
   // Each adds its focusable controls to `tab_order` under their tab positions.
@@ -163,7 +163,7 @@ class TForm1 : public QWidget {
   bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars
   level::TileCode brush_ = level::kWall;
   bool brush_cursor_shown_ = false;
-  Gesture gesture_ = Gesture::None;
+  Gesture gesture_ = Gesture::kNone;
   level::GridPoint press_;       // where the gesture's press was, in grid cells
   int press_tile_ = -1;          // the palette tile pressed, or -1 for a grid cell
   level::GridPoint last_point_;  // where the pointer last was, in grid cells

@@ -170,14 +170,14 @@ MazeBrowser::MazeBrowser(TForm1* form)
     : QWidget(form, Qt::Window),
       form_(form),
       dialogs_{{
-          {this, ui::FileRequest::Kind::Open, "10A image|*"},
-          {this, ui::FileRequest::Kind::Open, "10B image|*"},
-          {this, ui::FileRequest::Kind::Open, "5A image|*"},
-          {this, ui::FileRequest::Kind::Open, "5B image|*"},
+          {this, ui::FileRequest::Kind::kOpen, "10A image|*"},
+          {this, ui::FileRequest::Kind::kOpen, "10B image|*"},
+          {this, ui::FileRequest::Kind::kOpen, "5A image|*"},
+          {this, ui::FileRequest::Kind::kOpen, "5B image|*"},
       }},
       store_dialogs_{{
-          {this, ui::FileRequest::Kind::Save, "10A image|*"},
-          {this, ui::FileRequest::Kind::Save, "10B image|*"},
+          {this, ui::FileRequest::Kind::kSave, "10A image|*"},
+          {this, ui::FileRequest::Kind::kSave, "10B image|*"},
       }} {
   // Closing the main window ends the program, whether or not this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);

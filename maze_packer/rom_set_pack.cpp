@@ -200,11 +200,11 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
   std::vector<bool> replaced(rom::kMazeCount + 1);
   for (const Replacement& r : replacements) {
     if (!rom::bank_of(r.maze)) {
-      return PackFailure{PackProblem::MazeNumber, r.maze,
+      return PackFailure{PackProblem::kMazeNumber, r.maze,
                          "maze " + std::to_string(r.maze) + " is not 1 to 117"};
     }
     if (replaced[static_cast<std::size_t>(r.maze)]) {
-      return PackFailure{PackProblem::RepeatedMaze, r.maze,
+      return PackFailure{PackProblem::kRepeatedMaze, r.maze,
                          "maze " + std::to_string(r.maze) + " is given twice"};
     }
     replaced[static_cast<std::size_t>(r.maze)] = true;
@@ -216,7 +216,7 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
           *offset % rom::kSlotSize == 0 && *offset / rom::kSlotSize < rom::kSlotCount
               ? "slot " + std::to_string(*offset / rom::kSlotSize)
               : "offset 0x" + hex(*offset, 4);
-      return PackFailure{PackProblem::InMazePair, r.maze,
+      return PackFailure{PackProblem::kInMazePair, r.maze,
                          "maze " + std::to_string(r.maze) + ": its directory entry " +
                              hex(entry, 8) + " points into 5A/5B (" + where +
                              "), and the game would go on reading it there, since a packed "
@@ -230,7 +230,7 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
     const Replacement& r = replacements[i];
     EncodeResult encoded = encode_maze_stream(r.level.cells);
     if (!encoded) {
-      return PackFailure{PackProblem::NotATile, r.maze,
+      return PackFailure{PackProblem::kNotATile, r.maze,
                          "maze " + std::to_string(r.maze) + ": " + encoded.error().message()};
     }
     NewRecord record{i, r.maze, {}, encoded.value().stream.size()};
@@ -267,7 +267,7 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
     for (const Replacement& r : replacements) {
       std::size_t entry = rom::directory_entry_offset(r.maze);
       if (entry + 3 >= extent.first && entry + 2 < extent.end) {
-        return PackFailure{PackProblem::EntryInRecord, r.maze,
+        return PackFailure{PackProblem::kEntryInRecord, r.maze,
                            "maze " + std::to_string(r.maze) + ": its directory entry lies in the " +
                                "record of maze " + std::to_string(maze) +
                                ", which would change with it"};
@@ -314,7 +314,7 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
     packed.banks.push_back(space);
   }
   if (!shortfalls.empty())
-    return PackFailure{PackProblem::NoRoom, 0, shortfalls};
+    return PackFailure{PackProblem::kNoRoom, 0, shortfalls};
 
   packed.program = program;
   for (const NewRecord& record : records) {

@@ -57,18 +57,18 @@ struct PackedSet {
 };
 
 enum class PackProblem {
-  MazeNumber,     // a number outside 1 to 117
-  RepeatedMaze,   // one number given twice
-  NotATile,       // a level cell above 63
-  InMazePair,     // the maze's entry points into 5A/5B
-  EntryInRecord,  // the maze's entry lies in a kept maze's record, which would change with it
-  NoRoom,         // a bank's new records do not fit in its freed bytes
+  kMazeNumber,     // a number outside 1 to 117
+  kRepeatedMaze,   // one number given twice
+  kNotATile,       // a level cell above 63
+  kInMazePair,     // the maze's entry points into 5A/5B
+  kEntryInRecord,  // the maze's entry lies in a kept maze's record, which would change with it
+  kNoRoom,         // a bank's new records do not fit in its freed bytes
 };
 
 struct PackFailure {
   PackProblem problem;
-  int maze = 0;         // the maze refused; 0 for NoRoom
-  std::string message;  // for the user; NoRoom names each bank, the bytes needed and free
+  int maze = 0;         // the maze refused; 0 for kNoRoom
+  std::string message;  // for the user; kNoRoom names each bank, the bytes needed and free
 };
 
 using PackResult = rom::Result<PackedSet, PackFailure>;

@@ -9,7 +9,7 @@ namespace ui {
 namespace {
 
 std::optional<QString> ask_with_qt_dialog(const FileRequest& request) {
-  bool open = request.kind == FileRequest::Kind::Open;
+  bool open = request.kind == FileRequest::Kind::kOpen;
   QFileDialog dialog(request.parent);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);

@@ -14,7 +14,7 @@ class QWidget;
 namespace ui {
 
 struct FileRequest {
-  enum class Kind { Open, Save };
+  enum class Kind { kOpen, kSave };
   Kind kind;
   QWidget* parent;
   QString filter;        // in Qt's form: "Level file (*.lvl)"

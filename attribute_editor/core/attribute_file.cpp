@@ -42,7 +42,7 @@ std::vector<AttributeFault> attribute_file_faults(std::span<const std::uint8_t> 
     std::string size = bytes.size() > kAttributeFileSize
                            ? "more than " + std::to_string(kAttributeFileSize)
                            : std::to_string(bytes.size());
-    faults.push_back({AttributeFault::Kind::Size, 0,
+    faults.push_back({AttributeFault::Kind::kSize, 0,
                       size + (bytes.size() == 1 ? " byte" : " bytes") + "; an attribute file has " +
                           std::to_string(kAttributeFileSize)});
   }
@@ -50,7 +50,7 @@ std::vector<AttributeFault> attribute_file_faults(std::span<const std::uint8_t> 
     const AttributeBox& box = kAttributeBoxes[n];
     if (bytes[n] == NoChoice || bytes[n] < box.items.size())
       continue;
-    faults.push_back({AttributeFault::Kind::NotAPosition, n,
+    faults.push_back({AttributeFault::Kind::kNotAPosition, n,
                       "byte " + std::to_string(n) + " (" + box_name(box.caption) + ") is " +
                           std::to_string(bytes[n]) + "; its list has positions 0 to " +
                           std::to_string(box.items.size() - 1) + ", and " +

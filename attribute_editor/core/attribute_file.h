@@ -33,11 +33,11 @@ AttributeFile parse_attribute_file(std::span<const std::uint8_t> bytes);
 // What keeps bytes from being an attribute file that the editor can show.
 struct AttributeFault {
   enum class Kind {
-    Size,          // not exactly 24 bytes
-    NotAPosition,  // a byte that is neither a position of its box's list nor NoChoice
+    kSize,          // not exactly 24 bytes
+    kNotAPosition,  // a byte that is neither a position of its box's list nor NoChoice
   };
   Kind kind;
-  std::size_t byte = 0;  // for NotAPosition: which byte, 0 to 23
+  std::size_t byte = 0;  // for kNotAPosition: which byte, 0 to 23
   std::string text;      // for the user, without the file's name or a full stop
 };
 

@@ -181,7 +181,7 @@ TEST(AttributeFileFaults, EveryByteTakesItsListsPositionsAndNoChoiceOnly) {
         file[byte] = static_cast<std::uint8_t>(value);
         auto faults = attributes::attribute_file_faults(file);
         ASSERT_EQ(faults.size(), 1u) << value;
-        EXPECT_EQ(faults[0].kind, attributes::AttributeFault::Kind::NotAPosition);
+        EXPECT_EQ(faults[0].kind, attributes::AttributeFault::Kind::kNotAPosition);
         EXPECT_EQ(faults[0].byte, byte);
       }
     }

@@ -260,7 +260,7 @@ TEST_F(Herowright, CancelWritesNothing) {
   window_.choose({1, "Insane"});
   window_.click_save(std::nullopt);
   ASSERT_EQ(window_.requests.size(), 1u) << "the dialog was shown";
-  EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::Save);
+  EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::kSave);
   EXPECT_EQ(window_.requests[0].filter, "Attribute File (*.atr)");
   EXPECT_EQ(test_support::read_file(name), before);
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{"heroes.atr"});
@@ -644,7 +644,7 @@ TEST_F(Herowright, CtrlOAsksForAnAttributeFileAndRemembersTheName) {
   window_.box(5)->lineEdit()->setFocus();
   window_.press_open(std::nullopt);
   ASSERT_EQ(window_.requests.size(), 1u) << "the dialog was shown";
-  EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::Open);
+  EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::kOpen);
   EXPECT_EQ(window_.requests[0].filter, "Attribute File (*.atr)");
   const attributes::AttributeFile chosen = window_.form.selection();
   EXPECT_EQ(Bytes(chosen.begin(), chosen.end()), file_of({{0, 6}})) << "a cancel changes nothing";

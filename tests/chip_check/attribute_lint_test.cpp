@@ -39,10 +39,12 @@ TEST(AttributeLint, EachFaultIsOneWarningOfItsKind) {
   const Case cases[] = {
       {"nothing chosen", no_choice(), {}},
       {"choices at the ends of their lists", chosen, {}},
-      {"two bytes beyond their lists", two_bad, {LintKind::NotAPosition, LintKind::NotAPosition}},
-      {"short, with a bad armor byte", short_and_bad, {LintKind::FileSize, LintKind::NotAPosition}},
-      {"one byte long", no_choice(25), {LintKind::FileSize}},
-      {"a level file's size", no_choice(1003), {LintKind::FileSize}},
+      {"two bytes beyond their lists", two_bad, {LintKind::kNotAPosition, LintKind::kNotAPosition}},
+      {"short, with a bad armor byte",
+       short_and_bad,
+       {LintKind::kFileSize, LintKind::kNotAPosition}},
+      {"one byte long", no_choice(25), {LintKind::kFileSize}},
+      {"a level file's size", no_choice(1003), {LintKind::kFileSize}},
   };
   for (const Case& c : cases) {
     std::vector<LintKind> kinds;
@@ -65,7 +67,7 @@ TEST(AttributeLint, TheNameTellsAnAttributeFileFromALevel) {
                                     {"atr", heroes}}) {
     auto warnings = chip_check::lint_file(name, bytes);
     ASSERT_FALSE(warnings.empty()) << name;
-    EXPECT_EQ(warnings[0].kind, LintKind::FileSize) << name;
+    EXPECT_EQ(warnings[0].kind, LintKind::kFileSize) << name;
   }
 }
 

@@ -133,11 +133,11 @@ TEST_F(HandMadePatch, DecodesFieldByField) {
     std::size_t data_offset;
   };
   const Expected expected[] = {
-      {BpsKind::SourceRead, 4, 0, 0, 0},
-      {BpsKind::TargetRead, 2, 0, 0, 140},  // after magic, sizes, metadata and its own code
-      {BpsKind::SourceCopy, 3, 5, 5, 0},
-      {BpsKind::SourceCopy, 2, -8, 0, 0},  // the source cursor stood at 8 after the copy
-      {BpsKind::TargetCopy, 3, 1, 1, 0},
+      {BpsKind::kSourceRead, 4, 0, 0, 0},
+      {BpsKind::kTargetRead, 2, 0, 0, 140},  // after magic, sizes, metadata and its own code
+      {BpsKind::kSourceCopy, 3, 5, 5, 0},
+      {BpsKind::kSourceCopy, 2, -8, 0, 0},  // the source cursor stood at 8 after the copy
+      {BpsKind::kTargetCopy, 3, 1, 1, 0},
   };
   ASSERT_EQ(p.actions.size(), std::size(expected));
   for (std::size_t i = 0; i < p.actions.size(); ++i) {
@@ -157,9 +157,9 @@ TEST_F(HandMadePatch, AppliesToTheTargetItDescribes) {
 
 TEST(BpsApply, OverlappingTargetCopyRepeatsWhatItHasJustWritten) {
   Bytes body = header(0, 9);
-  action(body, BpsKind::TargetRead, 2);
+  action(body, BpsKind::kTargetRead, 2);
   body.insert(body.end(), {'a', 'b'});
-  action(body, BpsKind::TargetCopy, 7);
+  action(body, BpsKind::kTargetCopy, 7);
   chip_check::append_signed_varint(body, 0);
   Bytes target = text("ababababa");
   auto applied =
@@ -270,9 +270,9 @@ TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
     std::size_t from;  // where the matching bytes come from, in the source or the target
   };
   const Case cases[] = {
-      {"source_at_the_same_offset", BpsKind::SourceRead, 20000},
-      {"source_elsewhere", BpsKind::SourceCopy, 1001},
-      {"earlier_in_the_target", BpsKind::TargetCopy, 503},
+      {"source_at_the_same_offset", BpsKind::kSourceRead, 20000},
+      {"source_elsewhere", BpsKind::kSourceCopy, 1001},
+      {"earlier_in_the_target", BpsKind::kTargetCopy, 503},
   };
   constexpr std::size_t kAt = 20000;     // after this many unmatched bytes
   constexpr std::size_t kLength = 8000;  // the matching bytes
@@ -280,7 +280,7 @@ TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
     SCOPED_TRACE(c.name);
     const Bytes source = random_bytes(32768, 11);
     Bytes target = random_bytes(kAt, 12);
-    const Bytes& origin = c.kind == BpsKind::TargetCopy ? target : source;
+    const Bytes& origin = c.kind == BpsKind::kTargetCopy ? target : source;
     Bytes copied(origin.begin() + static_cast<long>(c.from),
                  origin.begin() + static_cast<long>(c.from + kLength));
     target.insert(target.end(), copied.begin(), copied.end());
@@ -303,7 +303,7 @@ TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
         found = true;
         EXPECT_EQ(a.kind, c.kind);
         EXPECT_EQ(a.length, kLength);
-        EXPECT_EQ(c.kind == BpsKind::SourceRead ? written : a.from, c.from);
+        EXPECT_EQ(c.kind == BpsKind::kSourceRead ? written : a.from, c.from);
       }
       written += a.length;
     }
@@ -347,7 +347,7 @@ TEST_F(BpsRefusal, AWrongOriginalIsRefusedWithTheExpectedAndTheFoundCrc) {
   auto applied = chip_check::apply_bps(wrong, patch_);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->problem, BpsProblem::SourceChecksum);
+  EXPECT_EQ(failed->problem, BpsProblem::kSourceChecksum);
   EXPECT_EQ(failed->expected, chip_check::crc32(source_));
   EXPECT_EQ(failed->found, chip_check::crc32(wrong));
   std::string message = chip_check::describe(*failed);
@@ -361,7 +361,7 @@ TEST_F(BpsRefusal, AnOriginalOfAnotherSizeIsRefused) {
   auto applied = chip_check::apply_bps(shorter, patch_);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->problem, BpsProblem::SourceSize);
+  EXPECT_EQ(failed->problem, BpsProblem::kSourceSize);
   EXPECT_EQ(failed->expected, source_.size());
   EXPECT_EQ(failed->found, shorter.size());
 }
@@ -370,7 +370,7 @@ TEST_F(BpsRefusal, AnOriginalThatIsAlreadyPatchedIsToldApart) {
   auto applied = chip_check::apply_bps(target_, patch_);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
-  EXPECT_EQ(failed->problem, BpsProblem::AlreadyApplied);
+  EXPECT_EQ(failed->problem, BpsProblem::kAlreadyApplied);
 }
 
 TEST_F(BpsRefusal, AnyChangedByteIsCaughtByThePatchChecksum) {
@@ -380,7 +380,7 @@ TEST_F(BpsRefusal, AnyChangedByteIsCaughtByThePatchChecksum) {
     auto applied = chip_check::apply_bps(source_, damaged);
     const BpsFailure* failed = failure_of(applied);
     ASSERT_NE(failed, nullptr) << at;
-    EXPECT_EQ(failed->problem, at < 4 ? BpsProblem::NotBps : BpsProblem::PatchChecksum) << at;
+    EXPECT_EQ(failed->problem, at < 4 ? BpsProblem::kNotBps : BpsProblem::kPatchChecksum) << at;
   }
 }
 
@@ -437,11 +437,11 @@ std::vector<Malformed> malformed_patches() {
 
   // The magic, three one-byte sizes and the footer.
   cases.push_back(
-      {"shorter_than_any_patch", Bytes(18, 0x80), BpsProblem::TooShort, 19, 18, 0, {"18", "19"}});
+      {"shorter_than_any_patch", Bytes(18, 0x80), BpsProblem::kTooShort, 19, 18, 0, {"18", "19"}});
   Bytes wrong_magic = header(8, 1);
   wrong_magic[3] = '2';
-  action(wrong_magic, BpsKind::SourceRead, 1);
-  cases.push_back({"wrong_magic", sealed(wrong_magic), BpsProblem::NotBps, 0, 0, 0, {"BPS1"}});
+  action(wrong_magic, BpsKind::kSourceRead, 1);
+  cases.push_back({"wrong_magic", sealed(wrong_magic), BpsProblem::kNotBps, 0, 0, 0, {"BPS1"}});
 
   Bytes damaged = sealed(header(8, 1));
   damaged[5] ^= 1;
@@ -452,7 +452,7 @@ std::vector<Malformed> malformed_patches() {
   const std::uint32_t actual = chip_check::crc32(std::span(damaged).first(damaged.size() - 4));
   cases.push_back({"patch_checksum_wrong",
                    damaged,
-                   BpsProblem::PatchChecksum,
+                   BpsProblem::kPatchChecksum,
                    stored,
                    actual,
                    damaged.size() - 4,
@@ -461,16 +461,16 @@ std::vector<Malformed> malformed_patches() {
   Bytes long_number = text("BPS1");
   long_number.insert(long_number.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80});
   cases.push_back(
-      {"number_of_nine_bytes", sealed(long_number), BpsProblem::NumberTooLarge, 0, 0, 4, {"4"}});
+      {"number_of_nine_bytes", sealed(long_number), BpsProblem::kNumberTooLarge, 0, 0, 4, {"4"}});
 
   Bytes unended = text("BPS1");
   unended.insert(unended.end(), {0x88, 0x00, 0x00});
   cases.push_back(
-      {"number_runs_into_footer", sealed(unended), BpsProblem::Truncated, 0, 0, 5, {"5"}});
+      {"number_runs_into_footer", sealed(unended), BpsProblem::kTruncated, 0, 0, 5, {"5"}});
 
   cases.push_back({"huge_target",
                    sealed(header(8, std::uint64_t{1} << 40)),
-                   BpsProblem::TargetTooLarge,
+                   BpsProblem::kTargetTooLarge,
                    chip_check::kMaxPatchTarget,
                    std::uint64_t{1} << 40,
                    5,
@@ -478,97 +478,97 @@ std::vector<Malformed> malformed_patches() {
 
   Bytes metadata = header(8, 1);
   metadata.back() = 0x80 + 100;  // the metadata size: 100 bytes, and none follow
-  cases.push_back({"metadata_past_end", sealed(metadata), BpsProblem::Truncated, 0, 0, 6, {"6"}});
+  cases.push_back({"metadata_past_end", sealed(metadata), BpsProblem::kTruncated, 0, 0, 6, {"6"}});
 
   // Actions begin at byte 7, after the magic and three one-byte sizes.
   Bytes over_target = header(8, 4);
-  action(over_target, BpsKind::SourceRead, 5);
+  action(over_target, BpsKind::kSourceRead, 5);
   cases.push_back({"action_past_target",
                    sealed(over_target),
-                   BpsProblem::PastTargetEnd,
+                   BpsProblem::kPastTargetEnd,
                    4,
                    5,
                    7,
                    {"4", "5", "7"}});
 
   Bytes over_source = header(8, 10);
-  action(over_source, BpsKind::SourceRead, 10);
+  action(over_source, BpsKind::kSourceRead, 10);
   cases.push_back({"source_read_past_source",
                    sealed(over_source),
-                   BpsProblem::PastSourceEnd,
+                   BpsProblem::kPastSourceEnd,
                    8,
                    10,
                    7,
                    {"8", "10", "7"}});
 
   Bytes before_source = header(8, 2);
-  action(before_source, BpsKind::SourceCopy, 2);
+  action(before_source, BpsKind::kSourceCopy, 2);
   chip_check::append_signed_varint(before_source, -1);
   cases.push_back({"source_copy_before_start",
                    sealed(before_source),
-                   BpsProblem::PastSourceEnd,
+                   BpsProblem::kPastSourceEnd,
                    8,
                    1,
                    7,
                    {"8", "1", "7"}});
 
   Bytes after_source = header(8, 4);
-  action(after_source, BpsKind::SourceCopy, 4);
+  action(after_source, BpsKind::kSourceCopy, 4);
   chip_check::append_signed_varint(after_source, 6);
   cases.push_back({"source_copy_past_end",
                    sealed(after_source),
-                   BpsProblem::PastSourceEnd,
+                   BpsProblem::kPastSourceEnd,
                    8,
                    10,
                    7,
                    {"8", "10", "7"}});
 
   Bytes nothing_written = header(8, 2);
-  action(nothing_written, BpsKind::TargetCopy, 2);
+  action(nothing_written, BpsKind::kTargetCopy, 2);
   chip_check::append_signed_varint(nothing_written, 0);
   cases.push_back({"target_copy_of_nothing",
                    sealed(nothing_written),
-                   BpsProblem::TargetNotYetWritten,
+                   BpsProblem::kTargetNotYetWritten,
                    0,
                    0,
                    7,
                    {"0", "7"}});
 
   Bytes ahead = header(8, 6);
-  action(ahead, BpsKind::TargetRead, 2);
+  action(ahead, BpsKind::kTargetRead, 2);
   ahead.insert(ahead.end(), {'x', 'y'});
-  action(ahead, BpsKind::TargetCopy, 4);
+  action(ahead, BpsKind::kTargetCopy, 4);
   chip_check::append_signed_varint(ahead, 2);
   cases.push_back({"target_copy_from_ahead",
                    sealed(ahead),
-                   BpsProblem::TargetNotYetWritten,
+                   BpsProblem::kTargetNotYetWritten,
                    2,
                    0,
                    10,
                    {"2", "10"}});
 
   Bytes cut_read = header(8, 5);
-  action(cut_read, BpsKind::TargetRead, 5);
+  action(cut_read, BpsKind::kTargetRead, 5);
   cut_read.insert(cut_read.end(), {'x', 'y'});
   cases.push_back(
-      {"target_read_into_footer", sealed(cut_read), BpsProblem::Truncated, 0, 0, 7, {"7"}});
+      {"target_read_into_footer", sealed(cut_read), BpsProblem::kTruncated, 0, 0, 7, {"7"}});
 
   Bytes short_of_target = header(8, 8);
-  action(short_of_target, BpsKind::SourceRead, 4);
+  action(short_of_target, BpsKind::kSourceRead, 4);
   cases.push_back({"actions_end_early",
                    sealed(short_of_target),
-                   BpsProblem::TargetIncomplete,
+                   BpsProblem::kTargetIncomplete,
                    8,
                    4,
                    8,
                    {"8", "4"}});
 
   Bytes wrong_result = header(8, 4);
-  action(wrong_result, BpsKind::SourceRead, 4);
+  action(wrong_result, BpsKind::kSourceRead, 4);
   const std::uint32_t abcd = chip_check::crc32(text("ABCD"));
   cases.push_back({"result_not_the_target",
                    sealed(wrong_result),
-                   BpsProblem::TargetChecksum,
+                   BpsProblem::kTargetChecksum,
                    0,
                    abcd,
                    0,

@@ -157,12 +157,12 @@ TEST_F(Editing, EachKeyReachesItsCommandWhicheverControlHasTheFocus) {
       {"Ctrl+O asks for a level file to load", "CheckBox1", Qt::Key_O, Qt::ControlModifier, [] {},
        [&] {
          ASSERT_EQ(requests_.size(), 1u);
-         EXPECT_EQ(requests_[0], ui::FileRequest::Kind::Open);
+         EXPECT_EQ(requests_[0], ui::FileRequest::Kind::kOpen);
        }},
       {"Ctrl+S asks for a name to save under", "ScrollBar2", Qt::Key_S, Qt::ControlModifier, [] {},
        [&] {
          ASSERT_EQ(requests_.size(), 1u);
-         EXPECT_EQ(requests_[0], ui::FileRequest::Kind::Save);
+         EXPECT_EQ(requests_[0], ui::FileRequest::Kind::kSave);
        }},
       {"Ctrl+N clears", "BitBtn2", Qt::Key_N, Qt::ControlModifier, [&] { load_busy_level(); },
        [&] {

@@ -139,7 +139,7 @@ TEST_F(SamplePack, EachMazeInTurnByAnotherThatFits) {
     auto result = packer::pack_mazes(set_->program, std::span(&replacement, 1));
     if (n == tools::kGarbledMaze || chosen == 0) {
       ASSERT_FALSE(result.ok());
-      EXPECT_EQ(result.error().problem, PackProblem::NoRoom);
+      EXPECT_EQ(result.error().problem, PackProblem::kNoRoom);
       continue;
     }
     ASSERT_TRUE(result.ok()) << result.error().message;
@@ -182,7 +182,7 @@ TEST_F(SamplePack, AGarbledMazeGivesNoSpace) {
   auto refused = packer::pack_mazes(set_->program, std::span(&alone, 1));
   ASSERT_FALSE(refused.ok());
   const auto& failure = refused.error();
-  EXPECT_EQ(failure.problem, PackProblem::NoRoom);
+  EXPECT_EQ(failure.problem, PackProblem::kNoRoom);
   EXPECT_NE(failure.message.find("bank 0x7000 (mazes 107 to 117): the new records need "),
             std::string::npos)
       << failure.message;
@@ -213,25 +213,25 @@ TEST_F(SamplePack, RefusesWhatItCannotPack) {
     std::string message;  // how it starts
   };
   const Case cases[] = {
-      {&set_->program, {{0, level_of(1)}}, PackProblem::MazeNumber, 0, "maze 0 is not 1 to 117"},
+      {&set_->program, {{0, level_of(1)}}, PackProblem::kMazeNumber, 0, "maze 0 is not 1 to 117"},
       {&set_->program,
        {{5, level_of(1)}, {118, level_of(2)}},
-       PackProblem::MazeNumber,
+       PackProblem::kMazeNumber,
        118,
        "maze 118 is not 1 to 117"},
       {&set_->program,
        {{5, level_of(1)}, {6, level_of(2)}, {5, level_of(3)}},
-       PackProblem::RepeatedMaze,
+       PackProblem::kRepeatedMaze,
        5,
        "maze 5 is given twice"},
       {&set_->program,
        {{3, not_a_tile}},
-       PackProblem::NotATile,
+       PackProblem::kNotATile,
        3,
        "maze 3: cell 40 (row 2, column 8) holds 64"},
       {&in_maze_pair,
        {{9, level_of(9)}, {4, level_of(4)}},
-       PackProblem::InMazePair,
+       PackProblem::kInMazePair,
        4,
        "maze 4: its directory entry 00068c00 points into 5A/5B (slot 3)"},
   };
@@ -326,7 +326,7 @@ TEST_F(CraftedPack, SpaceInRunsTooShortIsRefusedWithTheRuns) {
   auto result = packer::pack_mazes(program_, replacements);
   ASSERT_FALSE(result.ok());
   const auto& failure = result.error();
-  EXPECT_EQ(failure.problem, PackProblem::NoRoom);
+  EXPECT_EQ(failure.problem, PackProblem::kNoRoom);
   EXPECT_EQ(failure.message, "bank 0x0000 (mazes 1 to 17): the new records need " +
                                  std::to_string(c + record_size(small)) + " bytes and " +
                                  std::to_string(2 * (c - 1)) + " are free, in 2 runs of at most " +
@@ -401,19 +401,19 @@ TEST_F(CraftedPack, AnyLayoutIsPackedAsPromisedOrRefused) {
     auto result = packer::pack_mazes(program_, replacements);
     if (!result) {
       const packer::PackFailure& failure = result.error();
-      EXPECT_TRUE(failure.problem == PackProblem::NoRoom ||
-                  failure.problem == PackProblem::InMazePair ||
-                  failure.problem == PackProblem::EntryInRecord)
+      EXPECT_TRUE(failure.problem == PackProblem::kNoRoom ||
+                  failure.problem == PackProblem::kInMazePair ||
+                  failure.problem == PackProblem::kEntryInRecord)
           << failure.message;
       ++outcomes[failure.problem];
       continue;
     }
-    ++outcomes[PackProblem::MazeNumber];  // standing for a packing done
+    ++outcomes[PackProblem::kMazeNumber];  // standing for a packing done
     ASSERT_TRUE(keeps_its_promises(program_, replacements, result.value()));
   }
   // The rounds reach every outcome, so none of the checks above went unused.
-  EXPECT_GT(outcomes[PackProblem::MazeNumber], 0);
-  EXPECT_GT(outcomes[PackProblem::NoRoom] + outcomes[PackProblem::InMazePair], 0);
+  EXPECT_GT(outcomes[PackProblem::kMazeNumber], 0);
+  EXPECT_GT(outcomes[PackProblem::kNoRoom] + outcomes[PackProblem::kInMazePair], 0);
 }
 
 // Maze 9 is kept, and CHIP_DIG reads its record from the directory, so the entry of maze 70
@@ -426,7 +426,7 @@ TEST_F(CraftedPack, AnEntryAKeptRecordReadsIsNotChanged) {
   ASSERT_LT(rom::directory_entry_offset(70), extent_of(program_, 9).end);
   auto result = packer::pack_mazes(program_, std::span(&one, 1));
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().problem, PackProblem::EntryInRecord);
+  EXPECT_EQ(result.error().problem, PackProblem::kEntryInRecord);
   EXPECT_EQ(
       result.error().message,
       "maze 70: its directory entry lies in the record of maze 9, which would change with it");

@@ -16,21 +16,21 @@
 
 namespace test_support {
 
-enum class Way { InProcess, Program };
+enum class Way { kInProcess, kProgram };
 
 inline auto both_ways() {
-  return ::testing::Values(Way::InProcess, Way::Program);
+  return ::testing::Values(Way::kInProcess, Way::kProgram);
 }
 
 inline std::string way_name(const ::testing::TestParamInfo<Way>& info) {
-  return info.param == Way::InProcess ? "InProcess" : "Program";
+  return info.param == Way::kInProcess ? "InProcess" : "Program";
 }
 
 // One run fed `input`: `dialogue` in this process, or the built program `name` in `dir`.
 inline ProgramRun run_one_way(Way way, int (*dialogue)(std::istream&, std::ostream&),
                               const std::string& name, const std::string& input,
                               const std::filesystem::path& dir) {
-  if (way == Way::Program)
+  if (way == Way::kProgram)
     return run_program(built_program(name), input, dir);
   std::istringstream in(input);
   std::ostringstream out;
@@ -39,7 +39,7 @@ inline ProgramRun run_one_way(Way way, int (*dialogue)(std::istream&, std::ostre
 }
 
 inline void PrintTo(Way way, std::ostream* os) {
-  *os << (way == Way::InProcess ? "in process" : "the built program");
+  *os << (way == Way::kInProcess ? "in process" : "the built program");
 }
 
 }  // namespace test_support

@@ -50,7 +50,7 @@ TEST(FileDialog, RemembersTheNameLastChosenAndKeepsItOnCancel) {
   ScriptedChooser script{{QString("/levels/a.lvl"), std::nullopt, QString("/levels/b")}, {}};
   ui::ScopedFileChooser scoped(script.chooser());
   QWidget parent;
-  ui::FileDialog dialog(&parent, FileRequest::Kind::Save, "Level file|*.lvl");
+  ui::FileDialog dialog(&parent, FileRequest::Kind::kSave, "Level file|*.lvl");
 
   EXPECT_TRUE(dialog.execute());
   EXPECT_EQ(dialog.file_name(), "/levels/a.lvl");
@@ -64,7 +64,7 @@ TEST(FileDialog, RemembersTheNameLastChosenAndKeepsItOnCancel) {
   EXPECT_EQ(script.asked[1].initial_name, "/levels/a.lvl");
   EXPECT_EQ(script.asked[2].initial_name, "/levels/a.lvl");
   for (const FileRequest& request : script.asked) {
-    EXPECT_EQ(request.kind, FileRequest::Kind::Save);
+    EXPECT_EQ(request.kind, FileRequest::Kind::kSave);
     EXPECT_EQ(request.filter, "Level file (*.lvl)");
     EXPECT_EQ(request.parent, &parent);
   }
@@ -73,21 +73,21 @@ TEST(FileDialog, RemembersTheNameLastChosenAndKeepsItOnCancel) {
 TEST(FileDialog, TwoDialogsRememberSeparately) {
   ScriptedChooser script{{QString("opened.lvl"), QString("saved.lvl"), QString("again.lvl")}, {}};
   ui::ScopedFileChooser scoped(script.chooser());
-  ui::FileDialog open(nullptr, FileRequest::Kind::Open, "Level file|*.lvl");
-  ui::FileDialog save(nullptr, FileRequest::Kind::Save, "Level file|*.lvl");
+  ui::FileDialog open(nullptr, FileRequest::Kind::kOpen, "Level file|*.lvl");
+  ui::FileDialog save(nullptr, FileRequest::Kind::kSave, "Level file|*.lvl");
   ASSERT_TRUE(open.execute());
   ASSERT_TRUE(save.execute());
   ASSERT_TRUE(open.execute());
   EXPECT_EQ(script.asked[1].initial_name, "") << "the save dialog never saw the open's name";
   EXPECT_EQ(script.asked[2].initial_name, "opened.lvl");
-  EXPECT_EQ(script.asked[0].kind, FileRequest::Kind::Open);
-  EXPECT_EQ(script.asked[1].kind, FileRequest::Kind::Save);
+  EXPECT_EQ(script.asked[0].kind, FileRequest::Kind::kOpen);
+  EXPECT_EQ(script.asked[1].kind, FileRequest::Kind::kSave);
 }
 
 TEST(FileDialog, ANameSetWithoutTheDialogIsOfferedNext) {
   ScriptedChooser script{{std::nullopt, QString("/levels/c.lvl")}, {}};
   ui::ScopedFileChooser scoped(script.chooser());
-  ui::FileDialog dialog(nullptr, FileRequest::Kind::Open, "Level file|*.lvl");
+  ui::FileDialog dialog(nullptr, FileRequest::Kind::kOpen, "Level file|*.lvl");
   dialog.set_file_name("given.lvl");
   EXPECT_EQ(dialog.file_name(), "given.lvl");
   EXPECT_TRUE(script.asked.empty()) << "nothing is shown";
@@ -101,7 +101,7 @@ TEST(FileDialog, ANameSetWithoutTheDialogIsOfferedNext) {
 }
 
 TEST(FileDialog, ScopedChoosersNestAndRestore) {
-  ui::FileDialog dialog(nullptr, FileRequest::Kind::Open, "Level file|*.lvl");
+  ui::FileDialog dialog(nullptr, FileRequest::Kind::kOpen, "Level file|*.lvl");
   ui::ScopedFileChooser outer([](const FileRequest&) { return QString("outer"); });
   {
     ui::ScopedFileChooser inner([](const FileRequest&) { return std::nullopt; });
@@ -171,10 +171,11 @@ TEST(FileDialog, RealDialogsTakeAnyNameAndNeverAskBeforeReplacing) {
     QFileDialog::AcceptMode accept;
   };
   const Case cases[] = {
-      {FileRequest::Kind::Open, QString::fromStdString(dir.file("missing.lvl")),
+      {FileRequest::Kind::kOpen, QString::fromStdString(dir.file("missing.lvl")),
        QFileDialog::AcceptOpen},
-      {FileRequest::Kind::Save, QString::fromStdString(existing), QFileDialog::AcceptSave},
-      {FileRequest::Kind::Save, QString::fromStdString(dir.file("plain")), QFileDialog::AcceptSave},
+      {FileRequest::Kind::kSave, QString::fromStdString(existing), QFileDialog::AcceptSave},
+      {FileRequest::Kind::kSave, QString::fromStdString(dir.file("plain")),
+       QFileDialog::AcceptSave},
   };
   for (const Case& c : cases) {
     ui::FileDialog dialog(nullptr, c.kind, "Level file|*.lvl");
@@ -185,7 +186,7 @@ TEST(FileDialog, RealDialogsTakeAnyNameAndNeverAskBeforeReplacing) {
     EXPECT_FALSE(seen.native);
     EXPECT_EQ(seen.mode, QFileDialog::AnyFile) << "open does not insist that the file exists";
     EXPECT_EQ(seen.accept, c.accept);
-    if (c.kind == FileRequest::Kind::Save) {
+    if (c.kind == FileRequest::Kind::kSave) {
       EXPECT_FALSE(seen.asks_before_replacing);
     }
     EXPECT_EQ(seen.filters, QStringList{"Level file (*.lvl)"});
