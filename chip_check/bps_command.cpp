@@ -1,6 +1,5 @@
 // CHIP_CHECK bps: patches that turn one file into another.
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "chip_check/bps.h"
@@ -35,11 +34,12 @@ int bps_apply(Run& run, const std::vector<std::string>& names) {
   rom::Bytes original = run.read(names[0]);
   rom::Bytes patch = run.read(names[1]);
   auto applied = apply_bps(original, patch);
-  if (auto* failed = std::get_if<BpsFailure>(&applied)) {
-    const std::string blamed = input_name(blames_source(failed->problem) ? names[0] : names[1]);
-    run.fail(kExitPatchRefused, blamed + ": " + describe(*failed) + "; nothing written");
+  if (!applied) {
+    const BpsFailure& failed = applied.error();
+    const std::string blamed = input_name(blames_source(failed.problem) ? names[0] : names[1]);
+    run.fail(kExitPatchRefused, blamed + ": " + describe(failed) + "; nothing written");
   }
-  const rom::Bytes& target = std::get<rom::Bytes>(applied);
+  const rom::Bytes& target = applied.value();
   const rom::OutputFile output{output_name, target};
   run.write(std::span(&output, 1));
   if (output_name != kStandardStream) {

@@ -248,9 +248,9 @@ bool blames_source(BpsProblem problem) {
 
 BpsResult<BpsPatch> decode_bps(std::span<const std::uint8_t> patch) {
   auto read = read_header(patch);
-  if (auto* failed = std::get_if<BpsFailure>(&read))
-    return *failed;
-  const Header& header = std::get<Header>(read);
+  if (!read)
+    return read.error();
+  const Header& header = read.value();
   BpsPatch result;
   result.source_size = header.source_size;
   result.target_size = header.target_size;
@@ -270,9 +270,9 @@ BpsResult<BpsPatch> decode_bps(std::span<const std::uint8_t> patch) {
 BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
                                 std::span<const std::uint8_t> patch) {
   auto read = read_header(patch);
-  if (auto* failed = std::get_if<BpsFailure>(&read))
-    return *failed;
-  const Header& header = std::get<Header>(read);
+  if (!read)
+    return read.error();
+  const Header& header = read.value();
   // The whole patch is checked before the source is looked at or a byte is built.
   if (auto failed = walk_actions(patch, header, [](const BpsAction&, std::uint64_t) {})) {
     return *failed;

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "chip_check/bps_format.h"
 #include "rom_common/bytes.h"
+#include "rom_common/result.h"
 
 namespace chip_check {
 
@@ -66,7 +66,7 @@ std::string describe(const BpsFailure& failure);
 bool blames_source(BpsProblem problem);
 
 template <class T>
-using BpsResult = std::variant<T, BpsFailure>;
+using BpsResult = rom::Result<T, BpsFailure>;
 
 // Reads and checks a whole patch: its magic, its own CRC, every field, and every action
 // against the sizes it declares. Gives every field, or the first fault found.

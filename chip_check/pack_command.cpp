@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "chip_check/chip_check.h"
@@ -74,27 +73,28 @@ int run_pack(Run& run, const Options& options) {
   }
 
   packer::PackResult result = packer::pack_mazes(set.program(), replacements);
-  if (auto* failure = std::get_if<packer::PackFailure>(&result)) {
-    switch (failure->problem) {
+  if (!result) {
+    const packer::PackFailure& failure = result.error();
+    switch (failure.problem) {
       case packer::PackProblem::MazeNumber:
       case packer::PackProblem::RepeatedMaze:
-        run.usage("pack", failure->message);
+        run.usage("pack", failure.message);
       case packer::PackProblem::NotATile:
       case packer::PackProblem::InMazePair:
       case packer::PackProblem::EntryInRecord: {
         auto given = std::find_if(named.begin(), named.end(),
-                                  [&](const Named& n) { return n.maze == failure->maze; });
+                                  [&](const Named& n) { return n.maze == failure.maze; });
         std::string file =
-            failure->problem == packer::PackProblem::NotATile
+            failure.problem == packer::PackProblem::NotATile
                 ? input_name(given->path) + ": "
                 : input_name(pair_names[0]) + ", " + input_name(pair_names[1]) + ": ";
-        run.fail(kExitBadInput, file + failure->message + "; nothing written");
+        run.fail(kExitBadInput, file + failure.message + "; nothing written");
       }
       case packer::PackProblem::NoRoom:
-        run.fail(kExitNoRoom, failure->message + "; nothing written");
+        run.fail(kExitNoRoom, failure.message + "; nothing written");
     }
   }
-  const packer::PackedSet& packed = std::get<packer::PackedSet>(result);
+  const packer::PackedSet& packed = result.value();
 
   std::array<rom::Bytes, 2> chips;
   rom::split_rom_pair(packed.program, chips[0], chips[1]);

@@ -37,9 +37,9 @@ rom::RomSet read_rom_set(Run& run, std::span<const std::string> names) {
     chips.push_back({input_name(names[i]), images[i]});
   auto set = names.size() == 4 ? rom::RomSet::from_chips(chips[0], chips[1], &chips[2], &chips[3])
                                : rom::RomSet::from_chips(chips[0], chips[1]);
-  if (auto* problem = std::get_if<std::string>(&set))
-    run.fail(kExitBadInput, *problem);
-  return std::get<rom::RomSet>(std::move(set));
+  if (!set)
+    run.fail(kExitBadInput, set.error());
+  return std::move(set).value();
 }
 
 std::string verdict_text(const rom::SetMaze& maze) {

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <variant>
 #include <vector>
 
 #include "chip_check/bps.h"
@@ -66,8 +65,8 @@ void check_decoded(const chip_check::BpsPatch& patch, std::size_t patch_size) {
 
 void patch_as_given(const Bytes& patch) {
   auto decoded = chip_check::decode_bps(patch);
-  if (auto* ok = std::get_if<chip_check::BpsPatch>(&decoded))
-    check_decoded(*ok, patch.size());
+  if (decoded)
+    check_decoded(decoded.value(), patch.size());
 }
 
 // Bytes that tell their offsets apart. Kept out of the coverage: the loop says nothing about
@@ -84,20 +83,21 @@ void patch_made_consistent(Bytes patch) {
     return;
   fix_patch_crc(patch);
   auto decoded = chip_check::decode_bps(patch);
-  auto* ok = std::get_if<chip_check::BpsPatch>(&decoded);
-  if (ok == nullptr)
+  if (!decoded)
     return;
-  check_decoded(*ok, patch.size());
-  if (ok->source_size > kLargestApplied || ok->target_size > kLargestApplied)
+  const chip_check::BpsPatch& read = decoded.value();
+  check_decoded(read, patch.size());
+  if (read.source_size > kLargestApplied || read.target_size > kLargestApplied)
     return;
 
-  const Bytes source = source_of(ok->source_size);
+  const Bytes source = source_of(read.source_size);
   put_le32(patch, patch.size() - 12, chip_check::crc32(source));
   fix_patch_crc(patch);
   auto applied = chip_check::apply_bps(source, patch);
-  if (auto* target = std::get_if<rom::Bytes>(&applied)) {
-    require(target->size() == ok->target_size, "the result has the declared size");
-    require(chip_check::crc32(*target) == ok->target_crc, "the result has the declared CRC");
+  if (applied) {
+    require(applied.value().size() == read.target_size, "the result has the declared size");
+    require(chip_check::crc32(applied.value()) == read.target_crc,
+            "the result has the declared CRC");
   }
 }
 
@@ -109,10 +109,9 @@ void round_trip(const std::uint8_t* data, std::size_t size) {
   Bytes target(data + 1 + split, data + size);
   rom::Bytes patch = chip_check::create_bps(source, target);
   auto decoded = chip_check::decode_bps(patch);
-  require(std::holds_alternative<chip_check::BpsPatch>(decoded), "a written patch reads back");
+  require(decoded.ok(), "a written patch reads back");
   auto applied = chip_check::apply_bps(source, patch);
-  auto* result = std::get_if<rom::Bytes>(&applied);
-  require(result != nullptr && *result == target, "a written patch gives back its target");
+  require(applied && applied.value() == target, "a written patch gives back its target");
 }
 
 // Bytes that match nothing in particular, the same on every run. Kept out of the coverage.
@@ -136,8 +135,7 @@ void round_trip_after_a_stretch(const std::uint8_t* data, std::size_t size) {
   target.insert(target.end(), source.end() - static_cast<std::ptrdiff_t>(split), source.end());
   rom::Bytes patch = chip_check::create_bps(source, target);
   auto applied = chip_check::apply_bps(source, patch);
-  auto* result = std::get_if<rom::Bytes>(&applied);
-  require(result != nullptr && *result == target, "a patch past a long stretch gives its target");
+  require(applied && applied.value() == target, "a patch past a long stretch gives its target");
 }
 
 }  // namespace

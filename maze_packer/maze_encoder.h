@@ -16,11 +16,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <variant>
 
 #include "level_editor/core/level.h"
 #include "rom_common/bytes.h"
 #include "rom_common/maze_stream.h"
+#include "rom_common/result.h"
 
 namespace packer {
 
@@ -40,19 +40,7 @@ struct UnencodableCell {
   std::string message() const;
 };
 
-class EncodeResult {
- public:
-  EncodeResult(EncodedMaze maze) : state_(std::move(maze)) {}
-  EncodeResult(UnencodableCell refusal) : state_(refusal) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  const EncodedMaze& value() const { return std::get<0>(state_); }
-  const UnencodableCell& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<EncodedMaze, UnencodableCell> state_;
-};
+using EncodeResult = rom::Result<EncodedMaze, UnencodableCell>;
 
 // Encodes the cells with the pattern table that gives the shortest stream among the tables it
 // tries (each fitted to this maze). Refuses a maze with a cell above 63, naming the first one.

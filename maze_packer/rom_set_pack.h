@@ -21,11 +21,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "level_editor/core/level.h"
 #include "rom_common/maze_directory.h"
+#include "rom_common/result.h"
 #include "rom_common/rom_pair.h"
 
 namespace packer {
@@ -71,7 +71,7 @@ struct PackFailure {
   std::string message;  // for the user; NoRoom names each bank, the bytes needed and free
 };
 
-using PackResult = std::variant<PackedSet, PackFailure>;
+using PackResult = rom::Result<PackedSet, PackFailure>;
 
 // Packs the levels into a copy of the 10A/10B pair image (2 x 16384 bytes). Refuses, with
 // nothing built, the first problem found: bad numbers, then mazes whose entries point into

@@ -282,8 +282,8 @@ void RowCoder::solve(std::span<const std::uint8_t> entries) {
 
     // Opcodes that set the last tile: the literal and the pattern opcodes.
     std::int16_t set = next[classes_.of_tile[target_[p]]];
-    auto take = [&](std::size_t e, std::size_t next) {
-      set = std::min(set, cost_[next][entry_class_[e]]);
+    auto take = [&](std::size_t e, std::size_t to) {
+      set = std::min(set, cost_[to][entry_class_[e]]);
     };
     // Shape 0 and shape 2 start with the tile itself; on a "don't care" cell any tile will do.
     auto for_entries_at = [&](int shape, auto&& use) {

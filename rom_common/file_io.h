@@ -18,11 +18,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
-#include <variant>
 #include <vector>
 
 #include "rom_common/bytes.h"
+#include "rom_common/result.h"
 
 namespace rom {
 
@@ -40,22 +39,6 @@ struct IoError {
   // "Is a directory" and the like: the operating system's reason, or the action when the
   // failure is not the operating system's.
   std::string reason() const;
-};
-
-template <class T>
-class Result {
- public:
-  Result(T value) : state_(std::move(value)) {}
-  Result(IoError error) : state_(std::move(error)) {}
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() { return std::get<0>(state_); }
-  const T& value() const { return std::get<0>(state_); }
-  const IoError& error() const { return std::get<1>(state_); }
-
- private:
-  std::variant<T, IoError> state_;
 };
 
 struct Located {

@@ -78,8 +78,8 @@ RomSet::RomSet(RomPair program, std::optional<RomPair> mazes)
     throw std::invalid_argument("a ROM set is a 10A/10B pair and a 5A/5B pair image");
 }
 
-std::variant<RomSet, std::string> RomSet::from_chips(const ChipFile& a10, const ChipFile& b10,
-                                                     const ChipFile* a5, const ChipFile* b5) {
+Result<RomSet, std::string> RomSet::from_chips(const ChipFile& a10, const ChipFile& b10,
+                                               const ChipFile* a5, const ChipFile* b5) {
   if (auto problem = program_chips_problem(a10, b10))
     return *problem;
   RomPair program = RomPair::from_chips(a10.bytes, b10.bytes);

@@ -14,10 +14,10 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "rom_common/maze_directory.h"
+#include "rom_common/result.h"
 #include "rom_common/rom_pair.h"
 
 namespace rom {
@@ -75,9 +75,9 @@ class RomSet {
 
   // From chip images: 10A and 10B, then 5A and 5B or neither. A message naming the file for
   // images of the wrong size, or 5A/5B images whose halves differ.
-  static std::variant<RomSet, std::string> from_chips(const ChipFile& a10, const ChipFile& b10,
-                                                      const ChipFile* a5 = nullptr,
-                                                      const ChipFile* b5 = nullptr);
+  static Result<RomSet, std::string> from_chips(const ChipFile& a10, const ChipFile& b10,
+                                                const ChipFile* a5 = nullptr,
+                                                const ChipFile* b5 = nullptr);
 
   const RomPair& program() const { return program_; }
   const std::optional<RomPair>& mazes() const { return mazes_; }

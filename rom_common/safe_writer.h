@@ -109,6 +109,7 @@ std::optional<Clash> find_clash(std::span<const std::string> inputs,
 
 // Writes all outputs or, as far as the file system allows, none (see above). The error names
 // the output as the user gave it.
+// Nothing on success: with no value to give, an optional error says it plainer than a Result.
 std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
                                       std::span<const std::string> inputs = {});
 

@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
   }
 
   auto built = tools::build_sample_set();
-  if (const auto* error = std::get_if<tools::LayoutError>(&built)) {
-    return fail(error->message);
+  if (!built) {
+    return fail(built.error().message);
   }
-  const tools::SampleSet& set = std::get<tools::SampleSet>(built);
+  const tools::SampleSet& set = built.value();
 
   rom::Bytes chip_a, chip_b;
   rom::split_rom_pair(set.program, chip_a, chip_b);

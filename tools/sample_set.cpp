@@ -662,7 +662,7 @@ std::vector<level::Level> sample_levels() {
   return levels;
 }
 
-std::variant<SampleSet, LayoutError> build_sample_set() {
+rom::Result<SampleSet, LayoutError> build_sample_set() {
   SampleSet set;
   set.levels = sample_levels();
   set.record_offsets.resize(set.levels.size());

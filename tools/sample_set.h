@@ -6,11 +6,10 @@
 
 #include <cstddef>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "level_editor/core/level.h"
-#include "rom_common/file_io.h"
+#include "rom_common/result.h"
 #include "rom_common/rom_pair.h"
 
 namespace tools {
@@ -40,6 +39,6 @@ struct LayoutError {
 
 // Encodes the levels, lays their records out bank by bank after the maze directory and fills
 // the rest. Fails, naming the bank, when a bank's records do not fit in its 4096 bytes.
-std::variant<SampleSet, LayoutError> build_sample_set();
+rom::Result<SampleSet, LayoutError> build_sample_set();
 
 }  // namespace tools

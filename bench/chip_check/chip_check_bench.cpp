@@ -9,7 +9,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "chip_check/bps.h"
@@ -49,8 +48,8 @@ rom::RomPair bench_pair(std::int64_t which) {
 #ifdef DUNMARROW_HAVE_SAMPLE_SET
   if (which == 1) {
     auto set = tools::build_sample_set();
-    if (auto* sample = std::get_if<tools::SampleSet>(&set))
-      return sample->program;
+    if (set)
+      return set.value().program;
   }
 #endif
   (void)which;
@@ -166,9 +165,9 @@ rom::Bytes sample_maze_chip(const std::vector<level::Level>& levels, std::size_t
 // program pair's directory patched, and records of the program pair moved along.
 void add_sample_changes(std::vector<Change>& all) {
   auto set = tools::build_sample_set();
-  auto* sample = std::get_if<tools::SampleSet>(&set);
-  if (sample == nullptr)
+  if (!set)
     return;
+  const tools::SampleSet& sample = set.value();
   const std::vector<level::Level> levels = tools::sample_levels();
 
   rom::Bytes before = sample_maze_chip(levels, 0, 16);
@@ -184,7 +183,7 @@ void add_sample_changes(std::vector<Change>& all) {
   all.push_back({"sample 5A, three mazes replaced", before, sample_maze_chip(edited, 0, 16)});
   all.push_back({"sample 5A, four mazes added", sample_maze_chip(levels, 0, 12), before});
 
-  const rom::RomPair& program = sample->program;
+  const rom::RomPair& program = sample.program;
   rom::Bytes image(program.bytes().begin(), program.bytes().end());
   auto patched = maze_builder::copy_with_directory_patch(program, 16);
   all.push_back({"sample 10A/10B image, directory patch", image,
@@ -255,8 +254,7 @@ void BM_BpsCreateUnrelated(benchmark::State& state) {
   }
   // A figure for a patch that does not give the target back would mean nothing.
   auto applied = chip_check::apply_bps(source, patch);
-  auto* result = std::get_if<rom::Bytes>(&applied);
-  if (result == nullptr || *result != target)
+  if (!applied || applied.value() != target)
     state.SkipWithError("the patch does not turn the source into the target");
   state.counters["patch_bytes"] = static_cast<double>(patch.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));

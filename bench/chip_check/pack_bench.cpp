@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "chip_check/chip_check.h"
@@ -39,7 +38,7 @@ std::vector<packer::Replacement> edited_mazes(const tools::SampleSet& set) {
 }
 
 const tools::SampleSet& sample_set() {
-  static const tools::SampleSet set = std::get<tools::SampleSet>(tools::build_sample_set());
+  static const tools::SampleSet set = tools::build_sample_set().value();
   return set;
 }
 
@@ -48,15 +47,15 @@ void BM_PackInMemory(benchmark::State& state) {
   std::size_t stream_bytes = 0;
   for (auto _ : state) {
     auto result = packer::pack_mazes(sample_set().program, mazes);
-    auto* packed = std::get_if<packer::PackedSet>(&result);
-    if (!packed) {
-      state.SkipWithError(std::get<packer::PackFailure>(result).message.c_str());
+    if (!result) {
+      state.SkipWithError(result.error().message.c_str());
       return;
     }
+    const packer::PackedSet& packed = result.value();
     stream_bytes = 0;
-    for (const packer::PackedMaze& maze : packed->mazes)
+    for (const packer::PackedMaze& maze : packed.mazes)
       stream_bytes += maze.stream_bytes;
-    benchmark::DoNotOptimize(packed->program.bytes().data());
+    benchmark::DoNotOptimize(packed.program.bytes().data());
   }
   state.counters["mazes"] = static_cast<double>(mazes.size());
   state.counters["stream_bytes"] = static_cast<double>(stream_bytes);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <variant>
 #include <vector>
 
 #include "maze_packer/maze_encoder.h"
@@ -17,7 +16,7 @@
 namespace {
 
 const tools::SampleSet& samples() {
-  static const tools::SampleSet set = std::get<tools::SampleSet>(tools::build_sample_set());
+  static const tools::SampleSet set = tools::build_sample_set().value();
   return set;
 }
 

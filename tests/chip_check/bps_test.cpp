@@ -7,7 +7,6 @@
 #include <ostream>
 #include <random>
 #include <string>
-#include <variant>
 
 #include "chip_check/checksums.h"
 #include "maze_builder/chip_make.h"
@@ -61,7 +60,7 @@ void action(Bytes& out, BpsKind kind, std::uint64_t length) {
 }
 
 const BpsFailure* failure_of(const chip_check::BpsResult<Bytes>& result) {
-  return std::get_if<BpsFailure>(&result);
+  return result ? nullptr : &result.error();
 }
 // The failure lives in the result: keep the result.
 const BpsFailure* failure_of(const chip_check::BpsResult<Bytes>&& result) = delete;
@@ -117,8 +116,8 @@ class HandMadePatch : public ::testing::Test {
 
 TEST_F(HandMadePatch, DecodesFieldByField) {
   auto decoded = chip_check::decode_bps(patch_);
-  ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
-  const auto& p = std::get<chip_check::BpsPatch>(decoded);
+  ASSERT_TRUE(decoded.ok());
+  const auto& p = decoded.value();
   EXPECT_EQ(p.source_size, 8u);
   EXPECT_EQ(p.target_size, 14u);
   EXPECT_EQ(p.metadata, metadata_);
@@ -152,8 +151,8 @@ TEST_F(HandMadePatch, DecodesFieldByField) {
 
 TEST_F(HandMadePatch, AppliesToTheTargetItDescribes) {
   auto applied = chip_check::apply_bps(source_, patch_);
-  ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
-  EXPECT_EQ(std::get<Bytes>(applied), target_);
+  ASSERT_TRUE(applied.ok());
+  EXPECT_EQ(applied.value(), target_);
 }
 
 TEST(BpsApply, OverlappingTargetCopyRepeatsWhatItHasJustWritten) {
@@ -165,8 +164,8 @@ TEST(BpsApply, OverlappingTargetCopyRepeatsWhatItHasJustWritten) {
   Bytes target = text("ababababa");
   auto applied =
       chip_check::apply_bps({}, seal(body, chip_check::crc32(Bytes{}), chip_check::crc32(target)));
-  ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
-  EXPECT_EQ(std::get<Bytes>(applied), target);
+  ASSERT_TRUE(applied.ok());
+  EXPECT_EQ(applied.value(), target);
 }
 
 // ---- round trips
@@ -248,14 +247,13 @@ TEST_P(BpsRoundTrip, ApplyingTheCreatedPatchGivesTheTargetByteForByte) {
   const RoundTrip& c = GetParam();
   Bytes patch = chip_check::create_bps(c.source, c.target);
   auto applied = chip_check::apply_bps(c.source, patch);
-  ASSERT_TRUE(std::holds_alternative<Bytes>(applied))
-      << chip_check::describe(std::get<BpsFailure>(applied));
-  EXPECT_TRUE(std::get<Bytes>(applied) == c.target);
+  ASSERT_TRUE(applied.ok()) << chip_check::describe(applied.error());
+  EXPECT_TRUE(applied.value() == c.target);
   EXPECT_LE(patch.size(), c.largest_patch);
 
   auto decoded = chip_check::decode_bps(patch);
-  ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
-  const auto& p = std::get<chip_check::BpsPatch>(decoded);
+  ASSERT_TRUE(decoded.ok());
+  const auto& p = decoded.value();
   EXPECT_EQ(p.source_size, c.source.size());
   EXPECT_EQ(p.target_size, c.target.size());
   EXPECT_EQ(p.metadata, "");
@@ -294,13 +292,13 @@ TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
 
     Bytes patch = chip_check::create_bps(source, target);
     auto applied = chip_check::apply_bps(source, patch);
-    ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
-    EXPECT_TRUE(std::get<Bytes>(applied) == target);
+    ASSERT_TRUE(applied.ok());
+    EXPECT_TRUE(applied.value() == target);
     auto decoded = chip_check::decode_bps(patch);
-    ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
+    ASSERT_TRUE(decoded.ok());
     std::uint64_t written = 0;
     bool found = false;
-    for (const auto& a : std::get<chip_check::BpsPatch>(decoded).actions) {
+    for (const auto& a : decoded.value().actions) {
       if (written == kAt) {
         found = true;
         EXPECT_EQ(a.kind, c.kind);
@@ -318,15 +316,15 @@ TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
 TEST(BpsCreate, CarriesTheMetadataItIsGiven) {
   Bytes patch = chip_check::create_bps(text("old"), text("new"), "maze set 3, by a hobbyist");
   auto decoded = chip_check::decode_bps(patch);
-  ASSERT_TRUE(std::holds_alternative<chip_check::BpsPatch>(decoded));
-  EXPECT_EQ(std::get<chip_check::BpsPatch>(decoded).metadata, "maze set 3, by a hobbyist");
+  ASSERT_TRUE(decoded.ok());
+  EXPECT_EQ(decoded.value().metadata, "maze set 3, by a hobbyist");
   auto applied = chip_check::apply_bps(text("old"), patch);
-  ASSERT_TRUE(std::holds_alternative<Bytes>(applied));
-  EXPECT_EQ(std::get<Bytes>(applied), text("new"));
+  ASSERT_TRUE(applied.ok());
+  EXPECT_EQ(applied.value(), text("new"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, BpsRoundTrip, ::testing::ValuesIn(round_trips()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // ---- refusals
 
@@ -406,8 +404,8 @@ TEST_F(BpsRefusal, ResealedDamageIsRefusedOrGivesTheDeclaredSize) {
       body[at] ^= flip;
       Bytes damaged = seal(body, chip_check::crc32(source_), chip_check::crc32(target_));
       auto applied = chip_check::apply_bps(source_, damaged);
-      if (auto* result = std::get_if<Bytes>(&applied)) {
-        EXPECT_EQ(chip_check::crc32(*result), chip_check::crc32(target_)) << at;
+      if (applied) {
+        EXPECT_EQ(chip_check::crc32(applied.value()), chip_check::crc32(target_)) << at;
       }
     }
   }
@@ -610,6 +608,6 @@ TEST_P(MalformedPatch, IsRefusedForItsFaultWithWhatWasExpectedAndFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Patches, MalformedPatch, ::testing::ValuesIn(malformed_patches()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace

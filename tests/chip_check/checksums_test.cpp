@@ -50,7 +50,7 @@ TEST_P(KnownValues, Crc32AndSha1AreThePublishedOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checksums, KnownValues, ::testing::ValuesIn(kKnown),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // zlib's CRC-32 is an independent implementation of the same code.
 TEST(Crc32, AgreesWithZlibAndContinuesAcrossPieces) {

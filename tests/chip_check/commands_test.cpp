@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"bps_without_verb", {"bps"}},
                       UsageCase{"bps_unknown_verb", {"bps", "merge", "a", "b", "c"}},
                       UsageCase{"bps_apply_short", {"bps", "apply", "a", "b"}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(Help, ListsEveryCommandAndTheExitCodes) {
   Outcome outcome = run({"--help"});
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{1, 0x00068000}, {2, 0x00068400}},
                       0,
                       "117 mazes: 115 decode cleanly, 0 probably garbled, 2 named in 5A/5B"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // Maze 4's entry names slot 3. Without 5A/5B, no verdict of unrelated 10A/10B bytes; with
 // them, the slot's record, and every other maze as before.
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(Mazes, MazesRefused,
                                            PairRefusal{"a_short", 16383, 16384, false},
                                            PairRefusal{"b_long", 16384, 16385, false},
                                            PairRefusal{"halves_differ", 32768, 32768, true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // ---- bps
 

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractRefusal{"missing_5b", {"@10A.bin", "@10B.bin", "@5A.bin", "@none", "@out"}, 3},
         ExtractRefusal{"outdir_is_a_file", {"@10A.bin", "@10B.bin", "@a_file"}, 4},
         ExtractRefusal{"outdir_under_a_missing_folder", {"@10A.bin", "@10B.bin", "@no/out"}, 4}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // All files or none: a failure at any step of the writing leaves no file, and no folder made
 // for them.

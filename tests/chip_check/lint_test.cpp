@@ -121,7 +121,7 @@ TEST_P(Lint, GivesExactlyTheWarningsOfItsFaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Lint, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(LintText, SaysWhatADragonLacksAndWhere) {
   Bytes bytes = clean_level();

@@ -196,6 +196,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {"pack", "@p10A.bin", "@p10B.bin", "@n10A", "@n10B", "4=@mazes/maze_004.lvl"},
                     3,
                     "maze 4: its directory entry 00068c00 points into 5A/5B (slot 3)"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace

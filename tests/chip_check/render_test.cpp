@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenderRefusal{"folder_is_a_file", {"@10A.bin", "@10A.bin", "@a_file"}, 4},
                       RenderRefusal{"missing_folder_above", {"@good.lvl", "@no/such/out.png"}, 4},
                       RenderRefusal{"four_operands", {"@good.lvl", "@a", "@b", "@c"}, 2}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 // A 10A/10B pair with three stored mazes, one in each of three banks, each as 992 literal
 // cells; every other entry reads the erased bytes at 0xFFF of its bank.
@@ -250,16 +251,17 @@ TEST(ContactSheet, NumbersAreSevenPixelsHighAndTellTheMazesApart) {
   using namespace chip_check;
   std::vector<level::Cells> mazes(117);
   IndexedImage sheet = draw_contact_sheet(mazes, 1);
-  std::set<std::vector<std::uint8_t>> labels;
+  using Label = std::array<std::uint8_t, kLabelHeight * kThumbSize>;
+  std::set<Label> labels;
   for (std::size_t i = 0; i < mazes.size(); ++i) {
     std::size_t left = kSheetGap + (i % kSheetColumns) * kSheetCellWidth;
     std::size_t top = kSheetGap + (i / kSheetColumns) * kSheetCellHeight;
-    std::vector<std::uint8_t> label;
+    Label label;
     std::size_t first_row = kLabelHeight, last_row = 0;
     for (std::size_t y = 0; y < kLabelHeight; ++y) {
       for (std::size_t x = 0; x < kThumbSize; ++x) {
         std::uint8_t pixel = sheet.at(left + x, top + y);
-        label.push_back(pixel);
+        label[y * kThumbSize + x] = pixel;
         if (pixel == 15) {
           first_row = std::min(first_row, y);
           last_row = std::max(last_row, y);

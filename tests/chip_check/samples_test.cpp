@@ -46,7 +46,8 @@ TEST_F(SampleSet, MazesListsEveryRecordWhereTheGeneratorPutIt) {
               std::string::npos)
         << line;
     if (!garbled) {
-      std::string stream = " " + std::to_string(set_->record_sizes[index] - 11) + "  Maze";
+      const std::string size = std::to_string(set_->record_sizes[index] - 11);
+      const std::string stream = " " + size + "  Maze";
       EXPECT_NE(line.find(stream), std::string::npos) << line << " wants" << stream;
     }
   }

@@ -133,9 +133,10 @@ TEST_F(Dash, AsAnInputReadsStandardInputOnce) {
     if (!c.out.empty()) {
       EXPECT_EQ(piped.out, c.out);
     }
-    for (const std::string& line : c.lines)
-      EXPECT_NE(("\n" + piped.out).find("\n" + expand(line) + "\n"), std::string::npos)
-          << piped.out;
+    for (const std::string& line : c.lines) {
+      const std::string wanted = expand(line);
+      EXPECT_NE(("\n" + piped.out).find("\n" + wanted + "\n"), std::string::npos) << piped.out;
+    }
     if (c.code >= chip_check::kExitUsage) {
       EXPECT_EQ(piped.out, "");
     }

@@ -364,8 +364,8 @@ TEST_P(BadInputMatrix, EndsAsDocumentedAndWritesOnlyItsOutputs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BadInputMatrix, testing::ValuesIn(all_cases()),
-                         [](const testing::TestParamInfo<MatrixCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<MatrixCase>& test) {
+                           return test.param.name;
                          });
 
 }  // namespace

@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCommit,
                          testing::Values(SignalCase{SIGINT, "SIGINT"},
                                          SignalCase{SIGTERM, "SIGTERM"},
                                          SignalCase{SIGHUP, "SIGHUP"}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SignalCase>& test) {
+                           return std::string(test.param.name);
                          });
 
 // A signal that the program ignores stays ignored: the run goes on and writes the set.

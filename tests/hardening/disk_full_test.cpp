@@ -65,8 +65,8 @@ TEST_P(DiskFull, ReportsNoRoomAndKeepsEveryOldOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DiskFull, testing::ValuesIn(console_programs()),
-                         [](const testing::TestParamInfo<const ConsoleProgram*>& info) {
-                           return info.param->name;
+                         [](const testing::TestParamInfo<const ConsoleProgram*>& test) {
+                           return test.param->name;
                          });
 
 }  // namespace

@@ -163,8 +163,8 @@ TEST_P(SpecialInput, APipeWithAWriterIsReadAsTheFile) {
 
 // CHIP_DIG reads no input but its pair.
 INSTANTIATE_TEST_SUITE_P(Dialogues, SpecialInput, testing::Values(&chip_make(), &chip_hero()),
-                         [](const testing::TestParamInfo<const ConsoleProgram*>& info) {
-                           return info.param->name;
+                         [](const testing::TestParamInfo<const ConsoleProgram*>& test) {
+                           return test.param->name;
                          });
 
 }  // namespace

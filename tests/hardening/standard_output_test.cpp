@@ -84,8 +84,8 @@ TEST_P(StandardOutput, DevStdoutAsAnOutputGoesAfterTheTranscript) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, StandardOutput, testing::ValuesIn(console_programs()),
-                         [](const testing::TestParamInfo<const ConsoleProgram*>& info) {
-                           return info.param->name;
+                         [](const testing::TestParamInfo<const ConsoleProgram*>& test) {
+                           return test.param->name;
                          });
 
 }  // namespace

@@ -46,7 +46,7 @@ QString sample(const char* name) {
 }
 
 const tools::SampleSet& sample_set() {
-  static const tools::SampleSet set = std::get<tools::SampleSet>(tools::build_sample_set());
+  static const tools::SampleSet set = tools::build_sample_set().value();
   return set;
 }
 

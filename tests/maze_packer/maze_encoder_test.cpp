@@ -301,9 +301,9 @@ TEST_P(EncoderRoundTrip, DecodesToTheSameCellsWithAGivenTable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mazes, EncoderRoundTrip, testing::ValuesIn(all_cases()),
-                         [](const testing::TestParamInfo<MazeCase>& info) {
-                           return maze_kinds()[info.param.kind].name + "_" +
-                                  std::to_string(info.param.seed);
+                         [](const testing::TestParamInfo<MazeCase>& test) {
+                           return maze_kinds()[test.param.kind].name + "_" +
+                                  std::to_string(test.param.seed);
                          });
 
 // A cell above 63 would read as a run opcode: refused, naming the first such cell.
@@ -346,8 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCellCase{991, 128,
                     "cell 991 (row 31, column 31) holds 128; a maze cell must be a tile code "
                     "from 0 to 63"}),
-    [](const testing::TestParamInfo<BadCellCase>& info) {
-      return "cell_" + std::to_string(info.param.cell);
+    [](const testing::TestParamInfo<BadCellCase>& test) {
+      return "cell_" + std::to_string(test.param.cell);
     });
 
 TEST(EncoderRefuses, NothingAt63) {

@@ -6,7 +6,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "maze_packer/maze_encoder.h"
@@ -139,13 +138,12 @@ TEST_F(SamplePack, EachMazeInTurnByAnotherThatFits) {
     const Replacement replacement{n, level_of(chosen == 0 ? (n == 1 ? 2 : 1) : chosen)};
     auto result = packer::pack_mazes(set_->program, std::span(&replacement, 1));
     if (n == tools::kGarbledMaze || chosen == 0) {
-      ASSERT_TRUE(std::holds_alternative<packer::PackFailure>(result));
-      EXPECT_EQ(std::get<packer::PackFailure>(result).problem, PackProblem::NoRoom);
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().problem, PackProblem::NoRoom);
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result))
-        << std::get<packer::PackFailure>(result).message;
-    const auto& packed = std::get<packer::PackedSet>(result);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    const auto& packed = result.value();
     ASSERT_TRUE(keeps_its_promises(set_->program, std::span(&replacement, 1), packed));
     ASSERT_EQ(packed.banks.size(), 1u);
     EXPECT_EQ(packed.banks[0].freed, record_size(n));
@@ -166,9 +164,8 @@ TEST_F(SamplePack, ManyMazesAtOnceInEveryBank) {
       replacements.push_back({maze, level_of(bank.first_maze + last - maze)});
   }
   auto result = packer::pack_mazes(set_->program, replacements);
-  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result))
-      << std::get<packer::PackFailure>(result).message;
-  const auto& packed = std::get<packer::PackedSet>(result);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const auto& packed = result.value();
   EXPECT_TRUE(keeps_its_promises(set_->program, replacements, packed));
   ASSERT_EQ(packed.banks.size(), 8u);
   for (const packer::BankSpace& space : packed.banks)
@@ -183,8 +180,8 @@ TEST_F(SamplePack, AGarbledMazeGivesNoSpace) {
   level::Level bare;  // all floor: a short record
   const Replacement alone{117, bare};
   auto refused = packer::pack_mazes(set_->program, std::span(&alone, 1));
-  ASSERT_TRUE(std::holds_alternative<packer::PackFailure>(refused));
-  const auto& failure = std::get<packer::PackFailure>(refused);
+  ASSERT_FALSE(refused.ok());
+  const auto& failure = refused.error();
   EXPECT_EQ(failure.problem, PackProblem::NoRoom);
   EXPECT_NE(failure.message.find("bank 0x7000 (mazes 107 to 117): the new records need "),
             std::string::npos)
@@ -194,9 +191,8 @@ TEST_F(SamplePack, AGarbledMazeGivesNoSpace) {
 
   const std::vector<Replacement> two{{116, bare}, {117, bare}};
   auto result = packer::pack_mazes(set_->program, two);
-  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result))
-      << std::get<packer::PackFailure>(result).message;
-  const auto& packed = std::get<packer::PackedSet>(result);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const auto& packed = result.value();
   EXPECT_TRUE(keeps_its_promises(set_->program, two, packed));
   EXPECT_EQ(packed.banks[0].freed, record_size(116));
   Extent garbled = extent_of(set_->program, 117);
@@ -241,8 +237,8 @@ TEST_F(SamplePack, RefusesWhatItCannotPack) {
   };
   for (const Case& c : cases) {
     auto result = packer::pack_mazes(*c.program, c.replacements);
-    ASSERT_TRUE(std::holds_alternative<packer::PackFailure>(result)) << c.message;
-    const auto& failure = std::get<packer::PackFailure>(result);
+    ASSERT_FALSE(result.ok()) << c.message;
+    const auto& failure = result.error();
     EXPECT_EQ(failure.problem, c.problem) << c.message;
     EXPECT_EQ(failure.maze, c.maze) << c.message;
     EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << failure.message;
@@ -309,9 +305,8 @@ TEST_F(CraftedPack, TheRecordsOfABankGoInWhicheverOrderFitsItsRuns) {
   point(3, 0x800);
   const std::vector<Replacement> replacements{{2, small_a}, {3, small_b}, {4, large}};
   auto result = packer::pack_mazes(program_, replacements);
-  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result))
-      << std::get<packer::PackFailure>(result).message;
-  const auto& packed = std::get<packer::PackedSet>(result);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  const auto& packed = result.value();
   EXPECT_TRUE(keeps_its_promises(program_, replacements, packed));
   EXPECT_EQ(packed.mazes[0].record, 0x400u);
   EXPECT_EQ(packed.mazes[1].record, 0x400u + a);
@@ -329,8 +324,8 @@ TEST_F(CraftedPack, SpaceInRunsTooShortIsRefusedWithTheRuns) {
   point(3, 0x800);
   const std::vector<Replacement> replacements{{2, large}, {3, small}};
   auto result = packer::pack_mazes(program_, replacements);
-  ASSERT_TRUE(std::holds_alternative<packer::PackFailure>(result));
-  const auto& failure = std::get<packer::PackFailure>(result);
+  ASSERT_FALSE(result.ok());
+  const auto& failure = result.error();
   EXPECT_EQ(failure.problem, PackProblem::NoRoom);
   EXPECT_EQ(failure.message, "bank 0x0000 (mazes 1 to 17): the new records need " +
                                  std::to_string(c + record_size(small)) + " bytes and " +
@@ -346,16 +341,14 @@ TEST_F(CraftedPack, ARecordAKeptMazeSharesGivesNothing) {
   point(8, 0x600);
   const Replacement one{7, a};
   auto refused = packer::pack_mazes(program_, std::span(&one, 1));
-  ASSERT_TRUE(std::holds_alternative<packer::PackFailure>(refused));
-  EXPECT_NE(std::get<packer::PackFailure>(refused).message.find(" and 0 are free"),
-            std::string::npos);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().message.find(" and 0 are free"), std::string::npos);
 
   const std::vector<Replacement> both{{7, a}, {8, b}};
   auto result = packer::pack_mazes(program_, both);
-  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result))
-      << std::get<packer::PackFailure>(result).message;
-  EXPECT_TRUE(keeps_its_promises(program_, both, std::get<packer::PackedSet>(result)));
-  EXPECT_EQ(std::get<packer::PackedSet>(result).banks[0].freed, 500u);
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_TRUE(keeps_its_promises(program_, both, result.value()));
+  EXPECT_EQ(result.value().banks[0].freed, 500u);
 }
 
 // Bits 12 to 31 of an entry are kept, whatever they hold.
@@ -451,8 +444,8 @@ TEST_F(CraftedPack, KeepsTheHighBitsOfTheEntry) {
   program_.set_long_word(rom::directory_entry_offset(20), 0xABCDE900);
   const Replacement one{20, scattered(5, 7)};
   auto result = packer::pack_mazes(program_, std::span(&one, 1));
-  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result));
-  const auto& packed = std::get<packer::PackedSet>(result);
+  ASSERT_TRUE(result.ok());
+  const auto& packed = result.value();
   EXPECT_EQ(packed.mazes[0].entry, 0xABCDE900u);
   EXPECT_EQ(packed.program.long_word(rom::directory_entry_offset(20)), 0xABCDE900u);
   EXPECT_TRUE(keeps_its_promises(program_, std::span(&one, 1), packed));

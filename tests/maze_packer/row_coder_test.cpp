@@ -293,9 +293,9 @@ TEST_P(RowCoderAgreement, SolvedCostsAreThoseOfAPlainProgrammeOverTheOfferedMove
 }
 
 INSTANTIATE_TEST_SUITE_P(Mazes, RowCoderAgreement, testing::ValuesIn(mazes()),
-                         [](const testing::TestParamInfo<Maze>& info) {
+                         [](const testing::TestParamInfo<Maze>& test) {
                            std::string name;
-                           for (char ch : info.param.name) {
+                           for (char ch : test.param.name) {
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            }
                            return name;

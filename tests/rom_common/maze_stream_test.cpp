@@ -70,7 +70,10 @@ struct Trace {
 // and literals fill the rest, so a wrong cursor misses 1024 or the byte count.
 Trace isolate(const level::LevelHeader& header, std::size_t start, const Bytes& ops,
               std::size_t end) {
-  Bytes stream(start - rom::kFirstLevelCell, kBackground);
+  // One allocation for the whole stream: GCC 12 at -O3 warns falsely of an insert that grows it.
+  Bytes stream;
+  stream.reserve(start - rom::kFirstLevelCell + ops.size() + rom::kGridCells - end);
+  stream.assign(start - rom::kFirstLevelCell, kBackground);
   stream.insert(stream.end(), ops.begin(), ops.end());
   stream.push_back(0x80);
   stream.insert(stream.end(), rom::kGridCells - end - 1, kBackground);

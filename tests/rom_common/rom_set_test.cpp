@@ -4,7 +4,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <variant>
 
 #include "rom_common/maze_slots.h"
 
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bits 12 to 31 that only resemble CHIP_MAKE's: read as CHIP_DIG reads it.
         EntryCase{"high_byte_set", 0x01068C00, true, false, 0x1C00, true, 1, "10A/10B 0x1c00"},
         EntryCase{"below_the_window", 0x00067C00, true, false, 0x1C00, true, 1, "10A/10B 0x1c00"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& test) { return test.param.name; });
 
 TEST(RomSet, RefusesMazeNumbersOutsideTheDirectory) {
   rom::RomSet set{rom::RomPair(rom::kProgramChipSize)};
@@ -123,12 +122,12 @@ TEST(RomSet, FromChipsNamesTheImageThatIsWrong) {
     }
     auto set = rom::RomSet::from_chips(a10, b10, a5 ? &*a5 : nullptr, b5 ? &*b5 : nullptr);
     if (c.problem.empty()) {
-      ASSERT_TRUE(std::holds_alternative<rom::RomSet>(set)) << std::get<std::string>(set);
-      EXPECT_EQ(std::get<rom::RomSet>(set).mazes().has_value(), c.a5 != nullptr);
+      ASSERT_TRUE(set.ok()) << set.error();
+      EXPECT_EQ(set.value().mazes().has_value(), c.a5 != nullptr);
       continue;
     }
-    ASSERT_TRUE(std::holds_alternative<std::string>(set)) << c.problem;
-    EXPECT_EQ(std::get<std::string>(set).rfind(c.problem, 0), 0u) << std::get<std::string>(set);
+    ASSERT_FALSE(set.ok()) << c.problem;
+    EXPECT_EQ(set.error().rfind(c.problem, 0), 0u) << set.error();
   }
 }
 

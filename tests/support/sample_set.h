@@ -3,7 +3,6 @@
 #pragma once
 
 #include <stdexcept>
-#include <variant>
 
 #include "tools/sample_set.h"
 
@@ -12,9 +11,9 @@ namespace test_support {
 inline const tools::SampleSet& sample_set() {
   static const tools::SampleSet set = [] {
     auto built = tools::build_sample_set();
-    if (auto* failure = std::get_if<tools::LayoutError>(&built))
-      throw std::runtime_error("the sample set cannot be built: " + failure->message);
-    return std::get<tools::SampleSet>(std::move(built));
+    if (!built)
+      throw std::runtime_error("the sample set cannot be built: " + built.error().message);
+    return std::move(built).value();
   }();
   return set;
 }

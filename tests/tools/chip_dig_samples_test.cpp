@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Mazes, ChipDigOnSamples,
                                          DigCase{18, test_support::chip_dig_text::kClean},
                                          DigCase{kGarbledMaze,
                                                  test_support::chip_dig_text::kGarbled}),
-                         [](const testing::TestParamInfo<DigCase>& info) {
-                           return "maze_" + std::to_string(info.param.maze);
+                         [](const testing::TestParamInfo<DigCase>& test) {
+                           return "maze_" + std::to_string(test.param.maze);
                          });
 
 }  // namespace

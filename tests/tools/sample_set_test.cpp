@@ -83,8 +83,8 @@ TEST_F(SampleSetTest, FilesHaveTheirChipAndLevelSizes) {
 // Every build makes the same bytes: the files equal a set made afresh.
 TEST_F(SampleSetTest, FilesAreWhatTheGeneratorMakes) {
   auto built = build_sample_set();
-  ASSERT_TRUE(std::holds_alternative<SampleSet>(built)) << std::get<LayoutError>(built).message;
-  const SampleSet& set = std::get<SampleSet>(built);
+  ASSERT_TRUE(built.ok()) << built.error().message;
+  const SampleSet& set = built.value();
   EXPECT_TRUE(set.program == *program_);
   EXPECT_EQ(test_support::read_file(sample("6A.bin")), set.hero_a);
   EXPECT_EQ(test_support::read_file(sample("6B.bin")), set.hero_b);
