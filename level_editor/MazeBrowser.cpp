@@ -161,9 +161,9 @@ std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names) {
   bool with_mazes = files.size() == 4;
   auto set = rom::RomSet::from_chips(files[k10A], files[k10B], with_mazes ? &files[k5A] : nullptr,
                                      with_mazes ? &files[k5B] : nullptr);
-  if (auto* problem = std::get_if<std::string>(&set))
-    return ui::text_of(*problem);
-  return std::get<rom::RomSet>(std::move(set));
+  if (!set)
+    return ui::text_of(set.error());
+  return std::move(set).value();
 }
 
 MazeBrowser::MazeBrowser(TForm1* form)
@@ -365,11 +365,11 @@ bool MazeBrowser::store_level() {
 
   const packer::Replacement replacement{number, form_->level_on_screen()};
   packer::PackResult packed = packer::pack_mazes(set_->program(), std::span(&replacement, 1));
-  if (auto* failure = std::get_if<packer::PackFailure>(&packed)) {
-    ui::show_error(this, ui::text_of(failure->message));
+  if (!packed) {
+    ui::show_error(this, ui::text_of(packed.error().message));
     return false;
   }
-  const packer::PackedSet& result = std::get<packer::PackedSet>(packed);
+  const packer::PackedSet& result = packed.value();
   rom::Bytes chip_a, chip_b;
   rom::split_rom_pair(result.program, chip_a, chip_b);
   const std::array<rom::OutputFile, 2> outputs = {{

@@ -198,13 +198,13 @@ void add_sample_changes(std::vector<Change>& all) {
     replacements.push_back({maze, level});
   }
   auto packed = packer::pack_mazes(program, replacements);
-  if (auto* set_after = std::get_if<packer::PackedSet>(&packed)) {
-    all.push_back(
-        {"sample 10A/10B image, three mazes edited and packed", image,
-         rom::Bytes(set_after->program.bytes().begin(), set_after->program.bytes().end())});
+  if (packed) {
+    const rom::RomPair& after = packed.value().program;
+    all.push_back({"sample 10A/10B image, three mazes edited and packed", image,
+                   rom::Bytes(after.bytes().begin(), after.bytes().end())});
     rom::Bytes old_a, old_b, new_a, new_b;
     rom::split_rom_pair(program, old_a, old_b);
-    rom::split_rom_pair(set_after->program, new_a, new_b);
+    rom::split_rom_pair(after, new_a, new_b);
     all.push_back({"sample 10A, three mazes edited and packed", old_a, new_a});
   }
   rom::Bytes moved = image;

@@ -371,9 +371,9 @@ TEST_F(Browser, StoreInRomSetPacksTheLevelOnScreenInPlaceOfTheMazeOpened) {
   // Exactly what the packer makes of the level on screen, both chips.
   const packer::Replacement replacement{42, edited};
   auto packed = packer::pack_mazes(before.program(), std::span(&replacement, 1));
-  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(packed));
+  ASSERT_TRUE(packed.ok());
   const rom::RomPair written = read_pair(a, b);
-  EXPECT_EQ(written, std::get<packer::PackedSet>(packed).program);
+  EXPECT_EQ(written, packed.value().program);
 
   // Read back: maze 42 is the level on screen, every other maze as it was.
   rom::RomSet after{written};

@@ -399,16 +399,17 @@ TEST_F(CraftedPack, AnyLayoutIsPackedAsPromisedOrRefused) {
     std::shuffle(replacements.begin(), replacements.end(), random);
 
     auto result = packer::pack_mazes(program_, replacements);
-    if (auto* failure = std::get_if<packer::PackFailure>(&result)) {
-      EXPECT_TRUE(failure->problem == PackProblem::NoRoom ||
-                  failure->problem == PackProblem::InMazePair ||
-                  failure->problem == PackProblem::EntryInRecord)
-          << failure->message;
-      ++outcomes[failure->problem];
+    if (!result) {
+      const packer::PackFailure& failure = result.error();
+      EXPECT_TRUE(failure.problem == PackProblem::NoRoom ||
+                  failure.problem == PackProblem::InMazePair ||
+                  failure.problem == PackProblem::EntryInRecord)
+          << failure.message;
+      ++outcomes[failure.problem];
       continue;
     }
     ++outcomes[PackProblem::MazeNumber];  // standing for a packing done
-    ASSERT_TRUE(keeps_its_promises(program_, replacements, std::get<packer::PackedSet>(result)));
+    ASSERT_TRUE(keeps_its_promises(program_, replacements, result.value()));
   }
   // The rounds reach every outcome, so none of the checks above went unused.
   EXPECT_GT(outcomes[PackProblem::MazeNumber], 0);
@@ -424,19 +425,17 @@ TEST_F(CraftedPack, AnEntryAKeptRecordReadsIsNotChanged) {
   const Replacement one{70, scattered(3, 1)};
   ASSERT_LT(rom::directory_entry_offset(70), extent_of(program_, 9).end);
   auto result = packer::pack_mazes(program_, std::span(&one, 1));
-  ASSERT_TRUE(std::holds_alternative<packer::PackFailure>(result));
-  EXPECT_EQ(std::get<packer::PackFailure>(result).problem, PackProblem::EntryInRecord);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().problem, PackProblem::EntryInRecord);
   EXPECT_EQ(
-      std::get<packer::PackFailure>(result).message,
+      result.error().message,
       "maze 70: its directory entry lies in the record of maze 9, which would change with it");
 
   // A kept maze in 5A/5B has no record here: what CHIP_DIG reads for slot 0 is the directory.
   program_.set_long_word(rom::directory_entry_offset(9), rom::slot_address(0));
   result = packer::pack_mazes(program_, std::span(&one, 1));
-  ASSERT_TRUE(std::holds_alternative<packer::PackedSet>(result))
-      << std::get<packer::PackFailure>(result).message;
-  EXPECT_TRUE(
-      keeps_its_promises(program_, std::span(&one, 1), std::get<packer::PackedSet>(result)));
+  ASSERT_TRUE(result.ok()) << result.error().message;
+  EXPECT_TRUE(keeps_its_promises(program_, std::span(&one, 1), result.value()));
 }
 
 TEST_F(CraftedPack, KeepsTheHighBitsOfTheEntry) {

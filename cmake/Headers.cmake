@@ -1,0 +1,24 @@
+# dunmarrow_headers(TARGET [FOLDERS folder...]): the headers of the target's own source folder (or
+# of the folders given), and no others, on its include path, spelled from the repository's root
+# as in #include "rom_common/rom_pair.h". The include path is a folder of the build tree that
+# holds a link to each source folder under its own path, so a target that includes another
+# folder's header must link that folder's target. Public for a library, private for a program.
+function(dunmarrow_headers target)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  foreach(source ${ARG_FOLDERS})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${source})
+    cmake_path(GET folder PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${root}/${parent})
+    file(CREATE_LINK ${source} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_include_directories(${target} PRIVATE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
