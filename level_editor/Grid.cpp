@@ -545,9 +545,7 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
           gesture_ = Gesture::kIgnored;
       } else if (point != press_) {
         gesture_ = Gesture::kStroke;
-        history_.begin_stroke(brush_);
-        show_change(history_.stroke_to(press_));
-        show_change(history_.stroke_to(point));
+        start_stroke(point);
       }
       break;
     case Gesture::kStroke:
@@ -585,9 +583,7 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
       } else if (point == press_) {
         set_brush(level::editor_cell(MazeCells[level::cell_index(press_)]));
       } else {  // moved off the cell with no move reported in between
-        history_.begin_stroke(brush_);
-        show_change(history_.stroke_to(press_));
-        show_change(history_.stroke_to(point));
+        start_stroke(point);
       }
       break;
     case Gesture::kStroke:
@@ -607,6 +603,13 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
   }
   finish_gesture();
   event->accept();
+}
+
+// A stroke from the press cell, painted there and along the line to `point`.
+void TForm1::start_stroke(level::GridPoint point) {
+  history_.begin_stroke(brush_);
+  show_change(history_.stroke_to(press_));
+  show_change(history_.stroke_to(point));
 }
 
 void TForm1::finish_gesture() {

@@ -142,6 +142,7 @@ class TForm1 : public QWidget {
   // Puts the history's level on screen where `change` says it changed.
   void show_change(const level::Change& change);
   // Ends a right-button gesture as a release would, keeping what a stroke painted.
+  void start_stroke(level::GridPoint point);
   void finish_gesture();
   void cancel_gesture();  // Escape: a stroke's cells put back, the outline gone, no step
   void show_outline(level::GridPoint a, level::GridPoint b);

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 
+#include "bench/level_editor/window_bench.h"
 #include "level_editor/Grid.h"
 #include "level_editor/core/level.h"
 #include "ui_common/application.h"
@@ -21,15 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class PaintCounter : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-  long paints = 0;
-};
+using window_bench::PaintCounter;
 
 bool show(tilewright::TForm1& form) {
   form.show();
@@ -150,9 +143,5 @@ BENCHMARK(BM_UndoLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  auto app = ui::open_application(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return window_bench::run_benchmarks(argc, argv);
 }

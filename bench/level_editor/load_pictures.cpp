@@ -6,6 +6,7 @@
 #include <QTest>
 #include <array>
 
+#include "bench/level_editor/window_bench.h"
 #include "level_editor/Grid.h"
 #include "level_editor/core/level.h"
 #include "ui_common/application.h"
@@ -53,9 +54,5 @@ BENCHMARK(BM_LoadPicturesAndRepaint)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  auto app = ui::open_application(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return window_bench::run_benchmarks(argc, argv);
 }

@@ -10,21 +10,14 @@
 #include <QTest>
 #include <variant>
 
+#include "bench/level_editor/window_bench.h"
 #include "level_editor/Grid.h"
 #include "level_editor/MazeBrowser.h"
 #include "ui_common/application.h"
 
 namespace {
 
-class PaintCounter : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint)
-      ++paints;
-    return QObject::eventFilter(watched, event);
-  }
-  long paints = 0;
-};
+using window_bench::PaintCounter;
 
 const QStringList& sample_names() {
   static const QStringList names{QString(DUNMARROW_SAMPLES) + "/10A.bin",
@@ -82,9 +75,5 @@ BENCHMARK(BM_Thumbnails117)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  auto app = ui::open_application(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return window_bench::run_benchmarks(argc, argv);
 }

@@ -233,34 +233,27 @@ Change EditHistory::cancel_stroke() {
 
 Change EditHistory::undo() {
   end_stroke();
-  Change change;
   if (!can_undo())
-    return change;
-  const Step& step = steps_[--done_];
-  for (std::uint32_t i = 0; i < step.count; ++i) {
-    const CellChange& c = changes_[step.first + i];
-    level_.cells[c.cell] = c.before;
-    change.cells.push_back(c.cell);
-  }
-  if (step.header)
-    set_edited_header(step.header_before);
-  change.header = step.header;
-  return change;
+    return {};
+  return replay(steps_[--done_], false);
 }
 
 Change EditHistory::redo() {
   end_stroke();
-  Change change;
   if (!can_redo())
-    return change;
-  const Step& step = steps_[done_++];
+    return {};
+  return replay(steps_[done_++], true);
+}
+
+Change EditHistory::replay(const Step& step, bool forward) {
+  Change change;
   for (std::uint32_t i = 0; i < step.count; ++i) {
     const CellChange& c = changes_[step.first + i];
-    level_.cells[c.cell] = c.after;
+    level_.cells[c.cell] = forward ? c.after : c.before;
     change.cells.push_back(c.cell);
   }
   if (step.header)
-    set_edited_header(step.header_after);
+    set_edited_header(forward ? step.header_after : step.header_before);
   change.header = step.header;
   return change;
 }

@@ -115,6 +115,8 @@ class EditHistory {
   // Paints `code` into the cells listed, recording each as one step.
   Change paint(const std::vector<std::uint16_t>& cells, TileCode code);
   void paint_point(GridPoint p, Change& change);
+  // Puts the step's cells and header to their state after it (forward) or before it.
+  Change replay(const Step& step, bool forward);
   HeaderBytes edited_header() const;
   void set_edited_header(const HeaderBytes& bytes);
 

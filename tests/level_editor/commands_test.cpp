@@ -14,6 +14,7 @@
 #include "level_editor/Grid.h"
 #include "level_editor/core/header_bits.h"
 #include "rom_common/safe_writer.h"
+#include "tests/level_editor/window_user.h"
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 #include "ui_common/error_box.h"
@@ -100,20 +101,10 @@ class Commands : public ::testing::Test {
 
   TempDir dir_;
   TForm1 form_;
-  std::vector<std::optional<QString>> answers_;
-  std::vector<QString> asked_initial_;
-  std::vector<QString> errors_;
-  ui::ScopedFileChooser chooser_{[this](const ui::FileRequest& request) {
-    asked_initial_.push_back(request.initial_name);
-    std::optional<QString> answer = answers_.empty() ? std::nullopt : answers_.front();
-    if (!answers_.empty())
-      answers_.erase(answers_.begin());
-    return answer;
-  }};
-  ui::ScopedBoxShower boxes_{[this](QMessageBox& box) {
-    EXPECT_EQ(box.icon(), QMessageBox::Critical);
-    errors_.push_back(box.text());
-  }};
+  tilewright_test::ScriptedUser user_;
+  std::vector<std::optional<QString>>& answers_ = user_.answers;
+  std::vector<QString>& asked_initial_ = user_.initial_names;
+  std::vector<QString>& errors_ = user_.errors;
 };
 
 TEST_F(Commands, LoadShowsTheFirst1003BytesWhateverFollows) {

@@ -24,6 +24,7 @@
 
 #include "level_editor/About.h"
 #include "level_editor/Grid.h"
+#include "tests/level_editor/window_user.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui_common/mouse.h"
 #include "ui_common/error_box.h"
@@ -64,15 +65,7 @@ Shown shown(const TForm1& form) {
     s.boxes.push_back(form.check_box(n)->isChecked());
   for (int n = 1; n <= 4; ++n)
     s.bars.push_back(form.scroll_bar(n)->value());
-  for (int k = 0; k < kFirstPaletteImage; ++k) {
-    const QPixmap& picture = form.image(k)->picture();
-    int code = picture.isNull() ? -1 : -2;
-    for (int t = 0; t < level::kTileCount && code == -2; ++t) {
-      if (form.image(kFirstPaletteImage + t)->picture().cacheKey() == picture.cacheKey())
-        code = t;
-    }
-    s.pictures.push_back(code);
-  }
+  s.pictures = tilewright_test::cell_pictures(form);
   return s;
 }
 

@@ -26,6 +26,7 @@
 #include "maze_builder/chip_make.h"
 #include "maze_builder/maze_rom_image.h"
 #include "maze_packer/rom_set_pack.h"
+#include "tests/level_editor/window_user.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_set.h"
@@ -89,17 +90,7 @@ struct Shown {
 };
 
 Shown shown(const TForm1& form) {
-  Shown s{form.level_on_screen(), {}};
-  for (int k = 0; k < kFirstPaletteImage; ++k) {
-    const QPixmap& picture = form.image(k)->picture();
-    int code = picture.isNull() ? -1 : -2;
-    for (int t = 0; t < level::kTileCount && code == -2; ++t) {
-      if (form.image(kFirstPaletteImage + t)->picture().cacheKey() == picture.cacheKey())
-        code = t;
-    }
-    s.pictures.push_back(code);
-  }
-  return s;
+  return {form.level_on_screen(), tilewright_test::cell_pictures(form)};
 }
 
 // The main window shows `level` as Load shows a level file: header bytes 0 to 6 in the
@@ -165,20 +156,10 @@ class Browser : public ::testing::Test {
 
   test_support::TempDir dir_;
   TForm1 form_;
-  std::vector<std::optional<QString>> answers_;
-  std::vector<QString> titles_;
-  std::vector<QString> errors_;
-  ui::ScopedFileChooser chooser_{[this](const ui::FileRequest& request) {
-    titles_.push_back(request.title);
-    std::optional<QString> answer = answers_.empty() ? std::nullopt : answers_.front();
-    if (!answers_.empty())
-      answers_.erase(answers_.begin());
-    return answer;
-  }};
-  ui::ScopedBoxShower boxes_{[this](QMessageBox& box) {
-    EXPECT_EQ(box.icon(), QMessageBox::Critical);
-    errors_.push_back(box.text());
-  }};
+  tilewright_test::ScriptedUser user_;
+  std::vector<std::optional<QString>>& answers_ = user_.answers;
+  std::vector<QString>& titles_ = user_.titles;
+  std::vector<QString>& errors_ = user_.errors;
 };
 
 TEST_F(Browser, CtrlMAsksForTheImagesAndShowsEveryMazeUnderItsNumber) {

@@ -1,0 +1,66 @@
+// What the TILEWRIGHT window tests share: a stand-in for the user at the file dialogs and error
+// boxes, and the tile each grid cell shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPixmap>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "level_editor/Grid.h"
+#include "level_editor/core/tiles.h"
+#include "ui_common/error_box.h"
+#include "ui_common/file_dialog.h"
+#include "ui_common/image.h"
+
+namespace tilewright_test {
+
+// Answers every file dialog with the next of `answers` (none left: the dialog is cancelled) and
+// keeps what each dialog asked and the text of each error box. Lives at a fixed address, as its
+// scopes point at it.
+struct ScriptedUser {
+  ScriptedUser() = default;
+  ScriptedUser(const ScriptedUser&) = delete;
+  ScriptedUser& operator=(const ScriptedUser&) = delete;
+
+  std::vector<std::optional<QString>> answers;
+  std::vector<QString> titles;         // each dialog's caption
+  std::vector<QString> initial_names;  // the name each dialog offered
+  std::vector<QString> errors;
+
+ private:
+  ui::ScopedFileChooser chooser_{[this](const ui::FileRequest& request) {
+    titles.push_back(request.title);
+    initial_names.push_back(request.initial_name);
+    std::optional<QString> answer = answers.empty() ? std::nullopt : answers.front();
+    if (!answers.empty())
+      answers.erase(answers.begin());
+    return answer;
+  }};
+  ui::ScopedBoxShower boxes_{[this](QMessageBox& box) {
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
+    errors.push_back(box.text());
+  }};
+};
+
+// The palette tile whose picture each grid cell shows: -1 for no picture yet, -2 for a picture
+// that is none of the palette's.
+inline std::vector<int> cell_pictures(const tilewright::TForm1& form) {
+  std::vector<int> codes;
+  for (int k = 0; k < tilewright::kFirstPaletteImage; ++k) {
+    const QPixmap& picture = form.image(k)->picture();
+    int code = picture.isNull() ? -1 : -2;
+    for (int t = 0; t < level::kTileCount && code == -2; ++t) {
+      if (form.image(tilewright::kFirstPaletteImage + t)->picture().cacheKey() ==
+          picture.cacheKey())
+        code = t;
+    }
+    codes.push_back(code);
+  }
+  return codes;
+}
+
+}  // namespace tilewright_test
