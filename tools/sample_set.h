@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "level_editor/core/level.h"
-#include "rom_common/file_io.h"
+#include "rom_common/bytes.h"
 #include "rom_common/rom_pair.h"
 
 namespace tools {
