@@ -1,4 +1,4 @@
-# The two commands a newcomer needs: `make run` and `make test`. Both install what is missing.
+# The two commands a newcomer needs: `make run` and `make test`. Each installs what it is missing.
 BUILD       ?= build
 BUILD_TYPE  ?= RelWithDebInfo
 CMAKE_FLAGS ?=
@@ -11,10 +11,11 @@ FUZZ_SECONDS ?= 60
 all: build
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh test
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DDUNMARROW_TESTS=ON -DDUNMARROW_BENCHMARKS=ON $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -30,19 +31,29 @@ test-sanitize:
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCHMARKS=OFF"
 
 # Each fuzz target for FUZZ_SECONDS seconds, in a clang build of its own (build-fuzz).
-fuzz: deps
+fuzz:
+	@bash scripts/install-deps.sh fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
 
-run: build
+# Only what the maze editor needs: a first configuration leaves out the tests and benchmarks
+# (a later `make build` or `make test` adds them), and only TILEWRIGHT is built.
+run:
+	@bash scripts/install-deps.sh run
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDUNMARROW_TESTS=OFF -DDUNMARROW_BENCHMARKS=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target TILEWRIGHT
 	@bash scripts/run-editor.sh $(BUILD)/bin/TILEWRIGHT
 
 bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench BUILD_TYPE=Release
 	@bash scripts/run-benchmarks.sh build-bench
 
-# The Debian package, checked: unpacked into a fresh folder root and run from PATH.
+# The Debian package, built by dpkg-buildpackage in $(BUILD)/package and checked by lintian,
+# then unpacked into a fresh folder root and its programs run from PATH.
 package: build
-	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@bash scripts/install-deps.sh package
+	@JOBS=$(JOBS) bash scripts/build-package.sh $(BUILD)
 	@bash scripts/package-check.sh $(BUILD)
 
 demo: build

@@ -66,8 +66,8 @@ int run_bps(Run& run, const Options& options) {
 
 const Command kBpsCommand{
     "bps", false, run_bps,
-    "  bps create ORIGINAL MODIFIED PATCH   a BPS patch that turns ORIGINAL into MODIFIED\n"
-    "  bps apply ORIGINAL PATCH OUTPUT      ORIGINAL with a BPS patch applied\n",
+    "bps create ORIGINAL MODIFIED PATCH\ta BPS patch that turns ORIGINAL into MODIFIED\n"
+    "bps apply ORIGINAL PATCH OUTPUT\tORIGINAL with a BPS patch applied\n",
     "Usage: CHIP_CHECK bps create ORIGINAL MODIFIED PATCH.bps\n"
     "       CHIP_CHECK bps apply ORIGINAL PATCH.bps OUTPUT\n"
     "Patches in the BPS format, to share a maze set or a hero tweak without sharing the\n"

@@ -57,7 +57,7 @@ constexpr std::size_t kMinMatch = 4;  // the hashed prefix
 // Chip images get 2^16 chains; a larger file gets more, so that a chain holds few offsets that
 // merely share a hash and the walk down it stays short.
 constexpr int kMinHashBits = 16;
-constexpr int kMaxHashBits = 22;
+constexpr int kMaxHashBits = 23;
 constexpr int kChainDepth = 48;
 // Where nothing has matched for kSkipAfter bytes, the search looks at every second offset
 // after kSearchesPerStep more searches, every third after as many again, and so on up to every
@@ -90,10 +90,18 @@ class Chains {
                       std::uint32_t{p[3]} << 24;
     return (v * 2654435761u) >> (32 - bits_);
   }
-  void insert(const std::uint8_t* bytes, std::size_t pos) {
-    std::uint32_t& head = head_[hash(bytes + pos)];
-    next_[pos] = head;
-    head = static_cast<std::uint32_t>(pos);
+  // Adds the prefixes at `from` up to `to` (each with kMinMatch bytes behind it), in order.
+  void insert(const std::uint8_t* bytes, std::size_t from, std::size_t to) {
+    // The heads are read far apart in a large table: ask for the ones a few positions on
+    // early, so their cache misses overlap instead of coming one after another.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t pos = from; pos < to; ++pos) {
+      if (pos + kAhead < to)
+        __builtin_prefetch(&head_[hash(bytes + pos + kAhead)], 1);
+      std::uint32_t& head = head_[hash(bytes + pos)];
+      next_[pos] = head;
+      head = static_cast<std::uint32_t>(pos);
+    }
   }
   std::uint32_t first(const std::uint8_t* p) const { return head_[hash(p)]; }
   std::uint32_t next(std::uint32_t pos) const { return next_[pos]; }
@@ -118,9 +126,8 @@ class Encoder {
         target_(target),
         source_chains_(source.size()),
         target_chains_(target.size()) {
-    for (std::size_t pos = 0; pos + kMinMatch <= source.size(); ++pos) {
-      source_chains_.insert(source.data(), pos);
-    }
+    if (source.size() >= kMinMatch)
+      source_chains_.insert(source.data(), 0, source.size() - kMinMatch + 1);
   }
 
   void encode(rom::Bytes& out) {
@@ -164,12 +171,14 @@ class Encoder {
   // Adds target positions up to `pos` to the target chains once, when the encoder has passed
   // them.
   void indexed(std::size_t pos) {
-    while (next_indexed_ <= pos) {
-      if (next_indexed_ + kMinMatch <= target_.size()) {
-        target_chains_.insert(target_.data(), next_indexed_);
-      }
-      ++next_indexed_;
-    }
+    if (next_indexed_ > pos)
+      return;
+    // Positions with fewer than kMinMatch bytes behind them hold no prefix.
+    const std::size_t prefixes = target_.size() >= kMinMatch ? target_.size() - kMinMatch + 1 : 0;
+    const std::size_t end = std::min(pos + 1, prefixes);
+    if (next_indexed_ < end)
+      target_chains_.insert(target_.data(), next_indexed_, end);
+    next_indexed_ = pos + 1;
   }
 
   static std::ptrdiff_t gain(std::size_t length, std::size_t cost) {
@@ -211,42 +220,39 @@ class Encoder {
     }
     if (left < kMinMatch || best.length == left)
       return best;
-    const std::uint8_t* here = target_.data() + pos;
-
-    int depth = 0;
-    for (std::uint32_t q = source_chains_.first(here); q != kNone && depth < kChainDepth;
-         q = source_chains_.next(q), ++depth) {
-      std::size_t length =
-          common_length(source_.data() + q, here, std::min(left, source_.size() - q));
-      if (length < kMinMatch)
-        continue;
-      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(source_cursor_);
-      std::ptrdiff_t g =
-          gain(length, varint_size(((length - 1) << 2) | 2) + signed_varint_size(move));
-      if (g > best.gain)
-        best = {BpsKind::SourceCopy, length, q, g};
-      if (length == left)
-        return best;
-    }
-
-    depth = 0;
-    for (std::uint32_t q = target_chains_.first(here); q != kNone && depth < kChainDepth;
-         q = target_chains_.next(q), ++depth) {
-      if (q >= pos)
-        continue;  // a copy must start behind the bytes it writes
-      // It may run into the bytes it writes: they are copied one at a time, so they match.
-      std::size_t length = common_length(target_.data() + q, here, left);
-      if (length < kMinMatch)
-        continue;
-      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(target_cursor_);
-      std::ptrdiff_t g =
-          gain(length, varint_size(((length - 1) << 2) | 3) + signed_varint_size(move));
-      if (g > best.gain)
-        best = {BpsKind::TargetCopy, length, q, g};
-      if (length == left)
-        return best;
-    }
+    if (walk(source_chains_, source_, BpsKind::SourceCopy, source_cursor_, pos, best))
+      return best;
+    walk(target_chains_, target_, BpsKind::TargetCopy, target_cursor_, pos, best);
     return best;
+  }
+
+  // Walks one chain from its newest offset back, keeping in `best` the copy into target `pos`
+  // that saves most. True when a copy reaches the target's end: nothing can beat it.
+  bool walk(const Chains& chains, std::span<const std::uint8_t> from, BpsKind kind,
+            std::size_t cursor, std::size_t pos, Choice& best) const {
+    const std::uint8_t* here = target_.data() + pos;
+    const std::size_t left = target_.size() - pos;
+    int depth = 0;
+    for (std::uint32_t q = chains.first(here); q != kNone && depth < kChainDepth;
+         q = chains.next(q), ++depth) {
+      if (kind == BpsKind::TargetCopy && q >= pos)
+        continue;  // a copy must start behind the bytes it writes
+      // A target copy may run into the bytes it writes: they are copied one at a time, so
+      // they match.
+      std::size_t limit = kind == BpsKind::SourceCopy ? std::min(left, from.size() - q) : left;
+      std::size_t length = common_length(from.data() + q, here, limit);
+      if (length < kMinMatch)
+        continue;
+      auto move = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(cursor);
+      std::ptrdiff_t g =
+          gain(length, varint_size(((length - 1) << 2) | static_cast<std::uint64_t>(kind)) +
+                           signed_varint_size(move));
+      if (g > best.gain)
+        best = {kind, length, q, g};
+      if (length == left)
+        return true;
+    }
+    return false;
   }
 
   void flush_literals(rom::Bytes& out, std::size_t start, std::size_t end) const {

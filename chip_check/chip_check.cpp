@@ -1,10 +1,10 @@
 #include "chip_check/chip_check.h"
 
 #include <algorithm>
-#include <array>
 #include <istream>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "chip_check/descriptor_stream.h"
@@ -17,8 +17,9 @@ namespace chip_check {
 
 namespace {
 
-const std::array<const Command*, 6> kCommands = {
-    &kInfoCommand, &kMazesCommand, &kDiffCommand, &kLintCommand, &kRenderCommand, &kBpsCommand,
+const Command* const kCommands[] = {
+    &kInfoCommand,   &kMazesCommand,   &kDiffCommand, &kLintCommand,
+    &kRenderCommand, &kExtractCommand, &kBpsCommand,
 };
 
 constexpr std::string_view kHelpHead =
@@ -43,6 +44,25 @@ constexpr std::string_view kHelpTail =
     "  4  an output cannot be written, standard output included\n"
     "  5  a patch was refused: a wrong original, or a damaged or truncated patch\n"
     "Nothing is written when the exit status is 2, 3 or 5, nor when it is 4 for a file.\n";
+
+// The synopses in one column, what they do in a second, or on a line of its own after a long
+// synopsis.
+std::string summary_lines(std::string_view summary) {
+  constexpr std::size_t kColumn = 40;
+  std::string text;
+  while (!summary.empty()) {
+    std::size_t tab = summary.find('\t');
+    std::size_t end = summary.find('\n');
+    std::string_view synopsis = summary.substr(0, tab);
+    std::string_view what = summary.substr(tab + 1, end - tab - 1);
+    text += "  " + std::string(synopsis);
+    text += synopsis.size() < kColumn ? std::string(kColumn - synopsis.size(), ' ')
+                                      : "\n" + std::string(kColumn + 2, ' ');
+    text += std::string(what) + '\n';
+    summary.remove_prefix(end + 1);
+  }
+  return text;
+}
 
 const Command* find_command(std::string_view name) {
   for (const Command* command : kCommands) {
@@ -96,7 +116,7 @@ int dispatch(Run& run, std::span<const std::string> args) {
   if (first == "--help" || first == "-h" || first == "help") {
     run.out << kHelpHead;
     for (const Command* command : kCommands)
-      run.out << command->summary;
+      run.out << summary_lines(command->summary);
     run.out << kHelpTail;
     return kExitOk;
   }

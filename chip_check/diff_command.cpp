@@ -63,8 +63,7 @@ int run_diff(Run& run, const Options& options) {
 }  // namespace
 
 const Command kDiffCommand{
-    "diff", false, run_diff,
-    "  diff OLD NEW                         the bytes in which two images differ\n",
+    "diff", false, run_diff, "diff OLD NEW\tthe bytes in which two images differ\n",
     "Usage: CHIP_CHECK diff OLD NEW\n"
     "The bytes in which two files differ, as ranges of offsets (hex, from 0) with their old\n"
     "and new values (the first 8 of a longer range), the bytes only the longer file has,\n"

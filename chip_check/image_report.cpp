@@ -14,14 +14,6 @@ EpromFit eprom_for(std::uint64_t size) {
   return {};
 }
 
-bool halves_equal(std::span<const std::uint8_t> image) {
-  if (image.size() % 2 != 0)
-    return false;
-  std::size_t half = image.size() / 2;
-  return std::equal(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(half),
-                    image.begin() + static_cast<std::ptrdiff_t>(half));
-}
-
 ByteDiff diff_bytes(std::span<const std::uint8_t> old_image,
                     std::span<const std::uint8_t> new_image) {
   ByteDiff diff;

@@ -30,9 +30,6 @@ struct EpromFit {
 // An image of 0 bytes holds nothing to burn: no EPROM.
 EpromFit eprom_for(std::uint64_t size);
 
-// Whether an image of even size is its first half twice, as CHIP_MAKE writes 5A and 5B.
-bool halves_equal(std::span<const std::uint8_t> image);
-
 struct DiffRange {
   std::size_t first;   // offset of the first differing byte
   std::size_t length;  // differing bytes in a row

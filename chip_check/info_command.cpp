@@ -8,6 +8,7 @@
 #include "chip_check/run.h"
 #include "chip_check/text.h"
 #include "rom_common/rom_pair.h"
+#include "rom_common/rom_set.h"
 
 namespace chip_check {
 
@@ -49,7 +50,7 @@ int run_info(Run& run, const Options& options) {
             << "  sum16   0x" << hex(sum16(*bytes), 4) << '\n';
     if (bytes->size() == 2 * rom::kMazeChipSize) {
       run.out << "  halves  "
-              << (halves_equal(*bytes)
+              << (rom::halves_equal(*bytes)
                       ? "equal: one 16384-byte image written twice, as CHIP_MAKE writes 5A and 5B"
                       : "differ: not a 5A/5B image as CHIP_MAKE writes it")
               << '\n';
@@ -61,8 +62,7 @@ int run_info(Run& run, const Options& options) {
 }  // namespace
 
 const Command kInfoCommand{
-    "info", false, run_info,
-    "  info FILE...                         size, EPROM type, CRC32, SHA-1 and sums of images\n",
+    "info", false, run_info, "info FILE...\tsize, EPROM type, CRC32, SHA-1 and sums of images\n",
     "Usage: CHIP_CHECK info FILE...\n"
     "For each chip image: its size; the EPROM that size needs (27C128 for 16384 bytes,\n"
     "27C256 for 32768; for other sizes, the smallest that holds it); its CRC32 and SHA-1 in\n"

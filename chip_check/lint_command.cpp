@@ -42,7 +42,7 @@ int run_lint(Run& run, const Options& options) {
 
 const Command kLintCommand{
     "lint", false, run_lint,
-    "  lint LEVEL.lvl... [HEROES.atr...]    warnings to read before burning mazes or heroes\n",
+    "lint LEVEL.lvl... [HEROES.atr...]\twarnings to read before burning mazes or heroes\n",
     "Usage: CHIP_CHECK lint LEVEL.lvl... [HEROES.atr...]\n"
     "Warnings to read before burning a level: a file that is not exactly 1003 bytes; a cell\n"
     "above 63, which the maze stream would read as a run code; no \"Must Have A Start\"\n"

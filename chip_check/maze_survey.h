@@ -1,5 +1,4 @@
-// What the mazes of a ROM pair look like to the suite's decoder: the directory of a 10A/10B
-// pair, maze by maze, and the 16 slots of a 5A/5B pair written by CHIP_MAKE.
+// What the slots of a 5A/5B pair written by CHIP_MAKE look like to the suite's decoder.
 #pragma once
 
 #include <cstddef>
@@ -12,25 +11,6 @@
 #include "rom_common/rom_pair.h"
 
 namespace chip_check {
-
-struct DecodedMaze {
-  int maze = 0;             // 1 to 117
-  std::uint32_t entry = 0;  // the whole directory entry
-  std::uint32_t bank_base = 0;
-  std::size_t record = 0;  // pair offset of the record
-  rom::DecodeResult result{};
-  level::Cells cells{};  // rows 1 to 31 as decoded
-  // The 5A/5B slot that the entry names, as CHIP_MAKE writes it; the record read from this
-  // pair is then not the maze the game shows.
-  std::optional<std::size_t> names_slot;
-};
-
-// Maze n (1 to 117) of a 10A/10B pair, as CHIP_DIG decodes it. Refuses (std::out_of_range) a
-// number outside 1 to 117.
-DecodedMaze decode_maze(const rom::RomPair& pair, int maze);
-
-// All 117, in order.
-std::vector<DecodedMaze> decode_all_mazes(const rom::RomPair& pair);
 
 struct SlotReport {
   std::size_t slot = 0;  // 0 to 15

@@ -8,36 +8,41 @@
 #include "chip_check/text.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_slots.h"
+#include "rom_common/rom_set.h"
 
 namespace chip_check {
 
 namespace {
 
-int report_directory(Run& run, const rom::RomPair& pair) {
+int report_directory(Run& run, const rom::RomSet& set) {
   run.out << "maze  entry     bank    record  stream  verdict\n";
   std::size_t clean = 0;
   std::size_t garbled = 0;
-  std::size_t elsewhere = 0;
-  for (const DecodedMaze& maze : decode_all_mazes(pair)) {
-    std::string verdict(rom::verdict_line(maze.result));
-    verdict.pop_back();
-    run.out << right(std::to_string(maze.maze), 4) << "  " << hex(maze.entry, 8) << "  0x"
-            << hex(maze.bank_base, 4) << "  0x" << hex(maze.record, 4) << "  "
-            << right(maze.result.bytes_read, 6) << "  " << verdict;
-    if (maze.names_slot) {
-      ++elsewhere;
-      run.out << "  (the entry names 5A/5B slot " << *maze.names_slot << ")";
-    } else if (maze.result.clean()) {
-      ++clean;
+  std::size_t from_maze_pair = 0;
+  std::size_t not_given = 0;
+  for (const rom::SetMaze& maze : set.all_mazes()) {
+    run.out << right(std::to_string(maze.number), 4) << "  " << hex(maze.entry, 8) << "  "
+            << (maze.place.in_maze_pair ? "5A/5B " : "0x" + hex(maze.place.bank_base, 4)) << "  0x"
+            << hex(maze.place.offset, 4) << "  "
+            << right(maze.present ? std::to_string(maze.decoded.result.bytes_read) : "-", 6) << "  "
+            << verdict_text(maze);
+    if (!maze.present) {
+      ++not_given;
     } else {
-      ++garbled;
+      ++(maze.clean() ? clean : garbled);
+      if (maze.place.in_maze_pair) {
+        ++from_maze_pair;
+        run.out << "  (" << maze.place.text() << ")";
+      }
     }
     run.out << '\n';
   }
   run.out << rom::kMazeCount << " mazes: " << clean << " decode cleanly, " << garbled
           << " probably garbled";
-  if (elsewhere)
-    run.out << ", " << elsewhere << " named in 5A/5B";
+  if (from_maze_pair)
+    run.out << ", " << from_maze_pair << " read from 5A/5B";
+  if (not_given)
+    run.out << ", " << not_given << " named in 5A/5B";
   run.out << '\n';
   return garbled ? kExitFound : kExitOk;
 }
@@ -78,27 +83,35 @@ int report_slots(Run& run, const rom::RomPair& pair) {
 }
 
 int run_mazes(Run& run, const Options& options) {
-  if (options.operands.size() != 2)
-    run.usage("mazes", "mazes needs two chip images: A and B");
-  Pair pair = read_maze_pair(run, options.operands[0], options.operands[1], false);
-  return pair.program ? report_directory(run, pair.image) : report_slots(run, pair.image);
+  const auto& names = options.operands;
+  if (names.size() == 4)
+    return report_directory(run, read_rom_set(run, names));
+  if (names.size() != 2)
+    run.usage("mazes", "mazes needs two chip images, A and B, or four: 10A 10B 5A 5B");
+  Pair pair = read_maze_pair(run, names[0], names[1]);
+  if (!pair.program)
+    return report_slots(run, pair.image);
+  return report_directory(run, rom::RomSet(std::move(pair.image)));
 }
 
 }  // namespace
 
 const Command kMazesCommand{
     "mazes", false, run_mazes,
-    "  mazes 10A 10B | mazes 5A 5B          the maze directory or the maze slots of a pair\n",
-    "Usage: CHIP_CHECK mazes 10A 10B\n"
+    "mazes 10A 10B [5A 5B]\tthe 117 mazes of a ROM set, wherever they lie\n"
+    "mazes 5A 5B\tthe 16 slots of a 5A/5B pair\n",
+    "Usage: CHIP_CHECK mazes 10A 10B [5A 5B]\n"
     "       CHIP_CHECK mazes 5A 5B\n"
     "A 10A/10B pair (16384 bytes each): for each of the 117 mazes, its directory entry,\n"
     "its bank, the pair offset of its record, the stream bytes the decoder reads and its\n"
-    "verdict, as CHIP_DIG decodes it. An entry that names a slot of 5A/5B, as CHIP_MAKE\n"
-    "writes it, is marked: that maze is not in this pair.\n"
-    "A 5A/5B pair (32768 bytes each, written by CHIP_MAKE, so each half is the same): which\n"
-    "of the 16 slots hold a record, and whether each decodes to exactly a level's 992\n"
+    "verdict, as CHIP_DIG decodes it. An entry whose whole value lies in 0x068000 to\n"
+    "0x06FFFF points into 5A/5B, as CHIP_MAKE writes it (slot k at 0x068000 + 1024 k): with\n"
+    "5A and 5B given, that maze is read from there (bank 5A/5B, record its 5A/5B offset);\n"
+    "without, it is listed as \"in 5A/5B slot k\", with no verdict.\n"
+    "A 5A/5B pair alone (32768 bytes each, written by CHIP_MAKE, so each half is the same):\n"
+    "which of the 16 slots hold a record, and whether each decodes to exactly a level's 992\n"
     "cells (992 literal bytes that leave the cursor at 1024).\n"
-    "Exit status 0; 1 when a maze of 10A/10B is probably garbled or a filled slot of 5A/5B\n"
-    "does not decode exactly; 3 when the pair cannot be read or is of neither kind.\n"};
+    "Exit status 0; 1 when a maze is probably garbled or a filled slot of 5A/5B does not\n"
+    "decode exactly; 3 when an image cannot be read or has the wrong size.\n"};
 
 }  // namespace chip_check

@@ -1,44 +1,53 @@
 #include "chip_check/pair_input.h"
 
 #include "chip_check/chip_check.h"
-#include "chip_check/image_report.h"
 
 namespace chip_check {
 
-Pair read_maze_pair(Run& run, const std::string& name_a, const std::string& name_b,
-                    bool program_only) {
+Pair read_maze_pair(Run& run, const std::string& name_a, const std::string& name_b) {
   rom::Bytes a = run.read(name_a);
   rom::Bytes b = run.read(name_b);
-  const std::string kinds = program_only ? "a 10A/10B image has 16384"
-                                         : "a 10A/10B image has 16384 and a 5A/5B image 32768";
-  for (const auto* chip : {&a, &b}) {
-    const std::string name = input_name(chip == &a ? name_a : name_b);
-    bool known = chip->size() == rom::kProgramChipSize ||
-                 (!program_only && chip->size() == 2 * rom::kMazeChipSize);
-    if (!known) {
-      run.fail(kExitBadInput, name + ": " + std::to_string(chip->size()) + " bytes; " + kinds);
+  const rom::ChipFile chip_a{input_name(name_a), a};
+  const rom::ChipFile chip_b{input_name(name_b), b};
+  for (const rom::ChipFile* chip : {&chip_a, &chip_b}) {
+    std::size_t size = chip->bytes.size();
+    if (size != rom::kProgramChipSize && size != 2 * rom::kMazeChipSize) {
+      run.fail(kExitBadInput, chip->name + ": " + std::to_string(size) +
+                                  " bytes; a 10A/10B image has 16384 and a 5A/5B image 32768");
     }
   }
   if (a.size() != b.size()) {
-    run.fail(kExitBadInput, input_name(name_a) + " has " + std::to_string(a.size()) +
-                                " bytes and " + input_name(name_b) + " " +
-                                std::to_string(b.size()) +
+    run.fail(kExitBadInput, chip_a.name + " has " + std::to_string(a.size()) + " bytes and " +
+                                chip_b.name + " " + std::to_string(b.size()) +
                                 "; the two images of a pair have one size");
   }
   if (a.size() == rom::kProgramChipSize)
     return {rom::RomPair::from_chips(a, b), true};
-  for (const auto* chip : {&a, &b}) {
-    if (!halves_equal(*chip)) {
-      run.fail(kExitBadInput,
-               input_name(chip == &a ? name_a : name_b) +
-                   ": 32768 bytes whose halves differ; a 5A/5B image as CHIP_MAKE writes it "
-                   "holds its 16384 bytes twice");
-    }
-  }
-  auto half = static_cast<std::ptrdiff_t>(rom::kMazeChipSize);
-  rom::Bytes low_a(a.begin(), a.begin() + half);
-  rom::Bytes low_b(b.begin(), b.begin() + half);
-  return {rom::RomPair::from_chips(low_a, low_b), false};
+  if (auto problem = rom::maze_chips_problem(chip_a, chip_b))
+    run.fail(kExitBadInput, *problem);
+  return {rom::maze_pair_from_chips(a, b), false};
+}
+
+rom::RomSet read_rom_set(Run& run, std::span<const std::string> names) {
+  std::vector<rom::Bytes> images;
+  for (const std::string& name : names)
+    images.push_back(run.read(name));
+  std::vector<rom::ChipFile> chips;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    chips.push_back({input_name(names[i]), images[i]});
+  auto set = names.size() == 4 ? rom::RomSet::from_chips(chips[0], chips[1], &chips[2], &chips[3])
+                               : rom::RomSet::from_chips(chips[0], chips[1]);
+  if (auto* problem = std::get_if<std::string>(&set))
+    run.fail(kExitBadInput, *problem);
+  return std::get<rom::RomSet>(std::move(set));
+}
+
+std::string verdict_text(const rom::SetMaze& maze) {
+  if (!maze.present)
+    return "in " + maze.place.text();
+  std::string verdict(rom::verdict_line(maze.decoded.result));
+  verdict.pop_back();
+  return verdict;
 }
 
 }  // namespace chip_check

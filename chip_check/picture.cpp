@@ -4,6 +4,8 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "level_editor/core/tile_pictures.h"
 
@@ -74,24 +76,88 @@ void draw_maze(IndexedImage& image, std::size_t left, std::size_t top, const lev
   }
 }
 
-// Digits 3 pixels wide and 5 high, one bit a pixel, the top row in the high bits.
-constexpr std::array<std::uint16_t, 10> kDigits = {
-    0b111'101'101'101'111, 0b010'110'010'010'111, 0b111'001'111'100'111, 0b111'001'111'001'111,
-    0b101'101'111'001'001, 0b111'100'111'001'111, 0b111'100'111'101'111, 0b111'001'010'010'010,
-    0b111'101'111'101'111, 0b111'101'111'001'111,
+// The sheet's font: 5 x 7 pixels a character, '#' for ink, the top row first.
+struct Glyph {
+  char character;
+  std::array<std::string_view, kTextHeight> rows;
 };
 
-void draw_number(IndexedImage& image, std::size_t left, std::size_t top, std::size_t number) {
-  std::string text = std::to_string(number);
+constexpr std::size_t kGlyphWidth = 5;
+constexpr std::size_t kAdvance = kGlyphWidth + 1;
+
+constexpr std::array<Glyph, 20> kFont = {{
+    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
+    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
+    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
+    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
+    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
+    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
+    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
+    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
+    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
+    {' ', {".....", ".....", ".....", ".....", ".....", ".....", "....."}},
+}};
+
+const Glyph& glyph_of(char c) {
+  for (const Glyph& glyph : kFont) {
+    if (glyph.character == c)
+      return glyph;
+  }
+  throw std::invalid_argument(std::string("the contact sheet's font has no '") + c + "'");
+}
+
+std::size_t text_width(std::string_view text) {
+  return text.empty() ? 0 : text.size() * kAdvance - 1;
+}
+
+void draw_text(IndexedImage& image, std::size_t left, std::size_t top, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint16_t glyph = kDigits[static_cast<std::size_t>(text[i] - '0')];
-    for (std::size_t y = 0; y < 5; ++y) {
-      for (std::size_t x = 0; x < 3; ++x) {
-        if (glyph >> (14 - (y * 3 + x)) & 1u) {
-          image.pixels[(top + y) * image.width + left + i * 4 + x] = kBlack;
-        }
+    const Glyph& glyph = glyph_of(text[i]);
+    for (std::size_t y = 0; y < kTextHeight; ++y) {
+      for (std::size_t x = 0; x < kGlyphWidth; ++x) {
+        if (glyph.rows[y][x] == '#')
+          image.pixels[(top + y) * image.width + left + i * kAdvance + x] = kBlack;
       }
     }
+  }
+}
+
+// The caption's lines centred in the thumbnail's square, inside a black frame.
+void draw_caption(IndexedImage& image, std::size_t left, std::size_t top,
+                  std::string_view caption) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0;;) {
+    std::size_t end = caption.find('\n', start);
+    lines.push_back(caption.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos)
+      break;
+    start = end + 1;
+  }
+  constexpr std::size_t kLineHeight = kTextHeight + 4;
+  if (lines.size() * kLineHeight > kThumbSize - 4)
+    throw std::invalid_argument("a caption of " + std::to_string(lines.size()) + " lines");
+  for (std::size_t i = 0; i < kThumbSize; ++i) {
+    image.pixels[top * image.width + left + i] = kBlack;
+    image.pixels[(top + kThumbSize - 1) * image.width + left + i] = kBlack;
+    image.pixels[(top + i) * image.width + left] = kBlack;
+    image.pixels[(top + i) * image.width + left + kThumbSize - 1] = kBlack;
+  }
+  std::size_t y = top + (kThumbSize - lines.size() * kLineHeight + 4) / 2;
+  for (std::string_view line : lines) {
+    if (text_width(line) > kThumbSize - 4)
+      throw std::invalid_argument("the caption line '" + std::string(line) + "' is too wide");
+    draw_text(image, left + (kThumbSize - text_width(line)) / 2, y, line);
+    y += kLineHeight;
   }
 }
 
@@ -104,7 +170,7 @@ IndexedImage draw_level(const level::Cells& cells, int scale) {
   return upscale(std::move(image), scale);
 }
 
-IndexedImage draw_contact_sheet(std::span<const level::Cells> mazes, int scale) {
+IndexedImage draw_contact_sheet(std::span<const SheetMaze> mazes, int scale) {
   check_scale(scale);
   std::size_t rows = std::max<std::size_t>(1, (mazes.size() + kSheetColumns - 1) / kSheetColumns);
   IndexedImage sheet = blank(kSheetGap + kSheetColumns * kSheetCellWidth,
@@ -112,10 +178,20 @@ IndexedImage draw_contact_sheet(std::span<const level::Cells> mazes, int scale) 
   for (std::size_t i = 0; i < mazes.size(); ++i) {
     std::size_t left = kSheetGap + (i % kSheetColumns) * kSheetCellWidth;
     std::size_t top = kSheetGap + (i / kSheetColumns) * kSheetCellHeight;
-    draw_number(sheet, left, top + 2, i + 1);
-    draw_maze(sheet, left, top + kLabelHeight, mazes[i], kThumbTile);
+    draw_text(sheet, left, top + 2, std::to_string(i + 1));
+    if (mazes[i].cells)
+      draw_maze(sheet, left, top + kLabelHeight, *mazes[i].cells, kThumbTile);
+    else
+      draw_caption(sheet, left, top + kLabelHeight, mazes[i].caption);
   }
   return upscale(std::move(sheet), scale);
+}
+
+IndexedImage draw_contact_sheet(std::span<const level::Cells> mazes, int scale) {
+  std::vector<SheetMaze> sheet;
+  for (const level::Cells& cells : mazes)
+    sheet.push_back({&cells, {}});
+  return draw_contact_sheet(sheet, scale);
 }
 
 }  // namespace chip_check

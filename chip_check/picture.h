@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "level_editor/core/level.h"
@@ -33,15 +34,27 @@ inline constexpr std::size_t kSheetColumns = 11;
 inline constexpr std::size_t kThumbTile = 4;  // a tile drawn at a quarter of its size
 inline constexpr std::size_t kThumbSize = 32 * kThumbTile;
 inline constexpr std::size_t kSheetGap = 8;
-inline constexpr std::size_t kLabelHeight = 9;  // the number above each maze
+inline constexpr std::size_t kTextHeight = 7;    // capitals and digits, 5 pixels wide
+inline constexpr std::size_t kLabelHeight = 11;  // the number above each maze
 inline constexpr std::size_t kSheetCellWidth = kThumbSize + kSheetGap;
 inline constexpr std::size_t kSheetCellHeight = kLabelHeight + kThumbSize + kSheetGap;
+
+// One maze of a contact sheet: its cells, or a caption that stands in their place (lines apart
+// by '\n', of the capitals and digits the sheet's font has: A B I L N O S T 0-9 / and blank).
+struct SheetMaze {
+  const level::Cells* cells = nullptr;
+  std::string caption;
+};
 
 // All mazes on one picture, 11 to a row in order, each at a quarter of its size under its
 // number (the first maze is 1), on a light grey ground; then scaled by `scale` as above. A
 // quarter-size tile is every fourth pixel of its picture, in rows and columns 2, 6, 10, 14.
 // Maze i (from 0) lies in column i % 11 and row i / 11 of the sheet; its picture starts at
-// x = 8 + column * 136, y = 8 + 9 + row * 145 (times scale). Refuses a bad scale as above.
+// x = 8 + column * 136, y = 8 + 11 + row * 147 (times scale); its number, 7 pixels high, 2
+// below the top of its label. A maze without cells is a black frame round its caption. Refuses
+// a bad scale as above, and (std::invalid_argument) a caption the font cannot draw or that does
+// not fit.
+IndexedImage draw_contact_sheet(std::span<const SheetMaze> mazes, int scale);
 IndexedImage draw_contact_sheet(std::span<const level::Cells> mazes, int scale);
 
 }  // namespace chip_check

@@ -1,11 +1,10 @@
 // CHIP_CHECK render: pictures of a level file, or of every maze of a pair with a contact sheet.
+#include <cctype>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "chip_check/chip_check.h"
-#include "chip_check/maze_survey.h"
 #include "chip_check/pair_input.h"
 #include "chip_check/picture.h"
 #include "chip_check/png.h"
@@ -13,6 +12,7 @@
 #include "chip_check/text.h"
 #include "level_editor/core/tile_pictures.h"
 #include "rom_common/maze_directory.h"
+#include "rom_common/rom_set.h"
 
 namespace chip_check {
 
@@ -41,77 +41,85 @@ int render_level(Run& run, const Options& options) {
   return kExitOk;
 }
 
+// "SLOT 3", or "0X7C00" for a 5A/5B offset that starts no slot, in the sheet's capitals.
+std::string upper_place(const rom::RecordPlace& place) {
+  if (auto slot = place.slot())
+    return "SLOT " + std::to_string(*slot);
+  std::string text = "AT " + hex(place.offset, 4);
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 std::string maze_file_name(int maze) {
   return "maze_" + zero_padded(static_cast<std::uint64_t>(maze), 3) + ".png";
 }
 
-int render_pair(Run& run, const Options& options) {
-  const std::vector<std::string> inputs(options.operands.begin(), options.operands.begin() + 2);
-  run.refuse_standard_output("render", options.operands[2], "OUTDIR");
-  const std::filesystem::path folder = options.operands[2];
+// The operands are 10A 10B [5A 5B] OUTDIR.
+int render_set(Run& run, const Options& options) {
+  const auto& operands = options.operands;
+  const std::vector<std::string> inputs(operands.begin(), operands.end() - 1);
+  run.refuse_standard_output("render", operands.back(), "OUTDIR");
+  const std::filesystem::path folder = operands.back();
+  const rom::RomSet set = read_rom_set(run, inputs);
+
+  const std::vector<rom::SetMaze> mazes = set.all_mazes();
+  std::vector<SheetMaze> sheet;
   std::vector<std::string> names;
-  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    names.push_back((folder / maze_file_name(maze)).string());
+  std::vector<rom::Bytes> files;
+  for (const rom::SetMaze& maze : mazes) {
+    if (!maze.present) {
+      sheet.push_back({nullptr, "IN 5A/5B\n" + upper_place(maze.place)});
+      continue;
+    }
+    sheet.push_back({&maze.decoded.level.cells, {}});
+    names.push_back((folder / maze_file_name(maze.number)).string());
+    files.push_back(png_of(draw_level(maze.decoded.level.cells, options.scale)));
   }
   names.push_back((folder / "contact_sheet.png").string());
+  files.push_back(png_of(draw_contact_sheet(sheet, options.scale)));
   run.check_outputs("render", inputs, names, true);
-  Pair pair = read_maze_pair(run, inputs[0], inputs[1], true);
-  std::error_code error;
-  bool folder_exists = std::filesystem::is_directory(folder, error);
-  if (!folder_exists && std::filesystem::exists(folder, error)) {
-    run.fail(kExitWriteFailed, folder.string() + ": not a folder");
-  }
 
-  std::vector<DecodedMaze> mazes = decode_all_mazes(pair.image);
-  std::vector<level::Cells> cells;
-  std::vector<rom::Bytes> files;
-  for (const DecodedMaze& maze : mazes) {
-    cells.push_back(maze.cells);
-    files.push_back(png_of(draw_level(maze.cells, options.scale)));
-  }
-  files.push_back(png_of(draw_contact_sheet(cells, options.scale)));
-
-  if (!folder_exists && (!std::filesystem::create_directory(folder, error) || error)) {
-    run.fail(kExitWriteFailed, folder.string() + ": cannot make the folder: " +
-                                   (error ? error.message() : "unknown reason"));
-  }
   std::vector<rom::OutputFile> outputs;
   for (std::size_t i = 0; i < files.size(); ++i) {
     outputs.push_back({names[i], files[i]});
   }
-  if (auto failed = rom::write_files(outputs)) {
-    if (!folder_exists)
-      std::filesystem::remove(folder, error);  // the folder made for them
-    run.fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason());
+  run.write_into_folder(folder, outputs);
+  for (const rom::SetMaze& maze : mazes) {
+    if (!maze.present)
+      run.out << "maze " << maze.number << ": " << verdict_text(maze) << ", not drawn\n";
   }
-  run.out << folder.string() << ": " << rom::kMazeCount << " mazes and contact_sheet.png\n";
+  run.out << folder.string() << ": " << plural(files.size() - 1, "maze", "mazes")
+          << " and contact_sheet.png\n";
   return kExitOk;
 }
 
 int run_render(Run& run, const Options& options) {
   if (options.operands.size() == 2)
     return render_level(run, options);
-  if (options.operands.size() == 3)
-    return render_pair(run, options);
-  run.usage("render", "render needs LEVEL.lvl OUT.png, or 10A 10B OUTDIR");
+  if (options.operands.size() == 3 || options.operands.size() == 5)
+    return render_set(run, options);
+  run.usage("render", "render needs LEVEL.lvl OUT.png, or 10A 10B [5A 5B] OUTDIR");
 }
 
 }  // namespace
 
 const Command kRenderCommand{
     "render", true, run_render,
-    "  render LEVEL.lvl OUT.png [--scale N] a picture of a level\n"
-    "  render 10A 10B OUTDIR [--scale N]    pictures of all 117 mazes and a contact sheet\n",
+    "render LEVEL.lvl OUT.png [--scale N]\ta picture of a level\n"
+    "render 10A 10B [5A 5B] OUTDIR [--scale N]\tpictures of all 117 mazes and a contact sheet\n",
     "Usage: CHIP_CHECK render LEVEL.lvl OUT.png [--scale N]\n"
-    "       CHIP_CHECK render 10A 10B OUTDIR [--scale N]\n"
+    "       CHIP_CHECK render 10A 10B [5A 5B] OUTDIR [--scale N]\n"
     "A PNG picture of a level as the maze editor shows it: the top wall row as a black bar,\n"
     "then 31 rows of 32 tile pictures of 16 x 16 pixels (512 x 512 pixels in all), each\n"
     "pixel drawn as an N x N square (N from 1 to 8; 1 when not given). A cell above 63 is\n"
-    "drawn as floor, as the editor loads it.\n"
-    "For a 10A/10B pair: the 117 mazes as CHIP_DIG decodes them, OUTDIR/maze_001.png to\n"
-    "maze_117.png, and OUTDIR/contact_sheet.png with all of them at a quarter of their size,\n"
-    "11 to a row under their numbers. OUTDIR is made when it does not exist. All files are\n"
-    "written, or none.\n"
+    "drawn as floor, as the editor loads it. LEVEL.lvl may be - for standard input, OUT.png\n"
+    "- for standard output.\n"
+    "For a ROM set: its 117 mazes as CHIP_DIG decodes them, following entries into 5A/5B as\n"
+    "mazes does, OUTDIR/maze_001.png to maze_117.png, and OUTDIR/contact_sheet.png with all\n"
+    "of them at a quarter of their size, 11 to a row under their numbers. A maze in 5A/5B\n"
+    "when 5A and 5B are not given is not drawn: the sheet shows \"IN 5A/5B SLOT k\" in its\n"
+    "place. OUTDIR is made when it does not exist. All files are written, or none.\n"
     "Exit status 0; 3 when an input cannot be read or has the wrong size; 4 when an output\n"
     "cannot be written.\n"};
 

@@ -1,6 +1,7 @@
 #include "chip_check/run.h"
 
 #include <istream>
+#include <system_error>
 
 #include "chip_check/chip_check.h"
 
@@ -121,6 +122,24 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
       usage("", "standard output (-) can take only one file");
   }
   if (auto failed = rom::write_files(outputs)) {
+    fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason());
+  }
+}
+
+void Run::write_into_folder(const std::filesystem::path& folder,
+                            std::span<const rom::OutputFile> outputs) {
+  std::error_code error;
+  bool folder_exists = std::filesystem::is_directory(folder, error);
+  if (!folder_exists && std::filesystem::exists(folder, error)) {
+    fail(kExitWriteFailed, folder.string() + ": not a folder");
+  }
+  if (!folder_exists && (!std::filesystem::create_directory(folder, error) || error)) {
+    fail(kExitWriteFailed, folder.string() + ": cannot make the folder: " +
+                               (error ? error.message() : "unknown reason"));
+  }
+  if (auto failed = rom::write_files(outputs)) {
+    if (!folder_exists)
+      std::filesystem::remove(folder, error);  // the folder made for them
     fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason());
   }
 }

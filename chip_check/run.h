@@ -4,6 +4,7 @@
 // it through the console programs' own skeleton (rom_common/console.h).
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -57,6 +58,11 @@ class Run {
   // named "-" goes to standard output, and must then be the only one.
   void write(std::span<const rom::OutputFile> outputs);
 
+  // The same for outputs in one folder, which is made when it does not exist (and removed
+  // again when the files cannot be written). A name that exists and is no folder fails.
+  void write_into_folder(const std::filesystem::path& folder,
+                         std::span<const rom::OutputFile> outputs);
+
  private:
   std::optional<rom::Bytes> read_standard_input();
 
@@ -76,8 +82,9 @@ struct Command {
   std::string_view name;
   bool takes_scale;
   int (*run)(Run&, const Options&);
-  std::string_view summary;  // its lines in the list of commands of CHIP_CHECK --help
-  std::string_view help;     // CHIP_CHECK COMMAND --help
+  // Its lines in the list of commands of CHIP_CHECK --help: "SYNOPSIS\tWHAT IT DOES\n" each.
+  std::string_view summary;
+  std::string_view help;  // CHIP_CHECK COMMAND --help
 };
 
 // The commands, each in a file of its own.
@@ -86,6 +93,7 @@ extern const Command kMazesCommand;
 extern const Command kDiffCommand;
 extern const Command kLintCommand;
 extern const Command kRenderCommand;
+extern const Command kExtractCommand;
 extern const Command kBpsCommand;
 
 }  // namespace chip_check

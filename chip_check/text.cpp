@@ -26,6 +26,13 @@ std::string right(std::uint64_t number, std::size_t width) {
   return right(std::to_string(number), width);
 }
 
+std::string left(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  if (padded.size() < width)
+    padded.append(width - padded.size(), ' ');
+  return padded;
+}
+
 std::string zero_padded(std::uint64_t number, std::size_t width) {
   std::string text = std::to_string(number);
   if (text.size() < width)

@@ -15,6 +15,8 @@ std::string hex(std::uint64_t value, int digits);
 // The text with spaces before it up to `width` characters; a longer text is kept whole.
 std::string right(std::string_view text, std::size_t width);
 std::string right(std::uint64_t number, std::size_t width);
+// The text with spaces after it up to `width` characters.
+std::string left(std::string_view text, std::size_t width);
 
 // Decimal with zeros before it up to `width` digits: zero_padded(7, 3) is "007".
 std::string zero_padded(std::uint64_t number, std::size_t width);

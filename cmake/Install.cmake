@@ -1,44 +1,52 @@
-# Installation with the GNU directories, and a Debian package of it through CPack.
+# Installation with the GNU directories. The Debian package (debian/, scripts/build-package.sh)
+# installs through these rules too.
 include(GNUInstallDirs)
 
 foreach(program CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK TILEWRIGHT HEROWRIGHT)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Each page names the suite's version, the project's; the package compresses them.
+    configure_file(packaging/man/${program}.1 ${CMAKE_BINARY_DIR}/man/${program}.1 @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
-
-# Manual pages are installed compressed, as Debian keeps them.
-foreach(page CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK)
-  set(source ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
-  set(packed ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
-  add_custom_command(OUTPUT ${packed}
-                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                     COMMAND gzip -9nc ${source} > ${packed}
-                     DEPENDS ${source} VERBATIM)
-  list(APPEND packed_pages ${packed})
-  install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endforeach()
-add_custom_target(manual_pages ALL DEPENDS ${packed_pages})
 
 if(DUNMARROW_WINDOWS)
   install(FILES packaging/tilewright.desktop packaging/herowright.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Software centres show the release as the project names it.
+  set(DUNMARROW_RELEASE_DATE 2026-12-24)  # the day PROJECT_VERSION was released
+  foreach(editor tilewright herowright)
+    configure_file(packaging/${editor}.metainfo.xml
+                   ${CMAKE_BINARY_DIR}/metainfo/${editor}.metainfo.xml @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/metainfo/${editor}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  endforeach()
   install(FILES packaging/dunmarrow-tools.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-  install(FILES level_editor/pictures/tilewright_icon.xpm
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME tilewright.xpm)
-  install(FILES attribute_editor/pictures/herowright_icon.xpm
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME herowright.xpm)
-endif()
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME dunmarrow-tools)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Maze and hero attribute editors for Dunmarrow ROM images")
-set(CPACK_PACKAGE_CONTACT "Dunmarrow tools contributors <maintainers@dunmarrow-tools.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The editors draw their text in DejaVu Sans; without it Qt falls back to another face.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-include(CPack)
+  # The icons in every size a desktop asks for, drawn from the 48-pixel pictures without
+  # smoothing (packaging/icon_pngs.cpp).
+  add_executable(icon_pngs packaging/icon_pngs.cpp)
+  target_link_libraries(icon_pngs PRIVATE ui_common dunmarrow_warnings)
+  set_target_properties(icon_pngs PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+  set(icon_sizes 16 32 48 64 128 256)
+  set(icon_root ${CMAKE_BINARY_DIR}/icons/hicolor)
+  set(icon_files)
+  foreach(editor tilewright herowright)
+    foreach(size ${icon_sizes})
+      list(APPEND icon_files ${icon_root}/${size}x${size}/apps/${editor}.png)
+    endforeach()
+  endforeach()
+  string(JOIN " " icon_size_words ${icon_sizes})
+  add_custom_command(
+    OUTPUT ${icon_files}
+    COMMAND icon_pngs ${icon_root} ${icon_size_words}
+            tilewright ${PROJECT_SOURCE_DIR}/level_editor/pictures/tilewright_icon.xpm
+            herowright ${PROJECT_SOURCE_DIR}/attribute_editor/pictures/herowright_icon.xpm
+    DEPENDS icon_pngs level_editor/pictures/tilewright_icon.xpm
+            attribute_editor/pictures/herowright_icon.xpm
+    COMMENT "Drawing the editors' icons in ${icon_root}"
+    VERBATIM)
+  add_custom_target(icons ALL DEPENDS ${icon_files})
+  install(DIRECTORY ${icon_root} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()

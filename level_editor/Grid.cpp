@@ -1,6 +1,5 @@
 #include "level_editor/Grid.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDragEnterEvent>

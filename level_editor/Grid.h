@@ -65,7 +65,8 @@ class TForm1 : public QWidget {
   void Image1DragOver(QObject* sender, QObject* source, bool& accept);
   // sender is the grid image dropped on, source the dragged image: the target takes the
   // source's picture and its code (a cell's code, or a palette tile's own). Ignores a sender
-  // that is no grid image and a source that is none of the window's images.
+  // that is no grid image and a source that is none of the window's images. A drop that
+  // changes the cell's code is one undoable step.
   void Image1DragDrop(QObject* sender, QObject* source);
 
   // Load: asks OpenDialog1 for a level file, reads and checks its first 1003 bytes, and only

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # The maze editor's figures: process start to the main window's first frame and peak memory,
-# each against an empty Qt window of the same size, offscreen and under an Xvfb of its own; and
-# the cost of a Load's 992 new pictures, with and without the repaint that shows them.
+# each against an empty Qt window of the same size, offscreen and under an Xvfb of its own; the
+# cost of a Load's 992 new pictures, with and without the repaint that shows them; and of
+# editing: one pointer move of a right-button stroke and the undo of a Load, each with its
+# repaint. (The edit history's memory, 10,000 single-cell steps, is edit_history_bench, which
+# run-benchmarks.sh runs with the other benchmarks that need no window.)
 set -euo pipefail
 build=${1:-build-bench}
 bench=$build/bench
 [ -x "$bench/tilewright_start" ] || { echo "no maze editor benchmarks in $bench (built without windows?)"; exit 0; }
 
 echo "targets: first frame within 1.3 x the empty window under X and 1.6 x offscreen;"
-echo "         peak memory within the empty window's plus 8 MiB; Load's pictures with repaint under 5 ms"
+echo "         peak memory within the empty window's plus 8 MiB; Load's pictures with repaint under 5 ms;"
+echo "         a stroke's pointer move under 2 ms and the undo of a Load under 5 ms, under X"
 echo "-- offscreen"
 QT_QPA_PLATFORM=offscreen "$bench/tilewright_start" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bench/tilewright_load" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$bench/tilewright_editing" 2>/dev/null
 if command -v xvfb-run >/dev/null 2>&1; then
   echo "-- under Xvfb"
   xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_start" 2>/dev/null
   xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_load" 2>/dev/null
+  xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_editing" 2>/dev/null
 else
   echo "-- Xvfb is not installed: no figures under X"
 fi

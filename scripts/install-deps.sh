@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the suite needs, and only those that are missing, so a second
+# Installs the Debian packages one purpose needs, and only those that are missing, so a second
 # run costs one dpkg query.
+#   install-deps.sh run       build and run the editors (and the console programs)
+#   install-deps.sh test      the above, and what the tests and benchmarks need
+#   install-deps.sh fuzz      clang and its sanitizer runtime, for the fuzz targets
+#   install-deps.sh package   the above but fuzz, and the Debian packaging and its checkers
+# Several purposes may be given at once.
 set -euo pipefail
 
-packages=(
-  g++ make cmake ninja-build dpkg-dev file
-  qt6-base-dev libgl-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
-  xvfb xauth xdotool
-  clang libclang-rt-14-dev util-linux
-)
+# The build's own tools and the libraries every configuration finds.
+base=(make cmake ninja-build zlib1g-dev)
+run=("${base[@]}" g++ qt6-base-dev libgl-dev fonts-dejavu-core)
+test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux)
+fuzz=("${base[@]}" clang libclang-rt-14-dev)
+package=("${test[@]}" dpkg-dev debhelper lintian desktop-file-utils appstream man-db)
+
+[ $# -gt 0 ] || set -- test
+packages=()
+for purpose in "$@"; do
+  case $purpose in
+    run) packages+=("${run[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    *) echo "install-deps.sh: no purpose '$purpose' (run, test, fuzz, package)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
     missing+=("$p")
   fi

@@ -13,16 +13,12 @@ adjust by moving a few coordinates.
 import math
 import os
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUTPUT = os.path.join(ROOT, "level_editor", "pictures", "archer.xpm")
+from pictures import (
+    ROOT, Pic, write_xpm,
+    WHITE, YELLOW, RED, GREEN, DKGREEN, BROWN, TAN, SILVER, DKGREY, BLACK,
+)
 
-PALETTE = [
-    "#FFFFFF", "#FCF305", "#FF6402", "#DD0806", "#F20884", "#4600A5",
-    "#0000D4", "#02ABEA", "#1FB714", "#006411", "#562C05", "#90713A",
-    "#C0C0C0", "#808080", "#404040", "#000000",
-]
-WHITE, YELLOW, ORANGE, RED, PINK, PURPLE, BLUE, CYAN = "01234567"
-GREEN, DKGREEN, BROWN, TAN, SILVER, GREY, DKGREY, BLACK = "89abcdef"
+OUTPUT = os.path.join(ROOT, "level_editor", "pictures", "archer.xpm")
 
 SIZE = 200
 
@@ -114,14 +110,11 @@ def ring(cells, width=1.0):
     return out
 
 
-class Canvas:
-    def __init__(self, background):
-        self.px = [[background] * SIZE for _ in range(SIZE)]
+class Canvas(Pic):
+    """The shared picture, with the cut-out painting the archer is made of."""
 
-    def fill(self, cells, colour):
-        for x, y in cells:
-            if 0 <= x < SIZE and 0 <= y < SIZE:
-                self.px[y][x] = colour
+    def __init__(self, background):
+        super().__init__(background, SIZE)
 
     def paint(self, cells, colour, edge=BLACK, width=1.0):
         """Fill a shape and ring it with an outline, over what is there."""
@@ -129,22 +122,14 @@ class Canvas:
             self.fill(ring(cells, width), edge)
         self.fill(cells, colour)
 
-    def line(self, x0, y0, x1, y1, colour):
+    def taut_line(self, x0, y0, x1, y1, colour):
+        """A thin straight line through evenly spaced points, as a bow string."""
         n = int(max(abs(x1 - x0), abs(y1 - y0))) + 1
         for i in range(n + 1):
             t = i / n
             x, y = x0 + (x1 - x0) * t, y0 + (y1 - y0) * t
             if 0 <= x < SIZE and 0 <= y < SIZE:
                 self.px[int(y)][int(x)] = colour
-
-    def write_xpm(self, path, name):
-        lines = ['"%d %d 16 1"' % (SIZE, SIZE)]
-        lines += ['"%x c %s"' % (i, c) for i, c in enumerate(PALETTE)]
-        lines += ['"%s"' % "".join(row) for row in self.px]
-        with open(path, "w") as f:
-            f.write("/* XPM */\nstatic const char *%s[] = {\n" % name)
-            f.write(",\n".join(lines))
-            f.write("\n};\n")
 
 
 def clip(cells, keep):
@@ -235,8 +220,8 @@ def draw():
     c.paint(path(bezier((74, 34), (62, 18), (48, 20)), 2.5, 1), RED)
 
     # String from tip to nock to tip, and the arrow, in front of the face.
-    c.line(*BOW_TOP, *NOCK, DKGREY)
-    c.line(*NOCK, *BOW_BOTTOM, DKGREY)
+    c.taut_line(*BOW_TOP, *NOCK, DKGREY)
+    c.taut_line(*NOCK, *BOW_BOTTOM, DKGREY)
 
     # Arrow: shaft, head, fletching.
     c.paint(stroke(NOCK[0] - 4, NOCK[1], ARROW_TIP[0] - 12, ARROW_TIP[1], 1.2), TAN)
@@ -264,7 +249,7 @@ def draw():
 
 
 def main():
-    draw().write_xpm(OUTPUT, "archer")
+    write_xpm(OUTPUT, "archer", draw())
 
 
 if __name__ == "__main__":

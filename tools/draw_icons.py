@@ -7,20 +7,20 @@ Writes
     level_editor/pictures/tilewright_icon.xpm      the maze editor's icon
     attribute_editor/pictures/herowright_icon.xpm  the attribute editor's icon
 in the pictures' fixed 16-colour palette, with transparency round the edges
-where the shape is not square.  The drawing helpers and the palette names
-come from draw_tiles.py, so the icons and the tiles share one look.
+where the shape is not square.  The picture, the palette names and the XPM
+writer come from pictures.py, the outlined stamp from draw_tiles.py, so the
+icons and the tiles share one look.
 """
 
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from draw_tiles import (  # noqa: E402  (needs the path set up above)
-    PALETTE, Pic, CLEAR, stamp,
+from pictures import (  # noqa: E402  (needs the path set up above)
+    ROOT, Pic, CLEAR, write_xpm,
     WHITE, YELLOW, ORANGE, RED, GREEN, TAN, GREY, DKGREY, BLACK, BROWN,
 )
-
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from draw_tiles import stamp  # noqa: E402
 TILEWRIGHT_ICON = os.path.join(ROOT, "level_editor", "pictures", "tilewright_icon.xpm")
 HEROWRIGHT_ICON = os.path.join(ROOT, "attribute_editor", "pictures", "herowright_icon.xpm")
 
@@ -149,11 +149,6 @@ def polygon(points):
     return cells
 
 
-def fill(p, cells, c):
-    for x, y in cells:
-        p.set(x, y, c)
-
-
 # Outline of the boot, toe to the right: cuff, shaft, instep, toe, heel.
 BOOT = [(19, 5), (33, 5), (32, 20), (36, 23), (41, 25), (44, 28), (45, 34),
         (34, 34), (33, 32), (26, 32), (25, 34),
@@ -204,10 +199,10 @@ def herowright_icon():
     stamp(p, boot, 0, 0, BROWN, BLACK)
     # A lighter rim down the front of the shaft and over the toe.
     upper = boot - polygon(CUFF) - polygon(SOLE)
-    fill(p, {(x, y) for x, y in upper
+    p.fill({(x, y) for x, y in upper
              if (x + 1, y) not in boot or (x, y - 1) not in boot}, TAN)
-    fill(p, polygon(CUFF), TAN)
-    fill(p, polygon(SOLE) & boot, DKGREY)
+    p.fill(polygon(CUFF), TAN)
+    p.fill(polygon(SOLE) & boot, DKGREY)
 
     # Speed lines trailing behind the heel.
     for y, x0 in ((25, 5), (28, 2), (31, 7)):
@@ -226,22 +221,6 @@ def herowright_icon():
 
 
 # --------------------------------------------------------------------------
-
-def write_xpm(path, name, pic):
-    rows = pic.rows()
-    assert len(rows) == SIZE and all(len(r) == SIZE for r in rows), name
-    colours = ['"%x c %s"' % (i, c) for i, c in enumerate(PALETTE)]
-    if any(CLEAR in r for r in rows):
-        colours.append('"  c None"')
-    lines = ['"%d %d %d 1"' % (SIZE, SIZE, len(colours))]
-    lines += colours
-    lines += ['"%s"' % r for r in rows]
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        f.write("/* XPM */\nstatic const char *%s[] = {\n" % name)
-        f.write(",\n".join(lines))
-        f.write("\n};\n")
-
 
 def main():
     write_xpm(TILEWRIGHT_ICON, "tilewright_icon", tilewright_icon())

@@ -17,19 +17,13 @@ transparent for glyphs) and '-' means "leave what is already there".
 import math
 import os
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from pictures import (
+    ROOT, PALETTE, CLEAR, Pic, write_xpm,
+    WHITE, YELLOW, ORANGE, RED, BLUE,
+    GREEN, DKGREEN, BROWN, TAN, SILVER, GREY, DKGREY, BLACK,
+)
+
 PICTURES = os.path.join(ROOT, "level_editor", "pictures")
-
-PALETTE = [
-    "#FFFFFF", "#FCF305", "#FF6402", "#DD0806", "#F20884", "#4600A5",
-    "#0000D4", "#02ABEA", "#1FB714", "#006411", "#562C05", "#90713A",
-    "#C0C0C0", "#808080", "#404040", "#000000",
-]
-
-# Palette indices by name, for readability of the drawing code.
-WHITE, YELLOW, ORANGE, RED, PINK, PURPLE, BLUE, CYAN = "01234567"
-GREEN, DKGREEN, BROWN, TAN, SILVER, GREY, DKGREY, BLACK = "89abcdef"
-CLEAR = " "
 
 
 # --------------------------------------------------------------------------
@@ -118,106 +112,6 @@ BIG_6 = [
     ".##.##.",
     "..###..",
 ]
-
-
-# --------------------------------------------------------------------------
-# A tiny canvas.
-
-class Pic:
-    def __init__(self, background=WHITE, size=16):
-        self.size = size
-        self.background = background
-        self.px = [[background] * size for _ in range(size)]
-
-    def set(self, x, y, c):
-        if 0 <= x < self.size and 0 <= y < self.size:
-            self.px[y][x] = c
-
-    def get(self, x, y):
-        if 0 <= x < self.size and 0 <= y < self.size:
-            return self.px[y][x]
-        return self.background
-
-    def rect(self, x0, y0, x1, y1, c):
-        """Filled rectangle, corners inclusive."""
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.set(x, y, c)
-
-    def frame(self, x0, y0, x1, y1, c):
-        for x in range(x0, x1 + 1):
-            self.set(x, y0, c)
-            self.set(x, y1, c)
-        for y in range(y0, y1 + 1):
-            self.set(x0, y, c)
-            self.set(x1, y, c)
-
-    def line(self, x0, y0, x1, y1, c):
-        dx, dy = abs(x1 - x0), -abs(y1 - y0)
-        sx, sy = (1 if x1 > x0 else -1), (1 if y1 > y0 else -1)
-        err = dx + dy
-        while True:
-            self.set(x0, y0, c)
-            if (x0, y0) == (x1, y1):
-                return
-            e2 = 2 * err
-            if e2 >= dy:
-                err += dy
-                x0 += sx
-            if e2 <= dx:
-                err += dx
-                y0 += sy
-
-    def disc(self, cx, cy, r, c):
-        for y in range(self.size):
-            for x in range(self.size):
-                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
-                    self.set(x, y, c)
-
-    def art(self, rows, x0=0, y0=0):
-        """Blit inline art: '.' = background, '-' = keep, else palette."""
-        assert x0 + max(map(len, rows)) <= self.size, rows
-        assert y0 + len(rows) <= self.size, rows
-        for y, row in enumerate(rows):
-            for x, ch in enumerate(row):
-                if ch == "-":
-                    continue
-                self.set(x0 + x, y0 + y, self.background if ch == "." else ch)
-
-    def glyph(self, rows, x0, y0, c):
-        for y, row in enumerate(rows):
-            for x, ch in enumerate(row):
-                if ch == "#":
-                    self.set(x0 + x, y0 + y, c)
-
-    def text(self, font, x0, y0, s, c, gap=1):
-        """Draw s left to right from (x0, y0); returns the x after it."""
-        x = x0
-        for ch in s:
-            g = font[ch]
-            self.glyph(g, x, y0, c)
-            x += len(g[0]) + gap
-        return x - gap
-
-    def text_width(self, font, s, gap=1):
-        return sum(len(font[ch][0]) for ch in s) + gap * (len(s) - 1)
-
-    def outline(self, c, inside=None):
-        """Ring every non-background pixel with c (4-neighbourhood)."""
-        inside = inside or (lambda p: p != self.background)
-        marks = []
-        for y in range(self.size):
-            for x in range(self.size):
-                if self.px[y][x] == self.background and any(
-                        0 <= x + dx < self.size and 0 <= y + dy < self.size
-                        and inside(self.px[y + dy][x + dx])
-                        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
-                    marks.append((x, y))
-        for x, y in marks:
-            self.set(x, y, c)
-
-    def rows(self):
-        return ["".join(r) for r in self.px]
 
 
 # --------------------------------------------------------------------------
@@ -1015,21 +909,6 @@ GLYPHS = {
 
 # --------------------------------------------------------------------------
 
-def write_xpm(name, pic):
-    rows = pic.rows()
-    transparent = any(CLEAR in r for r in rows)
-    colours = ['"%x c %s"' % (i, c) for i, c in enumerate(PALETTE)]
-    if transparent:
-        colours.append('"  c None"')
-    lines = ['"%d %d %d 1"' % (pic.size, pic.size, len(colours))]
-    lines += colours
-    lines += ['"%s"' % r for r in rows]
-    with open(os.path.join(PICTURES, name + ".xpm"), "w") as f:
-        f.write("/* XPM */\nstatic const char *%s[] = {\n" % name)
-        f.write(",\n".join(lines))
-        f.write("\n};\n")
-
-
 def main():
     os.makedirs(PICTURES, exist_ok=True)
     assert len(TILES) == 64, len(TILES)
@@ -1037,11 +916,12 @@ def main():
         pic = fn()
         rows = pic.rows()
         assert all(len(r) == 16 for r in rows) and CLEAR not in "".join(rows), fn
-        write_xpm("tile_%02d" % i, pic)
+        write_xpm(os.path.join(PICTURES, "tile_%02d.xpm" % i), "tile_%02d" % i, pic)
     for name, fn in GLYPHS.items():
         pic = fn()
-        write_xpm(name, pic)
-        write_xpm(name + "_disabled", disabled(pic))
+        write_xpm(os.path.join(PICTURES, name + ".xpm"), name, pic)
+        write_xpm(os.path.join(PICTURES, name + "_disabled.xpm"), name + "_disabled",
+                  disabled(pic))
 
 
 if __name__ == "__main__":

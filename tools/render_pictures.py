@@ -22,15 +22,11 @@ import struct
 import sys
 import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from pictures import ROOT, PALETTE
+
 PICTURES = os.path.join(ROOT, "level_editor", "pictures")
 ATTRIBUTE_PICTURES = os.path.join(ROOT, "attribute_editor", "pictures")
 
-PALETTE = [
-    "#FFFFFF", "#FCF305", "#FF6402", "#DD0806", "#F20884", "#4600A5",
-    "#0000D4", "#02ABEA", "#1FB714", "#006411", "#562C05", "#90713A",
-    "#C0C0C0", "#808080", "#404040", "#000000",
-]
 # The exact colour lines every picture must carry, in this order.
 COLOUR_LINES = ["%x c %s" % (i, c) for i, c in enumerate(PALETTE)]
 TRANSPARENT_LINE = "  c None"

@@ -14,13 +14,13 @@
 
 #include "chip_check/bps.h"
 #include "chip_check/chip_check.h"
-#include "chip_check/maze_survey.h"
 #include "chip_check/picture.h"
 #include "chip_check/png.h"
 #include "level_editor/core/tile_pictures.h"
 #include "maze_builder/chip_make.h"
 #include "maze_builder/maze_rom_image.h"
 #include "rom_common/rom_pair.h"
+#include "rom_common/rom_set.h"
 #include "rom_common/safe_writer.h"
 
 #ifdef DUNMARROW_HAVE_SAMPLE_SET
@@ -62,13 +62,14 @@ void BM_RenderPairInMemory(benchmark::State& state) {
   int scale = static_cast<int>(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    auto mazes = chip_check::decode_all_mazes(pair);
+    auto mazes = rom::RomSet(pair).all_mazes();
     std::vector<level::Cells> cells;
     bytes = 0;
     for (const auto& maze : mazes) {
-      cells.push_back(maze.cells);
+      const level::Cells& maze_cells = maze.decoded.level.cells;
+      cells.push_back(maze_cells);
       bytes +=
-          chip_check::encode_png(chip_check::draw_level(maze.cells, scale), level::tile_palette())
+          chip_check::encode_png(chip_check::draw_level(maze_cells, scale), level::tile_palette())
               .size();
     }
     bytes +=

@@ -14,25 +14,41 @@ using attributes::AttributeFile;
 using attributes::kAttributeBoxes;
 using attributes::NoChoice;
 
-using Items = std::vector<std::string_view>;
-
-Items items(std::span<const std::string_view> list) {
-  return Items(list.begin(), list.end());
-}
-
 std::uint8_t position_of(std::span<const std::string_view> list, std::string_view item) {
   auto it = std::find(list.begin(), list.end(), item);
   EXPECT_NE(it, list.end()) << item;
   return static_cast<std::uint8_t>(it - list.begin());
 }
 
-TEST(ChoiceLists, ItemsInListOrder) {
-  EXPECT_EQ(items(attributes::kSpeedItems),
-            (Items{"Slug", "Slow", "Moderate", "Fast", "Fastest", "Thiefly", "Dizzy", "Insane"}));
-  EXPECT_EQ(items(attributes::kArmorItems),
-            (Items{"0%", "10%", "20%", "30%", "40%", "50%", "100%"}));
-  EXPECT_EQ(items(attributes::kShotPowerItems),
-            (Items{"None", "None to One", "One", "One to Two", "Two", "Two to Three", "Three"}));
+// Choosing an item by its name in a box saves the file byte that item stands for, and a file
+// holding that byte shows the same item again: for every item of each of the three lists.
+TEST(ChoiceLists, ChoosingAnItemByNameSavesItsByteAndReadsBack) {
+  struct Case {
+    std::size_t box;                      // attribute file byte
+    std::vector<std::string_view> names;  // the item that byte 0, 1, 2 ... stands for
+  };
+  const Case cases[] = {
+      {0, {"Slug", "Slow", "Moderate", "Fast", "Fastest", "Thiefly", "Dizzy", "Insane"}},
+      {7, {"Slug", "Slow", "Moderate", "Fast", "Fastest", "Thiefly", "Dizzy", "Insane"}},
+      {9, {"0%", "10%", "20%", "30%", "40%", "50%", "100%"}},
+      {16, {"None", "None to One", "One", "One to Two", "Two", "Two to Three", "Three"}},
+      {23, {"None", "None to One", "One", "One to Two", "Two", "Two to Three", "Three"}},
+  };
+  for (const Case& c : cases) {
+    const auto& list = kAttributeBoxes[c.box].items;
+    SCOPED_TRACE(kAttributeBoxes[c.box].caption);
+    EXPECT_EQ(list.size(), c.names.size()) << "the list holds other items";
+    for (std::size_t value = 0; value < c.names.size(); ++value) {
+      std::array<int, 24> positions;
+      positions.fill(-1);
+      positions[c.box] = position_of(list, c.names[value]);
+      AttributeFile saved = attributes::attribute_file_from_selection(positions);
+      EXPECT_EQ(saved[c.box], value) << c.names[value];
+      AttributeFile read = attributes::parse_attribute_file(saved);
+      ASSERT_LT(read[c.box], list.size()) << c.names[value];
+      EXPECT_EQ(list[read[c.box]], c.names[value]);
+    }
+  }
 }
 
 // The boxes follow one layout: byte n is hero n % 4 in group n / 4; groups alternate plain and

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -94,11 +96,14 @@ struct Window {
     });
   }
 
-  // Presses Ctrl+O; the dialog answers `answer`, or cancels when there is none.
+  // Presses Ctrl+O where the focus is, in a box's text field as a user would have it; the
+  // dialog answers `answer`, or cancels when there is none.
   void press_open(const std::optional<std::string>& answer) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    answering(answer, [&] { QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier); });
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    answering(answer, [&] { QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier); });
   }
 
   // Opens `name` as the command line does.
@@ -636,6 +641,7 @@ TEST_F(Herowright, ArmorBytesAreReadButTheirBoxesStayWithoutAChoice) {
 TEST_F(Herowright, CtrlOAsksForAnAttributeFileAndRemembersTheName) {
   std::string name = dir_.write("heroes.atr", file_of({{2, 4}, {18, 6}}));
   window_.choose({1, "Dizzy"});
+  window_.box(5)->lineEdit()->setFocus();
   window_.press_open(std::nullopt);
   ASSERT_EQ(window_.requests.size(), 1u) << "the dialog was shown";
   EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::Open);
@@ -650,6 +656,47 @@ TEST_F(Herowright, CtrlOAsksForAnAttributeFileAndRemembersTheName) {
   ASSERT_EQ(window_.requests.size(), 3u);
   EXPECT_EQ(window_.requests[2].initial_name, QString::fromStdString(name));
   EXPECT_TRUE(window_.box_texts.empty());
+}
+
+// ---- program start
+
+// Without a display an editor says so in one line on standard error and ends with 1; when that
+// line cannot be written (standard error on a full disk), the exit is still not 0.
+TEST(EditorStart, WithoutADisplayEndsWith1WhetherOrNotItsLineCanBeWritten) {
+  struct Case {
+    const char* program;
+    const char* title;
+    bool full;  // standard error on /dev/full
+  };
+  const Case cases[] = {
+      {"HEROWRIGHT", "Herowright: ", false},
+      {"HEROWRIGHT", "Herowright: ", true},
+      {"TILEWRIGHT", "Tilewright: ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.full ? " to /dev/full" : ""));
+    if (c.full && !std::filesystem::exists("/dev/full"))
+      continue;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (c.full)
+      process.setStandardErrorFile("/dev/full");
+    process.start(QString::fromStdString(test_support::built_program(c.program).string()),
+                  {"heroes.atr"});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(process.waitForFinished(30000)) << "it must not wait for a display";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    if (!c.full) {
+      QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+      EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+      EXPECT_TRUE(errors.startsWith(c.title)) << errors.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -44,15 +44,9 @@ class ChipHeroRun : public ::testing::TestWithParam<test_support::Way> {
  protected:
   // One run fed `input` whole; the built program runs in dir_.
   Outcome run_input(const std::string& input) {
-    if (GetParam() == test_support::Way::Program) {
-      auto r =
-          test_support::run_program(test_support::built_program("CHIP_HERO"), input, dir_.path());
-      return {r.exit_code, r.out};
-    }
-    std::istringstream in(input);
-    std::ostringstream out;
-    int code = patcher::chip_hero(in, out);
-    return {code, out.str()};
+    auto r =
+        test_support::run_one_way(GetParam(), patcher::chip_hero, "CHIP_HERO", input, dir_.path());
+    return {r.exit_code, r.out};
   }
 
   // One run fed the answers, each ended by a line end.

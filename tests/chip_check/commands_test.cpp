@@ -330,7 +330,10 @@ TEST_P(MazesOfAProgramPair, ListsAllMazesAndFlagsTheGarbledOnes) {
   Outcome outcome = run({"mazes", names[0], names[1]});
   EXPECT_EQ(outcome.code, GetParam().code) << outcome.err;
   EXPECT_TRUE(has_line(outcome.out, GetParam().summary)) << outcome.out;
-  EXPECT_EQ(lines_with(outcome.out, "  Maze ").size(), 117u);
+  // A maze in 5A/5B, with no 5A/5B given, is listed without a verdict.
+  EXPECT_EQ(lines_with(outcome.out, "  Maze ").size() +
+                lines_with(outcome.out, "       -  in 5A/5B slot ").size(),
+            117u);
   // Maze 3 of the first bank, and maze 117 of the last.
   EXPECT_FALSE(
       lines_with(outcome.out, "   3  00000200  0x0000  0x0200     992  Maze not badly").empty())
@@ -354,15 +357,39 @@ INSTANTIATE_TEST_SUITE_P(
                       "117 mazes: 115 decode cleanly, 0 probably garbled, 2 named in 5A/5B"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Mazes, MarksAnEntryThatNamesA5A5BSlot) {
+// Maze 4's entry names slot 3. Without 5A/5B, no verdict of unrelated 10A/10B bytes; with
+// them, the slot's record, and every other maze as before.
+TEST(Mazes, FollowsAnEntryInto5A5BWhenThePairIsGiven) {
   TempDir dir;
   auto names =
       chip_check_test::write_pair(dir, clean_program({{4, 0x00068C00}}), "10A.bin", "10B.bin");
-  Outcome outcome = run({"mazes", names[0], names[1]});
-  auto line = lines_with(outcome.out, "   4  00068c00");
-  ASSERT_EQ(line.size(), 1u) << outcome.out;
-  EXPECT_NE(line[0].find("0x0c00"), std::string::npos) << line[0];  // read from 10A/10B even so
-  EXPECT_NE(line[0].find("(the entry names 5A/5B slot 3)"), std::string::npos) << line[0];
+  Bytes odd = chip_check_test::patterned_level(5);
+  odd[level::kHeaderSize + 500] = 0x81;  // a repeat of 2 cells: the stream ends a byte early
+  auto chips = chip_check_test::maze_chips({chip_check_test::patterned_level(1),
+                                            chip_check_test::patterned_level(2),
+                                            chip_check_test::patterned_level(3), odd});
+  std::string a5 = dir.write("5A.bin", chips.a);
+  std::string b5 = dir.write("5B.bin", chips.b);
+
+  Outcome alone = run({"mazes", names[0], names[1]});
+  EXPECT_EQ(alone.code, 0) << alone.err;
+  EXPECT_TRUE(has_line(alone.out, "   4  00068c00  5A/5B   0x0c00       -  in 5A/5B slot 3"))
+      << alone.out;
+  EXPECT_TRUE(has_line(alone.out,
+                       "117 mazes: 116 decode cleanly, 0 probably garbled, 1 named in "
+                       "5A/5B"));
+
+  Outcome four = run({"mazes", names[0], names[1], a5, b5});
+  EXPECT_EQ(four.code, 0) << four.err;
+  EXPECT_TRUE(has_line(four.out,
+                       "   4  00068c00  5A/5B   0x0c00     991  Maze not badly mauled.  "
+                       "(5A/5B slot 3)"))
+      << four.out;
+  EXPECT_TRUE(
+      has_line(four.out, "117 mazes: 117 decode cleanly, 0 probably garbled, 1 read from 5A/5B"));
+  for (const std::string& line : lines_with(alone.out, "  00000200  ")) {
+    EXPECT_TRUE(has_line(four.out, line)) << line;
+  }
 }
 
 TEST(Mazes, OfAMazePairTellsFilledSlotsAndWhetherTheyDecodeExactly) {

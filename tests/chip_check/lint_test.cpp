@@ -41,9 +41,24 @@ void PrintTo(const LintCase& c, std::ostream* os) {
 
 constexpr std::uint8_t kDragon = level::kDragonTile;
 
-const LintCase kCases[] = {
+// Every tile once from row 20 on, none in a cell that matters to a dragon, but the two that are
+// flagged themselves; start and exit stay.
+std::vector<Cell> every_tile_but_the_two_flagged() {
+  std::vector<Cell> cells;
+  int k = 0;
+  for (int code = 0; code < level::kTileCount; ++code) {
+    if (code == level::kDoNotUseTile || code == level::kDragonTile)
+      continue;
+    cells.push_back(
+        {20 + k / level::kColumns, k % level::kColumns, static_cast<std::uint8_t>(code)});
+    ++k;
+  }
+  return cells;
+}
+
+const std::vector<LintCase> kCases = {
     {"clean_level", {}, {}},
-    {"every_tile_but_the_two_flagged", {}, {}},  // filled in by the test below
+    {"every_tile_but_the_two_flagged", every_tile_but_the_two_flagged(), {}},
     {"no_start", {{2, 2, level::kFloor}}, {{LintKind::NoStart, 0, 0}}},
     {"no_exit", {{30, 29, level::kFloor}}, {{LintKind::NoExit, 0, 0}}},
     {"neither",
@@ -78,15 +93,6 @@ const LintCase kCases[] = {
 
 Bytes build(const LintCase& c) {
   Bytes bytes = clean_level();
-  if (c.name == "every_tile_but_the_two_flagged") {
-    // Every tile once, none in a cell that matters to a dragon; start and exit stay.
-    std::size_t k = 0;
-    for (int code = 0; code < level::kTileCount; ++code) {
-      if (code == level::kDoNotUseTile || code == level::kDragonTile)
-        continue;
-      bytes[cell_offset(20, 0) + k++] = static_cast<std::uint8_t>(code);
-    }
-  }
   for (const Cell& cell : c.cells)
     bytes[cell_offset(cell.row, cell.column)] = cell.value;
   if (c.size_change < 0)
@@ -140,6 +146,36 @@ TEST(LintText, NamesTheMissingTilesAndTheSize) {
   ASSERT_EQ(empty_maze.size(), 2u);
   EXPECT_EQ(empty_maze[0].text, "no \"Must Have A Start\" (15) tile");
   EXPECT_EQ(empty_maze[1].text, "no \"Must Have An Exit\" (16) tile");
+}
+
+// What the warnings call each tile, as the user reads it: a dragon with a wall at its right
+// is named in its warning, and so is every other code but floor set above it; the two halves
+// of one tile share a name.
+TEST(LintText, NamesEveryTileItFindsInTheWay) {
+  std::vector<std::string> names(level::kTileCount);
+  for (int code = 1; code < level::kTileCount; ++code) {
+    SCOPED_TRACE(code);
+    Bytes bytes = clean_level();
+    bytes[cell_offset(10, 4)] = kDragon;
+    bytes[cell_offset(10, 5)] = level::kWall;
+    bytes[cell_offset(9, 4)] = static_cast<std::uint8_t>(code);
+    const std::string after = "\" (" + std::to_string(code) + ")";
+    for (const auto& warning : chip_check::lint_level(bytes)) {
+      std::size_t end = warning.text.find(after);
+      if (end == std::string::npos || end == 0)
+        continue;
+      std::size_t start = warning.text.rfind('"', end - 1);
+      if (start != std::string::npos)
+        names[static_cast<std::size_t>(code)] = warning.text.substr(start + 1, end - start - 1);
+    }
+    EXPECT_FALSE(names[static_cast<std::size_t>(code)].empty()) << "no name in the warnings";
+  }
+  EXPECT_EQ(names[level::kWall], "Wall");
+  EXPECT_EQ(names[level::kStartTile], "Must Have A Start");
+  EXPECT_EQ(names[level::kExitTile], "Must Have An Exit");
+  EXPECT_EQ(names[kDragon], "Put Dragon On Lower Left Of 2x2 Area");
+  EXPECT_EQ(names[63], "Field Hub");
+  EXPECT_EQ(names[13], names[14]) << "the two halves of one tile";
 }
 
 }  // namespace

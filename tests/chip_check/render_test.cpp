@@ -5,15 +5,16 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "chip_check/maze_survey.h"
 #include "chip_check/picture.h"
 #include "chip_check/png.h"
 #include "level_editor/core/tile_pictures.h"
+#include "rom_common/maze_directory.h"
 #include "tests/chip_check/fixtures.h"
 #include "tests/chip_check/png_reader.h"
 
@@ -216,9 +217,10 @@ TEST_F(RenderPair, WritesEveryMazeAndAContactSheet) {
   }
 
   // A garbled maze is drawn all the same, as CHIP_DIG would extract it.
-  chip_check::DecodedMaze second = chip_check::decode_maze(pair_, 2);
+  auto second = rom::decode_maze(pair_, 2);
+  ASSERT_FALSE(second->result.clean());
   Png png = read_png(test_support::read_file(dir_.file("out/maze_002.png")));
-  EXPECT_TRUE(shows_tile(png, 16 * 3, 16 * 4, second.cells[3 * 32 + 3]));
+  EXPECT_TRUE(shows_tile(png, 16 * 3, 16 * 4, second->level.cells[3 * 32 + 3]));
 
   Png sheet = read_png(test_support::read_file(dir_.file("out/contact_sheet.png")));
   using namespace chip_check;
@@ -239,6 +241,85 @@ TEST_F(RenderPair, WritesEveryMazeAndAContactSheet) {
                              4))
           << "maze " << maze << " row " << row << ", column " << column;
     }
+  }
+}
+
+// The numbers over the thumbnails: at least 7 pixels high, inside their label, and no two
+// alike, so each can be read.
+TEST(ContactSheet, NumbersAreSevenPixelsHighAndTellTheMazesApart) {
+  using namespace chip_check;
+  std::vector<level::Cells> mazes(117);
+  IndexedImage sheet = draw_contact_sheet(mazes, 1);
+  std::set<std::vector<std::uint8_t>> labels;
+  for (std::size_t i = 0; i < mazes.size(); ++i) {
+    std::size_t left = kSheetGap + (i % kSheetColumns) * kSheetCellWidth;
+    std::size_t top = kSheetGap + (i / kSheetColumns) * kSheetCellHeight;
+    std::vector<std::uint8_t> label;
+    std::size_t first_row = kLabelHeight, last_row = 0;
+    for (std::size_t y = 0; y < kLabelHeight; ++y) {
+      for (std::size_t x = 0; x < kThumbSize; ++x) {
+        std::uint8_t pixel = sheet.at(left + x, top + y);
+        label.push_back(pixel);
+        if (pixel == 15) {
+          first_row = std::min(first_row, y);
+          last_row = std::max(last_row, y);
+        }
+      }
+    }
+    ASSERT_LT(first_row, kLabelHeight) << "maze " << i + 1 << " has no number";
+    EXPECT_GE(last_row - first_row + 1, 7u) << "maze " << i + 1;
+    EXPECT_GT(first_row, 0u) << "maze " << i + 1;
+    EXPECT_LT(last_row, kLabelHeight - 1) << "maze " << i + 1;
+    labels.insert(label);
+  }
+  EXPECT_EQ(labels.size(), mazes.size());
+}
+
+TEST(ContactSheet, RefusesACaptionItsFontCannotDraw) {
+  chip_check::SheetMaze lower{nullptr, "slot 3"};
+  EXPECT_THROW(chip_check::draw_contact_sheet(std::span(&lower, 1), 1), std::invalid_argument);
+}
+
+// Maze 2's entry names slot 1 of 5A/5B. Without 5A/5B it has no picture, and the sheet shows
+// a framed caption in its place; with them, its picture is the slot's level.
+TEST_F(RenderPair, FollowsEntriesInto5A5B) {
+  pair_.set_long_word(rom::directory_entry_offset(2), 0x00068400);
+  names_ = chip_check_test::write_pair(dir_, pair_, "10A.bin", "10B.bin");
+  Bytes slot_level = chip_check_test::patterned_level(9, 13);
+  auto chips = chip_check_test::maze_chips({chip_check_test::patterned_level(8), slot_level});
+
+  auto alone = run({"render", names_[0], names_[1], dir_.file("alone")});
+  ASSERT_EQ(alone.code, 0) << alone.err;
+  EXPECT_EQ(alone.out, "maze 2: in 5A/5B slot 1, not drawn\n" + dir_.file("alone") +
+                           ": 116 mazes and contact_sheet.png\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("alone/maze_002.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir_.file("alone/maze_003.png")));
+  Png sheet = read_png(test_support::read_file(dir_.file("alone/contact_sheet.png")));
+  using namespace chip_check;
+  const std::size_t left = kSheetGap + kSheetCellWidth;  // column 1 of row 0
+  const std::size_t top = kSheetGap + kLabelHeight;
+  std::size_t ink = 0;
+  for (std::size_t i = 0; i < kThumbSize; ++i) {
+    ASSERT_EQ(sheet.at(left + i, top), 15) << i;  // the frame
+    ASSERT_EQ(sheet.at(left, top + i), 15) << i;
+  }
+  for (std::size_t y = 2; y < kThumbSize - 2; ++y) {
+    for (std::size_t x = 2; x < kThumbSize - 2; ++x)
+      ink += sheet.at(left + x, top + y) == 15;
+  }
+  EXPECT_GT(ink, 50u);    // the caption's letters
+  EXPECT_LT(ink, 1000u);  // and not a picture of bytes
+
+  auto four = run({"render", names_[0], names_[1], dir_.write("5A", chips.a),
+                   dir_.write("5B", chips.b), dir_.file("four")});
+  ASSERT_EQ(four.code, 0) << four.err;
+  EXPECT_EQ(four.out, dir_.file("four") + ": 117 mazes and contact_sheet.png\n");
+  Png png = read_png(test_support::read_file(dir_.file("four/maze_002.png")));
+  for (auto [row, column] : {std::pair{1, 0}, {16, 9}, {31, 31}}) {
+    EXPECT_TRUE(shows_tile(png, 16 * static_cast<std::size_t>(column),
+                           16 * static_cast<std::size_t>(row),
+                           slot_level[cell_offset(row, column)]))
+        << "row " << row << ", column " << column;
   }
 }
 

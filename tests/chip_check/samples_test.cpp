@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <variant>
 
+#include "maze_builder/chip_make.h"
+#include "maze_extractor/chip_dig.h"
 #include "tests/chip_check/fixtures.h"
 #include "tests/chip_check/png_reader.h"
 #include "tools/sample_set.h"
@@ -77,6 +80,56 @@ TEST_F(SampleSet, RenderDrawsEachMazeAsDesigned) {
       ASSERT_EQ(png.at(left + 8, top + 8), picture[8 * 16 + 8]) << name << " cell " << k;
       ASSERT_EQ(png.at(left + 3, top + 12), picture[12 * 16 + 3]) << name << " cell " << k;
     }
+  }
+}
+
+std::string level_name(int maze) {
+  char name[16];
+  std::snprintf(name, sizeof name, "maze_%03d.lvl", maze);
+  return name;
+}
+
+// CHIP_DIG's own dialogue, run in process, for each of the 117 mazes.
+TEST_F(SampleSet, ExtractWritesWhatChipDigWritesMazeByMaze) {
+  test_support::TempDir dir;
+  auto outcome = run({"extract", sample("10A.bin"), sample("10B.bin"), dir.file("out")});
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find(dir.file("out") + ": 117 level files, 1 of them probably garbled\n"),
+            std::string::npos)
+      << outcome.out;
+  for (int maze = 1; maze <= 117; ++maze) {
+    std::istringstream answers(sample("10A.bin") + "\n" + sample("10B.bin") + "\n" +
+                               dir.file("dug.lvl") + "\n" + std::to_string(maze) + "\n");
+    std::ostringstream dialogue;
+    ASSERT_EQ(maze_extractor::chip_dig(answers, dialogue), 0) << dialogue.str();
+    ASSERT_TRUE(test_support::read_file(dir.file("out/" + level_name(maze))) ==
+                test_support::read_file(dir.file("dug.lvl")))
+        << maze;
+  }
+}
+
+// A set built by CHIP_MAKE over the sample 10A/10B: mazes 1 to 3 come from 5A/5B as their
+// level files, byte for byte, the rest from 10A/10B as before.
+TEST_F(SampleSet, ExtractReadsAChipMakeSetBackInTheFourImageForm) {
+  test_support::TempDir dir;
+  std::vector<test_support::Bytes> levels;
+  for (std::size_t maze : {60u, 70u, 80u}) {
+    auto file = level::serialize_level(set_->levels[maze]);
+    levels.emplace_back(file.begin(), file.end());
+  }
+  auto chips = chip_check_test::maze_chips(levels);
+  auto program = chip_check_test::write_pair(
+      dir, maze_builder::copy_with_directory_patch(set_->program, levels.size()), "10A", "10B");
+  auto outcome = run({"extract", program[0], program[1], dir.write("5A", chips.a),
+                      dir.write("5B", chips.b), dir.file("set")});
+  ASSERT_EQ(outcome.code, 0) << outcome.err;
+  ASSERT_EQ(run({"extract", sample("10A.bin"), sample("10B.bin"), dir.file("old")}).code, 0);
+  for (int maze = 1; maze <= 117; ++maze) {
+    test_support::Bytes got = test_support::read_file(dir.file("set/" + level_name(maze)));
+    const test_support::Bytes& want =
+        maze <= 3 ? levels[static_cast<std::size_t>(maze - 1)]
+                  : test_support::read_file(dir.file("old/" + level_name(maze)));
+    ASSERT_TRUE(got == want) << maze;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "maze_builder/chip_make.h"
 #include "maze_extractor/chip_dig.h"
 #include "rom_common/rom_pair.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace hardening {
@@ -114,7 +115,7 @@ const ConsoleProgram& chip_dig() {
                            {Slot::kPairB, "10B.bin", pair[1], 0},
                            {Slot::kOutput, "maze.lvl", {}, 1003},
                            {Slot::kNumber, "1", {}, 0}},
-                          "Maze not badly mauled.\n"};
+                          test_support::chip_dig_text::kClean};
   }();
   return program;
 }
@@ -135,7 +136,7 @@ const ConsoleProgram& chip_make() {
                            {Slot::kLevel, "a.lvl", level_file(), 0},
                            {Slot::kOutput, "5A.bin", {}, 32768},
                            {Slot::kOutput, "5B.bin", {}, 32768}},
-                          "Enter the file name of ROM 5B:  "};
+                          test_support::chip_make_text::kMazeChipsPrompt};
   }();
   return program;
 }
@@ -155,7 +156,7 @@ const ConsoleProgram& chip_hero() {
         0},
        {Slot::kOutput, "new6A.bin", {}, 32768},
        {Slot::kOutput, "new6B.bin", {}, 32768}},
-      "Enter a name for the new ROM 6B:  "};
+      test_support::chip_hero_text::kPromptNew6B};
   return program;
 }
 

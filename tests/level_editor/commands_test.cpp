@@ -14,6 +14,7 @@
 #include "level_editor/Grid.h"
 #include "level_editor/core/header_bits.h"
 #include "rom_common/safe_writer.h"
+#include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 #include "ui_common/error_box.h"
 #include "ui_common/file_dialog.h"
@@ -358,59 +359,69 @@ TEST_F(Commands, FailedSaveShowsItsMessageAndLeavesTheOldFile) {
   }
 }
 
-// Makes one kind of system call fail, as a full disk or a failing drive would.
-class FailingOps : public rom::FileOps {
+// Every write lands at most half its bytes, as a write to a nearly full disk may; the n-th
+// system call fails as FailingFileOps makes it.
+class HalfWrites : public test_support::FailingFileOps {
  public:
-  FailingOps(bool fail_write, int code) : fail_write_(fail_write), code_(code) {}
+  using FailingFileOps::FailingFileOps;
   ssize_t write(int fd, const void* data, std::size_t size) override {
-    if (!fail_write_)
-      return FileOps::write(fd, data, size);
-    // Half the bytes land, then the rest fails.
-    if (!wrote_half_) {
-      wrote_half_ = true;
-      return FileOps::write(fd, data, size / 2);
-    }
-    errno = code_;
-    return -1;
+    return FailingFileOps::write(fd, data, size > 1 ? size / 2 : size);
   }
-  int rename(const char* from, const char* to) override {
-    if (fail_write_)
-      return FileOps::rename(from, to);
-    errno = code_;
-    return -1;
-  }
-
- private:
-  bool fail_write_;
-  int code_;
-  bool wrote_half_ = false;
 };
+
+TEST_F(Commands, SaveWhoseWritesLandInPartsWritesTheWholeLevel) {
+  load(dir_.write("before.lvl", level_bytes()));
+  save(dir_.file("plain.lvl"));
+  std::string path = dir_.write("old.lvl", test_support::filled(5000, 0xAA));
+  HalfWrites ops;
+  {
+    rom::ScopedFileOps scoped(ops);
+    save(path);
+  }
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(test_support::read_file(path), test_support::read_file(dir_.file("plain.lvl")));
+  EXPECT_EQ(test_support::read_file(path).size(), level::kFileSize);
+}
 
 TEST_F(Commands, SaveThatFailsPartWayLeavesTheOldFileIntact) {
   struct Case {
-    const char* what;
-    bool fail_write;
     int code;
     const char* message;
   };
   const Case cases[] = {
-      {"no room after half the bytes", true, ENOSPC, "Disk full."},
-      {"a drive error after half the bytes", true, EIO, "I/O error 5."},
-      {"the final rename refused", false, EACCES, "File access denied."},
+      {ENOSPC, "Disk full."},
+      {EIO, "I/O error 5."},
+      {EACCES, "File access denied."},
   };
   load(dir_.write("before.lvl", level_bytes()));
   Bytes old = test_support::filled(5000, 0xAA);
-  for (const Case& c : cases) {
-    std::string path = dir_.write("old.lvl", old);
-    std::vector<std::string> files = dir_.entries();
-    FailingOps ops(c.fail_write, c.code);
-    rom::ScopedFileOps scoped(ops);
-    errors_.clear();
+  std::string path = dir_.write("old.lvl", old);
+  int calls = 0;
+  {
+    HalfWrites counting;
+    rom::ScopedFileOps scoped(counting);
     save(path);
-    ASSERT_EQ(errors_.size(), 1u) << c.what;
-    EXPECT_EQ(errors_[0], c.message) << c.what;
-    EXPECT_EQ(test_support::read_file(path), old) << c.what;
-    EXPECT_EQ(dir_.entries(), files) << c.what << ": no temporary file left";
+    calls = counting.calls();
+  }
+  ASSERT_TRUE(errors_.empty());
+  ASSERT_GT(calls, 2) << "Save does not write through rom::write_files";
+  // Each system call of the Save in turn, the later writes after some bytes have landed.
+  for (const Case& c : cases) {
+    for (int n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(std::string(std::strerror(c.code)) + ", call " + std::to_string(n));
+      path = dir_.write("old.lvl", old);
+      std::vector<std::string> files = dir_.entries();
+      HalfWrites ops(n, HalfWrites::Mode::kOnce, c.code);
+      errors_.clear();
+      {
+        rom::ScopedFileOps scoped(ops);
+        save(path);
+      }
+      ASSERT_EQ(errors_.size(), 1u);
+      EXPECT_EQ(errors_[0], c.message);
+      EXPECT_EQ(test_support::read_file(path), old);
+      EXPECT_EQ(dir_.entries(), files) << "no temporary file left";
+    }
   }
 }
 

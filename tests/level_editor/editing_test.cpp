@@ -369,6 +369,11 @@ QImage picture_of(TForm1& form, int t) {
 TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCursor) {
   load_busy_level();
   EXPECT_EQ(form_->brush(), level::kWall) << "at start";
+  // Run once more by CTest with QT_SCALE_FACTOR=2, as on a high-density screen.
+  int factor = qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
+  if (factor < 1)
+    factor = 1;
+  ASSERT_EQ(form_->devicePixelRatio(), factor);
   auto* wall_bar = form_->findChild<QWidget*>("Shape1");
   struct Case {
     const char* what;
@@ -392,13 +397,17 @@ TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCurs
     EXPECT_EQ(form_->brush(), c.brush) << c.what;
     EXPECT_TRUE(shown(*form_) == before) << c.what << ": a pick changes no cell";
     EXPECT_EQ(form_->history().undo_count(), 1u) << c.what << ": only the Load is a step";
+    // On a high-density screen the tile grows by the screen's whole factor, pixels kept sharp.
+    QImage expected = picture_of(*form_, c.brush);
+    expected =
+        expected.scaled(expected.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     for (int k : {0, 500, 991}) {
       QCursor cursor = cell(k)->cursor();
       EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << c.what;
-      EXPECT_EQ(cursor.pixmap().toImage().convertToFormat(QImage::Format_RGB32),
-                picture_of(*form_, c.brush))
+      EXPECT_EQ(cursor.pixmap().toImage().convertToFormat(QImage::Format_RGB32), expected)
           << c.what << ": the cursor over cell " << k;
-      EXPECT_EQ(cursor.hotSpot(), QPoint(8, 8)) << c.what;
+      EXPECT_EQ(cursor.pixmap().devicePixelRatio(), factor) << c.what;
+      EXPECT_EQ(cursor.hotSpot(), QPoint(8, 8)) << c.what << ": the centre";
     }
     const QWidget* elsewhere_list[] = {tile(5), form_->check_box(9), wall_bar, form_.get()};
     for (const QWidget* elsewhere : elsewhere_list) {

@@ -117,15 +117,4 @@ TEST(NibbleFields, WallValueSitsInTheLowFourBits) {
   EXPECT_EQ(rebuilt.bytes[6], 0xC5);
 }
 
-TEST(TileNames, SixtyFourNamedCodes) {
-  EXPECT_EQ(level::kTileNames[level::kFloor], "Floor");
-  EXPECT_EQ(level::kTileNames[level::kWall], "Wall");
-  EXPECT_EQ(level::kTileNames[13], level::kTileNames[14]);
-  EXPECT_EQ(level::kTileNames[level::kStartTile], "Must Have A Start");
-  EXPECT_EQ(level::kTileNames[level::kDragonTile], "Put Dragon On Lower Left Of 2x2 Area");
-  EXPECT_EQ(level::kTileNames[63], "Field Hub");
-  for (auto name : level::kTileNames)
-    EXPECT_FALSE(name.empty());
-}
-
 }  // namespace

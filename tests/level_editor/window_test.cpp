@@ -518,16 +518,17 @@ TEST_F(Editor, ClosingTheMainWindowEndsTheProgramWithTheAboutBoxOpen) {
   EXPECT_TRUE(about_open);
 }
 
-// Runs a built program with the given environment changes, and gives its exit code and
+// Runs a program with the given environment changes (unlike test_support::run_program, which
+// feeds standard input and keeps standard output), and gives its exit code and
 // standard error; -1 when it had not ended after 30 seconds, -2 when it crashed, -3 when it
 // could not be started.
-struct ProgramRun {
+struct StartRun {
   int exit_code;
   QString errors;
 };
 
-ProgramRun run_program(const QString& program, const QStringList& arguments,
-                       const std::map<QString, QString>& set, const QStringList& unset) {
+StartRun run_with_environment(const QString& program, const QStringList& arguments,
+                              const std::map<QString, QString>& set, const QStringList& unset) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const QString& name : unset)
     environment.remove(name);
@@ -552,8 +553,8 @@ QString built(const char* program) {
 }
 
 TEST(ProgramStart, WithoutADisplayOneLineAndExitCode1) {
-  ProgramRun run = run_program(built("TILEWRIGHT"), {}, {{"QT_QPA_PLATFORM", "xcb"}},
-                               {"DISPLAY", "WAYLAND_DISPLAY"});
+  StartRun run = run_with_environment(built("TILEWRIGHT"), {}, {{"QT_QPA_PLATFORM", "xcb"}},
+                                      {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(run.exit_code, 1) << run.errors.toStdString();
   EXPECT_EQ(run.errors.count('\n'), 1) << run.errors.toStdString();
   EXPECT_TRUE(run.errors.startsWith("Tilewright: ")) << run.errors.toStdString();
@@ -562,14 +563,15 @@ TEST(ProgramStart, WithoutADisplayOneLineAndExitCode1) {
 // Qt still reads its own options when a level file is named too: -platform xcb wins over the
 // offscreen platform of the environment, and without a display the program ends at once.
 TEST(ProgramStart, QtOptionsStillWorkBesideALevelFile) {
-  ProgramRun run = run_program(built("TILEWRIGHT"), {"-platform", "xcb", "missing.lvl", "more"},
-                               {{"QT_QPA_PLATFORM", "offscreen"}}, {"DISPLAY", "WAYLAND_DISPLAY"});
+  StartRun run =
+      run_with_environment(built("TILEWRIGHT"), {"-platform", "xcb", "missing.lvl", "more"},
+                           {{"QT_QPA_PLATFORM", "offscreen"}}, {"DISPLAY", "WAYLAND_DISPLAY"});
   EXPECT_EQ(run.exit_code, 1) << run.errors.toStdString();
   EXPECT_TRUE(run.errors.startsWith("Tilewright: ")) << run.errors.toStdString();
 }
 
 TEST(ProgramStart, RunScriptSaysWhyWithoutADisplay) {
-  ProgramRun run = run_program(
+  StartRun run = run_with_environment(
       "bash", {QString(DUNMARROW_SOURCE_DIR) + "/scripts/run-editor.sh", built("TILEWRIGHT")}, {},
       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
   EXPECT_NE(run.exit_code, 0);

@@ -181,6 +181,126 @@ TEST_F(RealX, PressOnATileAndReleaseOverACellDropsThere) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "every drag ended";
 }
 
+// Runs xdotool with `arguments` while the window goes on handling events.
+void xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start("xdotool", arguments);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000));
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  QTest::qWait(200);
+}
+
+QStringList centre_of(QWidget* control) {
+  QPoint at = control->mapToGlobal(control->rect().center());
+  return {QString::number(at.x()), QString::number(at.y())};
+}
+
+// The right button's picking, painting and filling as a user's mouse and keyboard do them,
+// each checked on MazeCells and on the screen, then undone with Ctrl+Z.
+TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
+  TForm1 form;
+  // Walls round a room of floor at columns 20 to 27, rows 14 to 19, to fill.
+  level::Level room;
+  for (int row = 13; row <= 20; ++row) {
+    for (int column = 19; column <= 28; ++column) {
+      bool edge = row == 13 || row == 20 || column == 19 || column == 28;
+      room.cells[level::cell_index({column, row})] = edge ? level::kWall : level::kFloor;
+    }
+  }
+  for (std::size_t k = 0; k < level::kCellCount; ++k) {
+    if (room.cells[k] == level::kFloor &&
+        !(k % 32 > 19 && k % 32 < 28 && k / 32 > 13 && k / 32 < 20))
+      room.cells[k] = 6;
+  }
+  form.show_level(room);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::qWait(200);
+  auto cell = [&](int column, int row) { return form.image(row * level::kColumns + column); };
+  auto grid_on_screen = [&] {
+    QPoint at = form.image(0)->mapToGlobal(QPoint(0, 0));
+    return form.screen()
+        ->grabWindow(0, at.x(), at.y(), 512, 496)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  // Every cell on the screen shows the picture of its code.
+  auto screen_matches_cells = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          QImage shot = grid_on_screen();
+          for (int k = 0; k < kFirstPaletteImage; ++k) {
+            QImage tile =
+                form.image(kFirstPaletteImage + form.MazeCells[static_cast<std::size_t>(k)])
+                    ->picture()
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+            if (shot.copy(16 * (k % 32), 16 * (k / 32), 16, 16) != tile)
+              return false;
+          }
+          return true;
+        },
+        3000);
+  };
+  ASSERT_TRUE(screen_matches_cells()) << "after the Load";
+
+  QStringList pick = QStringList{"mousemove", "--sync"} +
+                     centre_of(form.image(kFirstPaletteImage + 53)) + QStringList{"click", "3"};
+  xdotool(pick);
+  EXPECT_EQ(form.brush(), 53) << "a right-click on the key tile";
+
+  struct Case {
+    const char* what;
+    QStringList actions;
+    std::vector<level::GridPoint> changed;  // cells that must then hold the key
+  };
+  std::vector<level::GridPoint> diagonal, rectangle, inside;
+  for (int i = 2; i <= 12; ++i)
+    diagonal.push_back({i, i});
+  for (int row = 3; row <= 9; ++row) {
+    for (int column = 20; column <= 28; ++column)
+      rectangle.push_back({column, row});
+  }
+  for (int row = 14; row <= 19; ++row) {
+    for (int column = 20; column <= 27; ++column)
+      inside.push_back({column, row});
+  }
+  const Case cases[] = {
+      {"a fast diagonal right-drag",
+       QStringList{"mousemove", "--sync"} + centre_of(cell(2, 2)) + QStringList{"mousedown", "3"} +
+           QStringList{"mousemove", "--sync"} + centre_of(cell(12, 12)) +
+           QStringList{"mouseup", "3"},
+       diagonal},
+      {"a Shift+right-drag rectangle",
+       QStringList{"mousemove", "--sync"} + centre_of(cell(28, 9)) +
+           QStringList{"keydown", "shift", "mousedown", "3", "mousemove", "--sync"} +
+           centre_of(cell(24, 6)) + QStringList{"mousemove", "--sync"} + centre_of(cell(20, 3)) +
+           QStringList{"mouseup", "3", "keyup", "shift"},
+       rectangle},
+      {"a Ctrl+right-click fill",
+       QStringList{"mousemove", "--sync"} + centre_of(cell(23, 16)) +
+           QStringList{"keydown", "ctrl", "click", "3", "keyup", "ctrl"},
+       inside},
+  };
+  for (const Case& c : cases) {
+    level::Cells before = form.MazeCells;
+    QImage screen_before = grid_on_screen();
+    xdotool(c.actions);
+    level::Cells expected = before;
+    for (level::GridPoint p : c.changed)
+      expected[level::cell_index(p)] = 53;
+    EXPECT_EQ(form.MazeCells, expected) << c.what;
+    EXPECT_TRUE(screen_matches_cells()) << c.what << ": the screen";
+    xdotool({"key", "ctrl+z"});
+    EXPECT_EQ(form.MazeCells, before) << c.what << " undone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid_on_screen() == screen_before; }, 3000))
+        << c.what << " undone: the screen";
+  }
+  EXPECT_EQ(form.brush(), 53);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 // The built TILEWRIGHT, running on the test's server until the test ends.
 class Program {
  public:

@@ -1,12 +1,16 @@
-// The built CHIP_MAKE, fed on standard input in a folder of its own.
+// The built CHIP_MAKE, fed on standard input in a folder of its own; the early ends run in
+// process too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
+#include "maze_builder/chip_make.h"
 #include "rom_common/console.h"
 #include "rom_common/maze_stream.h"
 #include "tests/maze_builder/chip_make_fixture.h"
 #include "tests/support/console_texts.h"
+#include "tests/support/run_both_ways.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -57,7 +61,20 @@ TEST_F(ChipMakeProgram, BuildsASetWhoseRecordsDecodeToTheirLevels) {
   }
 }
 
-TEST_F(ChipMakeProgram, EveryEarlyEndHasItsCodeAndWritesNothing) {
+// Runs CHIP_MAKE the way the test parameter names.
+class ChipMakeBothWays : public maze_builder_test::ChipMakeRun,
+                         public ::testing::WithParamInterface<test_support::Way> {
+ protected:
+  Outcome run(const std::string& input) override {
+    auto r = test_support::run_one_way(GetParam(), maze_builder::chip_make, "CHIP_MAKE", input,
+                                       dir_.path());
+    return {r.exit_code, r.out};
+  }
+};
+INSTANTIATE_TEST_SUITE_P(BothWays, ChipMakeBothWays, test_support::both_ways(),
+                         test_support::way_name);
+
+TEST_P(ChipMakeBothWays, EveryEarlyEndHasItsCodeAndWritesNothing) {
   std::string level = write_levels(1).front();
   std::string short_level = dir_.write("short.lvl", test_support::pattern(500, 1));
   std::string short_10b = dir_.write("short10B.bin", test_support::pattern(16383, 1));

@@ -98,15 +98,9 @@ class ChipDigRun : public ::testing::TestWithParam<test_support::Way> {
  protected:
   // One run fed `input`; the built program runs in `dir`, the names it is given are full.
   Outcome run(const std::string& input, const TempDir& dir) const {
-    if (GetParam() == test_support::Way::Program) {
-      auto r =
-          test_support::run_program(test_support::built_program("CHIP_DIG"), input, dir.path());
-      return {r.exit_code, r.out};
-    }
-    std::istringstream in(input);
-    std::ostringstream out;
-    int code = maze_extractor::chip_dig(in, out);
-    return {code, out.str()};
+    auto r = test_support::run_one_way(GetParam(), maze_extractor::chip_dig, "CHIP_DIG", input,
+                                       dir.path());
+    return {r.exit_code, r.out};
   }
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rom_common/maze_stream.h"
+#include "tests/support/console_texts.h"
 
 namespace packer {
 namespace {
@@ -65,7 +66,7 @@ Decoded decode(const EncodedMaze& maze) {
 void expect_round_trip(const Cells& cells, const EncodedMaze& maze) {
   Decoded decoded = decode(maze);
   EXPECT_EQ(decoded.result.cursor, kGridCells);
-  EXPECT_EQ(rom::verdict_line(decoded.result), "Maze not badly mauled.\n");
+  EXPECT_EQ(rom::verdict_line(decoded.result), test_support::chip_dig_text::kClean);
   EXPECT_EQ(decoded.result.bytes_read, maze.stream.size());
   EXPECT_LE(maze.stream.size(), cells.size());
   EXPECT_TRUE(std::equal(cells.begin(), cells.end(), decoded.grid.begin() + kFirstLevelCell))

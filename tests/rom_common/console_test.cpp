@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 
+#include "tests/support/console_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -55,7 +57,7 @@ TEST(AskLine, EndOfInputStopsWithCode4) {
     ADD_FAILURE() << "went on after the end of input";
   });
   EXPECT_EQ(r.code, rom::kExitEndOfInput);
-  EXPECT_EQ(r.out, "Q:  \nNo answer: standard input has ended.  Exiting...\n");
+  EXPECT_EQ(r.out, "Q:  " + test_support::kEndOfInput);
 }
 
 TEST(InputPair, BothFoundWithTheChipSizeGoesOn) {
@@ -74,7 +76,7 @@ TEST(InputPair, BothFoundWithTheChipSizeGoesOn) {
 TEST(InputPair, EmptyAnswerCannotBeLocatedAndBIsNeverAsked) {
   Outcome r = run("\nnever.bin\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
   EXPECT_EQ(r.code, rom::kExitPairNotFound);
-  EXPECT_EQ(r.out, "A?  Cannot locate \n");
+  EXPECT_EQ(r.out, "A?  " + test_support::not_found(""));
 }
 
 TEST(InputPair, MissingBNamesItAsTyped) {
@@ -83,7 +85,7 @@ TEST(InputPair, MissingBNamesItAsTyped) {
   Outcome r =
       run(a + "\n./missing b.bin\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
   EXPECT_EQ(r.code, rom::kExitPairNotFound);
-  EXPECT_EQ(r.out, "A?  B?  Cannot locate ./missing b.bin\n");
+  EXPECT_EQ(r.out, "A?  B?  " + test_support::not_found("./missing b.bin"));
 }
 
 TEST(InputPair, WrongSizesAreDamaged) {
@@ -97,7 +99,7 @@ TEST(InputPair, WrongSizesAreDamaged) {
     Outcome r =
         run(a + "\n" + b + "\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
     EXPECT_EQ(r.code, rom::kExitPairDamaged) << c.a << " " << c.b;
-    EXPECT_EQ(r.out, "A?  B?  The ROM files are damaged.  Exiting...\n");
+    EXPECT_EQ(r.out, "A?  B?  " + test_support::kDamaged);
   }
 }
 
@@ -107,7 +109,7 @@ TEST(ReadInput, AFolderStopsWithCode5NamingIt) {
   std::filesystem::create_directory(folder);
   Outcome r = run("", [&](rom::Console& con) { rom::read_input(con, folder, 24); });
   EXPECT_EQ(r.code, rom::kExitCannotRead);
-  EXPECT_EQ(r.out, "Cannot read " + folder + ": Is a directory.  Exiting...\n");
+  EXPECT_EQ(r.out, test_support::cannot_read(folder, EISDIR));
 }
 
 class WriteOutputs : public ::testing::Test {
@@ -141,8 +143,7 @@ TEST_F(WriteOutputs, AnOutputNamingAnInputStopsWithCode7) {
   for (const auto& spelled : spellings) {
     Outcome r = write({input}, {dir_.file("fresh"), spelled});
     EXPECT_EQ(r.code, rom::kExitSameFile) << spelled;
-    EXPECT_EQ(r.out,
-              "Cannot write " + spelled + ": it names the input file " + input + ".  Exiting...\n");
+    EXPECT_EQ(r.out, test_support::names_input(spelled, input));
     EXPECT_EQ(test_support::read_file(input), old);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("fresh")));
   }
@@ -158,7 +159,7 @@ TEST_F(WriteOutputs, AnOutputInAMissingFolderStopsWithCode6AndWritesNothing) {
   std::string bad = dir_.file("no such folder/out");
   Outcome r = write({}, {dir_.file("first"), bad});
   EXPECT_EQ(r.code, rom::kExitCannotWrite);
-  EXPECT_EQ(r.out, "Cannot write " + bad + ": No such file or directory.  Exiting...\n");
+  EXPECT_EQ(r.out, test_support::cannot_write(bad, ENOENT));
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 rom::RomPair pair_with_entry(int maze, std::uint32_t entry) {
@@ -31,15 +33,25 @@ TEST(MazeDirectory, BankBoundaries) {
   }
 }
 
-TEST(MazeDirectory, BanksHoldTheirMazeCounts) {
-  const int counts[] = {17, 16, 15, 15, 14, 12, 17, 11};
-  for (std::size_t i = 0; i < rom::kBankTable.size(); ++i) {
-    const auto& bank = rom::kBankTable[i];
-    EXPECT_EQ(bank.last_maze - bank.first_maze + 1, counts[i]);
-    if (i > 0) {
-      EXPECT_EQ(bank.first_maze, rom::kBankTable[i - 1].last_maze + 1);
-    }
+// Every maze's record is read from its bank: with entries of 0, mazes 1 to 117 land on the
+// eight bank bases in order, as many on each as the bank holds, and no number outside has one.
+TEST(MazeDirectory, EveryMazeReadsFromItsBank) {
+  rom::RomPair pair(rom::kProgramChipSize);
+  for (int maze = 1; maze <= 117; ++maze)
+    pair.set_long_word(rom::directory_entry_offset(maze), 0);
+  std::vector<int> per_bank(8, 0);
+  std::size_t last_base = 0;
+  for (int maze = 1; maze <= 117; ++maze) {
+    auto offset = rom::maze_record_offset(pair, maze);
+    ASSERT_TRUE(offset) << maze;
+    ASSERT_EQ(*offset % 0x1000, 0u) << maze;
+    ASSERT_GE(*offset, last_base) << maze << ": banks run in maze order";
+    last_base = *offset;
+    ++per_bank.at(*offset / 0x1000);
   }
+  EXPECT_EQ(per_bank, (std::vector<int>{17, 16, 15, 15, 14, 12, 17, 11}));
+  for (int maze : {0, 118, -1})
+    EXPECT_FALSE(rom::maze_record_offset(pair, maze)) << maze;
 }
 
 TEST(MazeDirectory, OnlyTheLow12BitsOfAnEntryCount) {

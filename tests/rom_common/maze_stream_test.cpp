@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rom_common/file_io.h"
+#include "tests/support/console_texts.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST(DecodeMazeStream, LiteralStreamFillsTheMazeExactly) {
     rom::DecodeResult result = rom::decode_maze_stream(stream, 0, header, grid);
     EXPECT_EQ(result.cursor, rom::kGridCells);
     EXPECT_EQ(result.bytes_read, level::kCellCount);
-    EXPECT_EQ(rom::verdict_line(result), "Maze not badly mauled.\n");
+    EXPECT_EQ(rom::verdict_line(result), test_support::chip_dig_text::kClean);
     for (std::size_t cell = 0; cell < rom::kFirstLevelCell; ++cell) {
       ASSERT_EQ(grid[cell], 2);
     }
@@ -246,12 +247,12 @@ TEST(DecodeMazeStream, VerdictAtTheLastCells) {
   struct Case {
     std::uint8_t last_opcode;
     std::size_t cursor;
-    const char* verdict;
+    std::string verdict;
   };
   const Case cases[] = {
-      {0x83, 1024, "Maze not badly mauled.\n"},
-      {0x84, 1025, "Maze probably garbled.\n"},
-      {0xFF, 1053, "Maze probably garbled.\n"},
+      {0x83, 1024, test_support::chip_dig_text::kClean},
+      {0x84, 1025, test_support::chip_dig_text::kGarbled},
+      {0xFF, 1053, test_support::chip_dig_text::kGarbled},
   };
   for (const Case& c : cases) {
     Bytes stream(1020 - rom::kFirstLevelCell, 0x01);  // cursor to 1020
@@ -285,7 +286,7 @@ TEST(DecodeMazeStream, BytesPastTheImageReadAsFF) {
   expect_past_end_cells(g.grid, 35);
   EXPECT_EQ(result.cursor, 35 + 30 * 33);  // the 30th wall, cell 1024, is dropped
   EXPECT_EQ(result.bytes_read, 33u);
-  EXPECT_EQ(rom::verdict_line(result), "Maze probably garbled.\n");
+  EXPECT_EQ(rom::verdict_line(result), test_support::chip_dig_text::kGarbled);
   EXPECT_TRUE(g.guards_intact());
 }
 

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <sstream>
 #include <string>
+
+#include "tests/support/run_program.h"
 
 namespace test_support {
 
@@ -18,6 +24,22 @@ inline auto both_ways() {
 
 inline std::string way_name(const ::testing::TestParamInfo<Way>& info) {
   return info.param == Way::InProcess ? "InProcess" : "Program";
+}
+
+// One run fed `input`: `dialogue` in this process, or the built program `name` in `dir`.
+inline ProgramRun run_one_way(Way way, int (*dialogue)(std::istream&, std::ostream&),
+                              const std::string& name, const std::string& input,
+                              const std::filesystem::path& dir) {
+  if (way == Way::Program)
+    return run_program(built_program(name), input, dir);
+  std::istringstream in(input);
+  std::ostringstream out;
+  int code = dialogue(in, out);
+  return {code, out.str()};
+}
+
+inline void PrintTo(Way way, std::ostream* os) {
+  *os << (way == Way::InProcess ? "in process" : "the built program");
 }
 
 }  // namespace test_support

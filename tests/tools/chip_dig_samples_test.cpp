@@ -7,6 +7,7 @@
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_set.h"
@@ -50,9 +51,10 @@ TEST_P(ChipDigOnSamples, WritesTheMazeAsALevelFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mazes, ChipDigOnSamples,
-                         testing::Values(DigCase{1, "Maze not badly mauled.\n"},
-                                         DigCase{18, "Maze not badly mauled.\n"},
-                                         DigCase{kGarbledMaze, "Maze probably garbled.\n"}),
+                         testing::Values(DigCase{1, test_support::chip_dig_text::kClean},
+                                         DigCase{18, test_support::chip_dig_text::kClean},
+                                         DigCase{kGarbledMaze,
+                                                 test_support::chip_dig_text::kGarbled}),
                          [](const testing::TestParamInfo<DigCase>& info) {
                            return "maze_" + std::to_string(info.param.maze);
                          });

@@ -46,6 +46,9 @@ TEST(PrintLevel, DrawsEveryCellUnderTheTopWall) {
                         std::string(level::kTileNames[static_cast<std::size_t>(t)]);
     EXPECT_EQ(std::find(lines.begin(), lines.end(), entry) != lines.end(), used) << entry;
   }
+  // Floor, which the warnings of CHIP_CHECK never name, by its name.
+  const std::string floor = std::string("  ") + tile_char(level::kFloor) + " Floor";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), floor), lines.end()) << floor;
 }
 
 TEST(PrintLevel, RefusesAFileShorterThanALevel) {

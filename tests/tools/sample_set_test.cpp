@@ -16,6 +16,7 @@
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/temp_dir.h"
 
 namespace tools {
@@ -94,10 +95,10 @@ TEST_F(SampleSetTest, EveryMazeDecodesToTheMazeMeant) {
     SCOPED_TRACE(testing::Message() << "maze " << maze);
     Extracted got = extract(maze);
     if (maze == kGarbledMaze) {
-      EXPECT_EQ(rom::verdict_line(got.result), "Maze probably garbled.\n");
+      EXPECT_EQ(rom::verdict_line(got.result), test_support::chip_dig_text::kGarbled);
       continue;
     }
-    EXPECT_EQ(rom::verdict_line(got.result), "Maze not badly mauled.\n");
+    EXPECT_EQ(rom::verdict_line(got.result), test_support::chip_dig_text::kClean);
     EXPECT_EQ(got.cells, meant(maze).cells);
     EXPECT_TRUE(std::equal(got.header.bytes.begin(), got.header.bytes.begin() + 7,
                            meant(maze).header.bytes.begin()));

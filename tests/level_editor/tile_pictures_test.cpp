@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "level_editor/core/xpm.h"
 
 namespace {
 
@@ -34,38 +39,31 @@ TEST(TilePalette, IsTheEditorsColourTable) {
   EXPECT_EQ(level::tile_palette(), kEditorPalette);
 }
 
-// The quoted strings of an XPM file on disk, read here apart from the compiled-in copy.
-std::vector<std::string> quoted_lines(const std::string& path) {
+// An XPM file on disk, read apart from the copy compiled into the level core.
+level::XpmPicture picture_file(const std::string& path) {
   std::ifstream in(path);
   if (!in)
     throw std::runtime_error("cannot read " + path);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    auto open = line.find('"');
-    auto close = line.rfind('"');
-    if (open != std::string::npos && close > open) {
-      lines.push_back(line.substr(open + 1, close - open - 1));
-    }
-  }
-  return lines;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<level::XpmPicture> picture = level::read_xpm_text(text);
+  if (!picture)
+    throw std::runtime_error(path + " is no XPM picture of the suite's form");
+  return *picture;
 }
 
 TEST(TilePicture, EveryPixelIsThatOfTheEditorsPictureFile) {
   for (int code = 0; code < level::kTileCount; ++code) {
     std::string name = std::string(code < 10 ? "tile_0" : "tile_") + std::to_string(code);
-    auto lines =
-        quoted_lines(std::string(DUNMARROW_SOURCE_DIR) + "/level_editor/pictures/" + name + ".xpm");
-    ASSERT_EQ(lines.size(), 33u) << name;
+    level::XpmPicture file =
+        picture_file(std::string(DUNMARROW_SOURCE_DIR) + "/level_editor/pictures/" + name + ".xpm");
+    ASSERT_EQ(file.width, level::kTilePixels) << name;
+    ASSERT_EQ(file.height, level::kTilePixels) << name;
+    ASSERT_EQ(file.colours.size(), kEditorPalette.size()) << name;
+    for (std::size_t i = 0; i < kEditorPalette.size(); ++i)
+      ASSERT_EQ(file.colours[i], kEditorPalette[i]) << name << " colour " << i;
     const level::TilePicture& picture = level::tile_picture(static_cast<level::TileCode>(code));
-    for (int y = 0; y < level::kTilePixels; ++y) {
-      const std::string& row = lines[static_cast<std::size_t>(17 + y)];
-      for (int x = 0; x < level::kTilePixels; ++x) {
-        int expected = std::stoi(std::string(1, row[static_cast<std::size_t>(x)]), nullptr, 16);
-        ASSERT_EQ(picture[static_cast<std::size_t>(y * 16 + x)], expected)
-            << name << " pixel (" << x << ", " << y << ")";
-      }
-    }
+    EXPECT_TRUE(std::equal(picture.begin(), picture.end(), file.pixels.begin(), file.pixels.end()))
+        << name;
   }
 }
 

@@ -1,0 +1,112 @@
+// CHIP_CHECK extract: every maze of a ROM set, or the ones asked for, as level files.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chip_check/chip_check.h"
+#include "chip_check/pair_input.h"
+#include "chip_check/run.h"
+#include "chip_check/text.h"
+#include "level_editor/core/level.h"
+#include "rom_common/maze_directory.h"
+#include "rom_common/rom_set.h"
+
+namespace chip_check {
+
+namespace {
+
+bool is_number(const std::string& word) {
+  return !word.empty() && word.size() <= 9 &&
+         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The maze numbers at the end of the operands, which are taken off them; all 117 when there
+// are none.
+std::vector<int> take_maze_numbers(Run& run, std::vector<std::string>& operands) {
+  std::vector<int> numbers;
+  while (operands.size() > 3 && is_number(operands.back())) {
+    numbers.insert(numbers.begin(), std::stoi(operands.back()));
+    operands.pop_back();
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] < 1 || numbers[i] > rom::kMazeCount)
+      run.usage("extract", "maze " + std::to_string(numbers[i]) + " is not 1 to 117");
+    if (std::find(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(i), numbers[i]) !=
+        numbers.begin() + static_cast<std::ptrdiff_t>(i)) {
+      run.usage("extract", "maze " + std::to_string(numbers[i]) + " is named twice");
+    }
+  }
+  if (numbers.empty()) {
+    for (int maze = 1; maze <= rom::kMazeCount; ++maze)
+      numbers.push_back(maze);
+  }
+  return numbers;
+}
+
+int run_extract(Run& run, const Options& options) {
+  std::vector<std::string> operands = options.operands;
+  std::vector<int> numbers = take_maze_numbers(run, operands);
+  if (operands.size() != 3 && operands.size() != 5)
+    run.usage("extract", "extract needs 10A 10B [5A 5B] OUTDIR, then maze numbers if any");
+  const std::vector<std::string> inputs(operands.begin(), operands.end() - 1);
+  run.refuse_standard_output("extract", operands.back(), "OUTDIR");
+  const std::filesystem::path folder = operands.back();
+  const rom::RomSet set = read_rom_set(run, inputs);
+
+  std::vector<rom::SetMaze> mazes;
+  std::vector<std::string> names;
+  std::vector<level::LevelFile> files;
+  for (int number : numbers) {
+    mazes.push_back(set.maze(number));
+    if (!mazes.back().present)
+      continue;
+    names.push_back(
+        (folder / ("maze_" + zero_padded(static_cast<std::uint64_t>(number), 3) + ".lvl"))
+            .string());
+    files.push_back(level::serialize_level(mazes.back().decoded.level));
+  }
+  run.check_outputs("extract", inputs, names, true);
+  std::vector<rom::OutputFile> outputs;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    outputs.push_back({names[i], files[i]});
+  run.write_into_folder(folder, outputs);
+
+  run.out << "maze  where            stream  verdict\n";
+  std::size_t garbled = 0;
+  std::size_t not_written = 0;
+  for (const rom::SetMaze& maze : mazes) {
+    run.out << right(std::to_string(maze.number), 4) << "  " << left(maze.place.text(), 15) << "  "
+            << right(maze.present ? std::to_string(maze.decoded.result.bytes_read) : "-", 6) << "  "
+            << verdict_text(maze) << (maze.present ? "" : ", not written") << '\n';
+    garbled += maze.present && !maze.clean();
+    not_written += !maze.present;
+  }
+  run.out << folder.string() << ": " << plural(files.size(), "level file", "level files");
+  if (garbled)
+    run.out << ", " << garbled << " of them probably garbled";
+  if (not_written)
+    run.out << "; " << plural(not_written, "maze", "mazes") << " in 5A/5B not written";
+  run.out << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+const Command kExtractCommand{
+    "extract", false, run_extract,
+    "extract 10A 10B [5A 5B] OUTDIR [N...]\tthe mazes of a ROM set as level files\n",
+    "Usage: CHIP_CHECK extract 10A 10B [5A 5B] OUTDIR [N...]\n"
+    "Writes the mazes of a ROM set as level files, OUTDIR/maze_001.lvl to maze_117.lvl, or\n"
+    "only those of the numbers N given (1 to 117, after OUTDIR). A maze in 10A/10B is\n"
+    "written exactly as CHIP_DIG writes it: its record's 11 header bytes, then its 992\n"
+    "decoded cells; a probably garbled maze is written too, and listed as such. An entry\n"
+    "whose whole value lies in 0x068000 to 0x06FFFF points into 5A/5B, as CHIP_MAKE writes\n"
+    "it: with 5A and 5B given, that maze is read from its slot there; without them, it is\n"
+    "listed as \"in 5A/5B slot k\" and not written. Prints one line for each maze: its\n"
+    "number, where its record lies, the stream bytes the decoder read and its verdict.\n"
+    "OUTDIR is made when it does not exist. All files are written, or none.\n"
+    "Exit status 0; 2 for a number outside 1 to 117 or one named twice; 3 when an image\n"
+    "cannot be read or has the wrong size; 4 when a file cannot be written.\n"};
+
+}  // namespace chip_check
