@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "level_editor/core/level.h"
+#include "rom_common/bytes.h"
 #include "rom_common/result.h"
 #include "rom_common/rom_pair.h"
 

@@ -126,7 +126,9 @@ std::vector<std::pair<std::string, ColumnPlan>> plans_for(
 // What a move's opcode writes, as the stream's format says: its row cells in order, or for a
 // column run its tile and length, and the cursor after it.
 struct Effect {
-  std::vector<std::pair<std::size_t, TileCode>> row_cells;
+  // The row cells from the cursor on, in order: at most a long run and one more.
+  std::array<TileCode, rom::kLongRun + 1> row_cells{};
+  std::size_t row_count = 0;
   bool column = false;
   TileCode tile = 0;  // the column's tile, or the tile that becomes the last tile
   bool sets_last_tile = false;
@@ -137,8 +139,8 @@ Effect effect_of(const Move& move, const std::vector<std::uint8_t>& entries, std
                  TileCode last_tile) {
   Effect effect;
   auto row = [&](TileCode v, int k) {
-    for (int i = 0; i < k; ++i) {
-      effect.row_cells.emplace_back(p + effect.row_cells.size(), v);
+    for (int i = 0; i < k && effect.row_count < effect.row_cells.size(); ++i) {
+      effect.row_cells[effect.row_count++] = v;
     }
   };
   const int k = move.count;
@@ -194,7 +196,7 @@ Effect effect_of(const Move& move, const std::vector<std::uint8_t>& entries, std
       break;
     }
   }
-  effect.next = effect.column ? p + 1 : p + effect.row_cells.size();
+  effect.next = effect.column ? p + 1 : p + effect.row_count;
   return effect;
 }
 
@@ -232,39 +234,42 @@ TEST_P(RowCoderAgreement, SolvedCostsAreThoseOfAPlainProgrammeOverTheOfferedMove
       int bad_moves = 0;
       for (std::size_t p = kGridCells; p-- > kFirstLevelCell;) {
         plain[p].fill(kUnreachable);
-        for (int c = 0; c < classes.count; ++c) {
-          coder.visit_moves(p, [&](const Move& move, std::size_t next, int sets, int needs) {
-            if (needs != kAnyClass && needs != c) {
-              return;
-            }
-            // The move as its opcode would write it, from a last tile of class c.
-            const TileCode last = needs == kAnyClass ? classes.tile[c] : classes.tile[needs];
-            const Effect effect = effect_of(move, entries, p, last);
-            bool sound =
-                next == effect.next && next <= kGridCells &&
-                (move.kind == Kind::kLiteral || (move.count >= 1 && move.count <= longest(move)));
-            for (const auto& [cell, value] : effect.row_cells) {
-              sound = sound && cell < kGridCells && coder.takes(cell, value);
-            }
-            if (effect.column) {
-              // A column run stands only where the plan put it, with the plan's length.
-              sound = sound && plan.column_length[p] == move.count && target[p] == effect.tile;
-            }
-            const int after = sets == kKeepClass ? c : sets;
-            if (effect.sets_last_tile) {
-              sound = sound && sets == classes.of_tile[effect.tile];
-            } else {
-              sound = sound && sets == kKeepClass;
-            }
-            if (!sound && bad_moves++ < 5) {
-              ADD_FAILURE() << "cursor " << p << ", class " << c << ": move of kind "
-                            << static_cast<int>(move.kind) << " and count " << int{move.count}
-                            << " does not write what the plan asks";
-            }
-            if (next <= kGridCells) {
+        coder.visit_moves(p, [&](const Move& move, std::size_t next, int sets, int needs) {
+          // The move as its opcode would write it; only a repeat reads the last tile, and it
+          // names the class it needs.
+          const TileCode last = needs == kAnyClass ? kFloor : classes.tile[needs];
+          const Effect effect = effect_of(move, entries, p, last);
+          bool sound =
+              next == effect.next && next <= kGridCells &&
+              (move.kind == Kind::kLiteral || (move.count >= 1 && move.count <= longest(move)));
+          for (std::size_t i = 0; i < effect.row_count; ++i) {
+            sound = sound && p + i < kGridCells && coder.takes(p + i, effect.row_cells[i]);
+          }
+          if (effect.column) {
+            // A column run stands only where the plan put it, with the plan's length.
+            sound = sound && plan.column_length[p] == move.count && target[p] == effect.tile;
+          }
+          if (effect.sets_last_tile) {
+            sound = sound && sets == classes.of_tile[effect.tile];
+          } else {
+            sound = sound && sets == kKeepClass;
+          }
+          if (!sound && bad_moves++ < 5) {
+            ADD_FAILURE() << "cursor " << p << ": move of kind " << static_cast<int>(move.kind)
+                          << " and count " << int{move.count}
+                          << " does not write what the plan asks";
+          }
+          if (next > kGridCells) {
+            return;
+          }
+          for (int c = 0; c < classes.count; ++c) {
+            if (needs == kAnyClass || needs == c) {
+              const int after = sets == kKeepClass ? c : sets;
               plain[p][c] = std::min(plain[p][c], 1 + plain[next][after]);
             }
-          });
+          }
+        });
+        for (int c = 0; c < classes.count; ++c) {
           plain[p][c] = std::min<int>(plain[p][c], kUnreachable);
         }
       }
