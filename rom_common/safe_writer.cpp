@@ -386,8 +386,12 @@ std::optional<WriteError> refresh(Job& job) {
   if (!S_ISREG(st.st_mode))
     return error_for(job, "open", EAGAIN);  // changed under us into something else
   // A new name may have been made meanwhile, by a link of another output too: from now on
-  // it is told apart by its inode.
-  job.id = identity_of(st);
+  // it is told apart by its inode. A placeholder that another run has written or replaced
+  // meanwhile is no longer this run's own: it is kept, as any old file is.
+  Identity now = identity_of(st);
+  if (job.placeholder && (now != job.id || st.st_size != 0))
+    job.placeholder = false;
+  job.id = now;
   if (!job.placeholder) {
     job.kind = Kind::kReplace;
     job.old = st;
