@@ -88,7 +88,7 @@ extern "C" void note_signal(int signal) {
   caught_signal = signal;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP off while it lives (one that is ignored stays ignored):
+// Holds SIGINT, SIGTERM, SIGHUP and SIGPIPE off while it lives (one that is ignored stays ignored):
 // a signal only marks the run, without SA_RESTART, so a blocking call returns EINTR. When it
 // ends, the dispositions come back and a signal that came is raised again, to take its course.
 class SignalGuard {
@@ -118,9 +118,10 @@ class SignalGuard {
   static bool caught() { return caught_signal != 0; }
 
  private:
-  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> previous_{};
-  std::array<bool, 3> installed_{};
+  // SIGPIPE: a pipe output whose reader has gone; the write then fails with EPIPE.
+  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  std::array<struct sigaction, 4> previous_{};
+  std::array<bool, 4> installed_{};
 };
 
 // ---- names
