@@ -489,8 +489,12 @@ std::optional<WriteError> give_attributes(FileOps& ops, const Job& job, int fd, 
       return error_for(job, "chmod", errno);
     return std::nullopt;
   }
-  // Owner first: changing it may clear set-id bits that the mode then restores.
-  if ((job.old.st_uid != ::geteuid() || job.old.st_gid != ::getegid()) &&
+  // Owner first: changing it may clear set-id bits that the mode then restores. The new file's
+  // own group is the folder's where the folder is set-group-ID, not always this process's.
+  struct stat made {};
+  if (::fstat(fd, &made) != 0)
+    return error_for(job, "chown", errno);
+  if ((job.old.st_uid != made.st_uid || job.old.st_gid != made.st_gid) &&
       ops.fchown(fd, job.old.st_uid, job.old.st_gid) != 0) {
     return error_for(job, "chown", errno);
   }

@@ -458,3 +458,25 @@ TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file replaced in a folder that gives new files its own group (set-group-ID) keeps the
+// group it had, as it keeps its owner.
+TEST(SafeWriter, AReplacedFileKeepsItsGroupInAFolderThatGivesItsOwn) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "giving a folder another group needs the superuser";
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("shared"));
+  ASSERT_EQ(::chown(dir.file("shared").c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(dir.file("shared").c_str(), 02775), 0);
+  std::string target = dir.write("shared/level.lvl", Bytes(10, 1));
+  ASSERT_EQ(::chown(target.c_str(), ::geteuid(), ::getegid()), 0);
+  ASSERT_FALSE(rom::write_file(target, test_support::pattern(1003, 1)));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_gid, ::getegid());
+}
+
+}  // namespace
