@@ -92,6 +92,9 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
     return IoError{path, "read", errno};
   if (S_ISDIR(before.st_mode))
     return IoError{path, "read", EISDIR};
+  const auto size = static_cast<std::uint64_t>(before.st_size);
+  if (S_ISREG(before.st_mode) && located_size && *located_size != size)
+    return IoError{path, kChanged, 0};
   Bytes bytes;
   // A regular file of size 0 may be a kernel's file (/proc, /sys), whose size says nothing.
   if (!S_ISREG(before.st_mode) || before.st_size == 0) {
@@ -102,9 +105,6 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
       return IoError{path, "read", EFBIG};
     return bytes;
   }
-  const auto size = static_cast<std::uint64_t>(before.st_size);
-  if (located_size && *located_size != size)
-    return IoError{path, kChanged, 0};
   if (refuse_longer && size > limit)
     return IoError{path, "read", EFBIG};
   const std::size_t expected = size < limit ? static_cast<std::size_t>(size) : limit;

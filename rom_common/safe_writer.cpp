@@ -88,7 +88,7 @@ extern "C" void note_signal(int signal) {
   caught_signal = signal;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP off while it lives (one that is ignored stays ignored):
+// Holds SIGINT, SIGTERM, SIGHUP and SIGPIPE off while it lives (one that is ignored stays ignored):
 // a signal only marks the run, without SA_RESTART, so a blocking call returns EINTR. When it
 // ends, the dispositions come back and a signal that came is raised again, to take its course.
 class SignalGuard {
@@ -118,9 +118,10 @@ class SignalGuard {
   static bool caught() { return caught_signal != 0; }
 
  private:
-  static constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-  std::array<struct sigaction, 3> previous_{};
-  std::array<bool, 3> installed_{};
+  // SIGPIPE: a pipe output whose reader has gone; the write then fails with EPIPE.
+  static constexpr std::array<int, 4> kSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  std::array<struct sigaction, 4> previous_{};
+  std::array<bool, 4> installed_{};
 };
 
 // ---- names
@@ -386,8 +387,12 @@ std::optional<WriteError> refresh(Job& job) {
   if (!S_ISREG(st.st_mode))
     return error_for(job, "open", EAGAIN);  // changed under us into something else
   // A new name may have been made meanwhile, by a link of another output too: from now on
-  // it is told apart by its inode.
-  job.id = identity_of(st);
+  // it is told apart by its inode. A placeholder that another run has written or replaced
+  // meanwhile is no longer this run's own: it is kept, as any old file is.
+  Identity now = identity_of(st);
+  if (job.placeholder && (now != job.id || st.st_size != 0))
+    job.placeholder = false;
+  job.id = now;
   if (!job.placeholder) {
     job.kind = Kind::kReplace;
     job.old = st;
@@ -484,8 +489,12 @@ std::optional<WriteError> give_attributes(FileOps& ops, const Job& job, int fd, 
       return error_for(job, "chmod", errno);
     return std::nullopt;
   }
-  // Owner first: changing it may clear set-id bits that the mode then restores.
-  if ((job.old.st_uid != ::geteuid() || job.old.st_gid != ::getegid()) &&
+  // Owner first: changing it may clear set-id bits that the mode then restores. The new file's
+  // own group is the folder's where the folder is set-group-ID, not always this process's.
+  struct stat made {};
+  if (::fstat(fd, &made) != 0)
+    return error_for(job, "chown", errno);
+  if ((job.old.st_uid != made.st_uid || job.old.st_gid != made.st_gid) &&
       ops.fchown(fd, job.old.st_uid, job.old.st_gid) != 0) {
     return error_for(job, "chown", errno);
   }

@@ -22,9 +22,10 @@
 // - Runs that share an output folder are serialised: a lock on each folder (flock), taken in
 //   one fixed order, is held from the check of the names to the end of the renames. A folder
 //   this process may not read is written without its lock and its sync.
-// - SIGINT, SIGTERM and SIGHUP are held off for the call: one that comes while the outputs are
-//   written removes every temporary file and leaves every output as it was; once the renames
-//   have begun they are finished first. Either way the signal then takes its course.
+// - SIGINT, SIGTERM and SIGHUP are held off for the call, and SIGPIPE (a pipe output whose
+//   reader has gone): one that comes while the outputs are written removes every temporary file
+//   and leaves every output as it was; once the renames have begun they are finished first.
+//   Either way the signal then takes its course.
 // - A failure of any step that matters, of the folder sync or of removing a kept file is
 //   reported. Where putting an old file back fails, it is never deleted: the error's note says
 //   where it is.

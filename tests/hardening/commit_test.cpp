@@ -149,6 +149,35 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringCommit,
                            return std::string(test.param.name);
                          });
 
+// A pipe whose reader has gone, written with the set, ends the run by SIGPIPE as it ends any
+// program; it comes before the renames, so the set stays the old one and no file of the run's
+// own is left.
+TEST(SignalDuringCommit, APipeWhoseReaderHasGoneLeavesTheOldSet) {
+  TempDir dir;
+  place_old(dir);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    int fds[2];
+    if (::pipe(fds) != 0)
+      ::_exit(2);
+    ::close(fds[0]);
+    std::vector<Bytes> contents;
+    std::vector<rom::OutputFile> outputs;
+    for (std::size_t n = 0; n < kNames.size(); ++n)
+      contents.push_back(new_content(n, 1));
+    for (std::size_t n = 0; n < kNames.size(); ++n)
+      outputs.push_back({dir.file(kNames[n]), contents[n]});
+    outputs.push_back({"/dev/fd/" + std::to_string(fds[1]), contents[0]});
+    ::_exit(rom::write_files(outputs) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << "status " << status;
+  EXPECT_EQ(set_in(dir, {1}), 0) << describe(dir, {1});
+}
+
 // A signal that the program ignores stays ignored: the run goes on and writes the set.
 TEST(SignalDuringCommit, AnIgnoredSignalStaysIgnored) {
   TempDir dir;

@@ -39,6 +39,7 @@ TEST(ReadPrefix, CountsTheBytesAgainstTheSizeChecked) {
       {"not located", 10, std::nullopt, 24, 0, 10},
       {"grown since located", 30, 24, 24, -1, 0},
       {"shrunk since located", 20, 24, 24, -1, 0},
+      {"emptied since located", 0, 24, 24, -1, 0},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);

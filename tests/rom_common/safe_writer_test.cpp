@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -385,6 +386,97 @@ TEST(SafeWriter, ALinkPlantedInAStickyFolderIsNotFollowed) {
   EXPECT_EQ(test_support::read_file(secret), Bytes(8, 0x5A));
   EXPECT_TRUE(std::filesystem::is_symlink(planted));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"secret", "shared"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct RaceCase {
+  const char* what;
+  bool fail_folder_sync;  // else the first write of the run's new content fails
+};
+
+// A run writing through a link to a file not made yet, while another run writes the same file
+// between its look-up and its lock, then fails: the other run's file, complete by then, stays.
+TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
+  const RaceCase cases[] = {
+      {"the write fails", false},
+      {"the folder sync fails after the rename", true},
+  };
+  struct Racing : rom::FileOps {
+    int flock(int fd, int operation) override {
+      if (other_run) {
+        auto run = std::move(other_run);
+        other_run = nullptr;
+        run();
+      }
+      return FileOps::flock(fd, operation);
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override {
+      if (fail_folder_sync)
+        return FileOps::write(fd, data, size);
+      errno = EIO;
+      return -1;
+    }
+    int fsync(int fd) override {
+      struct stat st {};
+      if (fail_folder_sync && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+      }
+      return FileOps::fsync(fd);
+    }
+    std::function<void()> other_run;
+    bool fail_folder_sync = false;
+  };
+  const Bytes first = test_support::pattern(1003, 1), second = test_support::pattern(1003, 2);
+  for (const RaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::create_symlink("made.lvl", dir.file("lnk"));
+    std::optional<rom::WriteError> other_failed = rom::WriteError{};
+    Racing ops;
+    ops.fail_folder_sync = c.fail_folder_sync;
+    ops.other_run = [&] {
+      rom::FileOps plain;
+      rom::ScopedFileOps scope(plain);
+      other_failed = rom::write_file(dir.file("lnk"), first);
+    };
+    std::optional<rom::WriteError> failed;
+    {
+      rom::ScopedFileOps scope(ops);
+      failed = rom::write_file(dir.file("lnk"), second);
+    }
+    EXPECT_FALSE(other_failed);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"lnk", "made.lvl"}));
+    if (std::filesystem::exists(dir.file("made.lvl"))) {
+      EXPECT_EQ(test_support::read_file(dir.file("made.lvl")), first);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A file replaced in a folder that gives new files its own group (set-group-ID) keeps the
+// group it had, as it keeps its owner.
+TEST(SafeWriter, AReplacedFileKeepsItsGroupInAFolderThatGivesItsOwn) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "giving a folder another group needs the superuser";
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("shared"));
+  ASSERT_EQ(::chown(dir.file("shared").c_str(), 0, 65534), 0);
+  ASSERT_EQ(::chmod(dir.file("shared").c_str(), 02775), 0);
+  std::string target = dir.write("shared/level.lvl", Bytes(10, 1));
+  ASSERT_EQ(::chown(target.c_str(), ::geteuid(), ::getegid()), 0);
+  ASSERT_FALSE(rom::write_file(target, test_support::pattern(1003, 1)));
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_gid, ::getegid());
 }
 
 }  // namespace
