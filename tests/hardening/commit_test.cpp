@@ -39,14 +39,17 @@ void place_old(const TempDir& dir) {
     dir.write(kNames[n], old_content(n));
 }
 
-// Writes the set as run `run` would, in this process; gives what write_files gave.
-bool write_set(const TempDir& dir, std::uint8_t run) {
+// Writes the set as run `run` would, in this process, with the first file's bytes also written
+// to `also_to` when it is given; gives what write_files gave.
+bool write_set(const TempDir& dir, std::uint8_t run, const std::string& also_to = {}) {
   std::vector<Bytes> contents;
   for (std::size_t n = 0; n < kNames.size(); ++n)
     contents.push_back(new_content(n, run));
   std::vector<rom::OutputFile> outputs;
   for (std::size_t n = 0; n < kNames.size(); ++n)
     outputs.push_back({dir.file(kNames[n]), contents[n]});
+  if (!also_to.empty())
+    outputs.push_back({also_to, contents[0]});
   return !rom::write_files(outputs);
 }
 
@@ -163,14 +166,7 @@ TEST(SignalDuringCommit, APipeWhoseReaderHasGoneLeavesTheOldSet) {
     if (::pipe(fds) != 0)
       ::_exit(2);
     ::close(fds[0]);
-    std::vector<Bytes> contents;
-    std::vector<rom::OutputFile> outputs;
-    for (std::size_t n = 0; n < kNames.size(); ++n)
-      contents.push_back(new_content(n, 1));
-    for (std::size_t n = 0; n < kNames.size(); ++n)
-      outputs.push_back({dir.file(kNames[n]), contents[n]});
-    outputs.push_back({"/dev/fd/" + std::to_string(fds[1]), contents[0]});
-    ::_exit(rom::write_files(outputs) ? 1 : 0);
+    ::_exit(write_set(dir, 1, "/dev/fd/" + std::to_string(fds[1])) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
