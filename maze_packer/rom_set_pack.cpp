@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::size_t kHeaderKept = level::kPatternTableOffset;  // header bytes 0 to 6
 
-std::string hex(std::uint64_t value, int digits) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-    text += kDigits[(value >> shift) & 0xF];
-  return text;
-}
-
 std::size_t bank_index(int maze) {
   std::size_t b = 0;
   while (maze > rom::kBankTable[b].last_maze)
@@ -29,8 +21,8 @@ std::size_t bank_index(int maze) {
 }
 
 std::string bank_name(const rom::Bank& bank) {
-  return "bank 0x" + hex(bank.base, 4) + " (mazes " + std::to_string(bank.first_maze) + " to " +
-         std::to_string(bank.last_maze) + ")";
+  return "bank 0x" + rom::hex_digits(bank.base, 4) + " (mazes " + std::to_string(bank.first_maze) +
+         " to " + std::to_string(bank.last_maze) + ")";
 }
 
 // A maze's record as CHIP_DIG reads it: where it starts and how many bytes decoding read.
@@ -215,10 +207,10 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
       std::string where =
           *offset % rom::kSlotSize == 0 && *offset / rom::kSlotSize < rom::kSlotCount
               ? "slot " + std::to_string(*offset / rom::kSlotSize)
-              : "offset 0x" + hex(*offset, 4);
+              : "offset 0x" + rom::hex_digits(*offset, 4);
       return PackFailure{PackProblem::kInMazePair, r.maze,
                          "maze " + std::to_string(r.maze) + ": its directory entry " +
-                             hex(entry, 8) + " points into 5A/5B (" + where +
+                             rom::hex_digits(entry, 8) + " points into 5A/5B (" + where +
                              "), and the game would go on reading it there, since a packed "
                              "entry keeps its bits 12 to 31; pack into the 10A/10B that "
                              "CHIP_MAKE started from"};

@@ -47,4 +47,12 @@ std::optional<DecodedRecord> decode_maze(const RomPair& pair, int maze) {
   return decode_record(pair, *record);
 }
 
+std::string hex_digits(std::uint64_t value, int digits) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    text += kDigits[(value >> shift) & 0xF];
+  return text;
+}
+
 }  // namespace rom

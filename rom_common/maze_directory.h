@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "level_editor/core/level.h"
 #include "rom_common/maze_stream.h"
@@ -66,5 +67,9 @@ DecodedRecord decode_record(const RomPair& pair, std::size_t record_offset);
 
 // Maze n of a 10A/10B pair, read where maze_record_offset places it. Nothing outside 1 to 117.
 std::optional<DecodedRecord> decode_maze(const RomPair& pair, int maze);
+
+// The low `digits` hex digits of an address, an offset or an entry, in lower case and without
+// "0x", for messages.
+std::string hex_digits(std::uint64_t value, int digits);
 
 }  // namespace rom

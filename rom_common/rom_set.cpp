@@ -9,14 +9,6 @@ namespace rom {
 
 namespace {
 
-std::string hex4(std::size_t value) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "0x";
-  for (int shift = 12; shift >= 0; shift -= 4)
-    text += kDigits[(value >> shift) & 0xF];
-  return text;
-}
-
 std::optional<std::string> size_problem(const ChipFile& chip, std::size_t size, const char* kind) {
   if (chip.bytes.size() == size)
     return std::nullopt;
@@ -34,10 +26,10 @@ std::optional<std::size_t> RecordPlace::slot() const {
 
 std::string RecordPlace::text() const {
   if (!in_maze_pair)
-    return "10A/10B " + hex4(offset);
+    return "10A/10B 0x" + hex_digits(offset, 4);
   if (auto k = slot())
     return "5A/5B slot " + std::to_string(*k);
-  return "5A/5B " + hex4(offset);
+  return "5A/5B 0x" + hex_digits(offset, 4);
 }
 
 bool halves_equal(std::span<const std::uint8_t> image) {
