@@ -27,10 +27,7 @@ struct Named {
 Named parse_replacement(Run& run, const std::string& word) {
   std::size_t equals = word.find('=');
   std::string number = word.substr(0, equals);
-  bool digits =
-      equals != std::string::npos && !number.empty() && number.size() <= 3 &&
-      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits || equals + 1 == word.size())
+  if (equals == std::string::npos || !is_decimal(number, 3) || equals + 1 == word.size())
     run.usage("pack", "'" + word + "' is not N=LEVEL.lvl");
   return {std::stoi(number), word.substr(equals + 1)};
 }
