@@ -1,6 +1,5 @@
 #include "chip_check/chip_check.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <ostream>
@@ -11,6 +10,7 @@
 #include "chip_check/descriptor_stream.h"
 #include "chip_check/picture.h"
 #include "chip_check/run.h"
+#include "chip_check/text.h"
 #include "rom_common/console.h"
 #include "rom_common/file_io.h"
 
@@ -76,9 +76,7 @@ const Command* find_command(std::string_view name) {
 
 int parse_scale(Run& run, const std::string& text) {
   int scale = 0;
-  bool digits = !text.empty() && text.size() <= 2 &&
-                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (digits)
+  if (is_decimal(text, 2))
     scale = std::stoi(text);
   if (scale < 1 || scale > kMaxScale) {
     run.usage("render", "--scale needs a whole number from 1 to " + std::to_string(kMaxScale) +

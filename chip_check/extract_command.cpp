@@ -16,16 +16,11 @@ namespace chip_check {
 
 namespace {
 
-bool is_number(const std::string& word) {
-  return !word.empty() && word.size() <= 9 &&
-         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The maze numbers at the end of the operands, which are taken off them; all 117 when there
 // are none.
 std::vector<int> take_maze_numbers(Run& run, std::vector<std::string>& operands) {
   std::vector<int> numbers;
-  while (operands.size() > 3 && is_number(operands.back())) {
+  while (operands.size() > 3 && is_decimal(operands.back(), 9)) {
     numbers.insert(numbers.begin(), std::stoi(operands.back()));
     operands.pop_back();
   }

@@ -27,10 +27,7 @@ struct Named {
 Named parse_replacement(Run& run, const std::string& word) {
   std::size_t equals = word.find('=');
   std::string number = word.substr(0, equals);
-  bool digits =
-      equals != std::string::npos && !number.empty() && number.size() <= 3 &&
-      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits || equals + 1 == word.size())
+  if (equals == std::string::npos || !is_decimal(number, 3) || equals + 1 == word.size())
     run.usage("pack", "'" + word + "' is not N=LEVEL.lvl");
   return {std::stoi(number), word.substr(equals + 1)};
 }
@@ -64,12 +61,11 @@ int run_pack(Run& run, const Options& options) {
   for (const Named& n : named) {
     // Exactly 1003 bytes: bytes past a level would be lost without a word.
     const rom::Bytes bytes = run.read(n.path);
-    const rom::LevelFileRead file = rom::level_file_of(bytes);
-    if (!file.complete() || bytes.size() != level::kFileSize) {
+    if (bytes.size() != level::kFileSize) {
       run.fail(kExitBadInput, input_name(n.path) + ": " + std::to_string(bytes.size()) +
                                   " bytes; a level file has 1003");
     }
-    replacements.push_back({n.maze, level::parse_level(file.bytes)});
+    replacements.push_back({n.maze, level::parse_level(rom::level_file_of(bytes).bytes)});
   }
 
   packer::PackResult result = packer::pack_mazes(set.program(), replacements);

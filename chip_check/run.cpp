@@ -14,6 +14,12 @@ namespace {
 
 constexpr std::string_view kProgram = "CHIP_CHECK";
 
+// "NAME: cannot write: REASON", and the error's note when it has one.
+std::string write_failure(const rom::WriteError& failed) {
+  return failed.path + ": cannot write: " + failed.reason() +
+         (failed.note.empty() ? "" : ".  " + failed.note);
+}
+
 }  // namespace
 
 std::string input_name(const std::string& path) {
@@ -121,8 +127,7 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
       usage(command_, "standard output (-) can take only one file");
   }
   if (auto failed = rom::write_files(outputs)) {
-    fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason() +
-                               (failed->note.empty() ? "" : ".  " + failed->note));
+    fail(kExitWriteFailed, write_failure(*failed));
   }
 }
 
@@ -140,8 +145,7 @@ void Run::write_into_folder(const std::filesystem::path& folder,
   if (auto failed = rom::write_files(outputs)) {
     if (!folder_exists)
       std::filesystem::remove(folder, error);  // the folder made for them
-    fail(kExitWriteFailed, failed->path + ": cannot write: " + failed->reason() +
-                               (failed->note.empty() ? "" : ".  " + failed->note));
+    fail(kExitWriteFailed, write_failure(*failed));
   }
 }
 

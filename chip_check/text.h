@@ -21,6 +21,9 @@ std::string left(std::string_view text, std::size_t width);
 // Decimal with zeros before it up to `width` digits: zero_padded(7, 3) is "007".
 std::string zero_padded(std::uint64_t number, std::size_t width);
 
+// Whether the text is 1 to `most` decimal digits and nothing else.
+bool is_decimal(std::string_view text, std::size_t most);
+
 // "1 byte", "2 bytes".
 std::string plural(std::size_t n, std::string_view one, std::string_view many);
 

@@ -8,6 +8,7 @@
 set -euo pipefail
 build=${1:-build-bench}
 bench=$build/bench
+benchmarks=(start load editing browser)
 [ -x "$bench/tilewright_start" ] || { echo "no maze editor benchmarks in $bench (built without windows?)"; exit 0; }
 
 echo "targets: first frame within 1.3 x the empty window under X and 1.6 x offscreen;"
@@ -15,16 +16,12 @@ echo "         peak memory within the empty window's plus 8 MiB; Load's pictures
 echo "         a stroke's pointer move under 2 ms and the undo of a Load under 5 ms, under X;"
 echo "         the maze browser's 117 thumbnails shown under 100 ms once the images are read"
 echo "-- offscreen"
-QT_QPA_PLATFORM=offscreen "$bench/tilewright_start" 2>/dev/null
-QT_QPA_PLATFORM=offscreen "$bench/tilewright_load" 2>/dev/null
-QT_QPA_PLATFORM=offscreen "$bench/tilewright_editing" 2>/dev/null
-QT_QPA_PLATFORM=offscreen "$bench/tilewright_browser" 2>/dev/null
+for b in "${benchmarks[@]}"; do QT_QPA_PLATFORM=offscreen "$bench/tilewright_$b" 2>/dev/null; done
 if command -v xvfb-run >/dev/null 2>&1; then
   echo "-- under Xvfb"
-  xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_start" 2>/dev/null
-  xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_load" 2>/dev/null
-  xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_editing" 2>/dev/null
-  xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_browser" 2>/dev/null
+  for b in "${benchmarks[@]}"; do
+    xvfb-run -a -s "-screen 0 1024x768x24" env -u QT_QPA_PLATFORM "$bench/tilewright_$b" 2>/dev/null
+  done
 else
   echo "-- Xvfb is not installed: no figures under X"
 fi
