@@ -17,8 +17,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <map>
-#include <span>
-#include <string_view>
 
 #include "level_editor/About.h"
 #include "level_editor/MazeBrowser.h"
