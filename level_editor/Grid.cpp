@@ -17,8 +17,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <map>
-#include <span>
-#include <string_view>
 
 #include "level_editor/About.h"
 #include "level_editor/MazeBrowser.h"
@@ -397,19 +395,12 @@ void TForm1::BitBtn3Click(QObject*) {
 bool TForm1::show_level(const level::Level& level) {
   finish_gesture();
   bool changed = !history_.replace(level).empty();
-  setting_controls_ = true;
-  for (const level::HeaderBit& bit : level::kHeaderBits) {
-    check_box(bit.check_box)->setChecked(level::header_bit(level.header, bit));
-  }
-  for (const level::NibbleField& field : level::kNibbleFields) {
-    scroll_bar(field.scroll_bar)->setValue(level::nibble(level.header, field));
-  }
+  show_header(level.header);
   for (std::size_t k = 0; k < level::kCellCount; ++k) {
     level::TileCode code = level::editor_cell(level.cells[k]);
     images_[k]->set_picture_unpainted(images_[kFirstPaletteImage + code]->picture());
     MazeCells[k] = code;
   }
-  setting_controls_ = false;
   update(kGridArea);
   return changed;
 }
@@ -485,13 +476,16 @@ void TForm1::show_change(const level::Change& change) {
   }
   if (!dirty.isEmpty())
     update(dirty);
-  if (!change.header)
-    return;
+  if (change.header)
+    show_header(shown.header);
+}
+
+void TForm1::show_header(const level::LevelHeader& header) {
   setting_controls_ = true;
   for (const level::HeaderBit& bit : level::kHeaderBits)
-    check_box(bit.check_box)->setChecked(level::header_bit(shown.header, bit));
+    check_box(bit.check_box)->setChecked(level::header_bit(header, bit));
   for (const level::NibbleField& field : level::kNibbleFields)
-    scroll_bar(field.scroll_bar)->setValue(level::nibble(shown.header, field));
+    scroll_bar(field.scroll_bar)->setValue(level::nibble(header, field));
   setting_controls_ = false;
 }
 

@@ -141,6 +141,8 @@ class TForm1 : public QWidget {
   void header_changed();
   // Puts the history's level on screen where `change` says it changed.
   void show_change(const level::Change& change);
+  // The check boxes and scroll bars as `header` has them, taken as no step of their own.
+  void show_header(const level::LevelHeader& header);
   // Ends a right-button gesture as a release would, keeping what a stroke painted.
   void start_stroke(level::GridPoint point);
   void finish_gesture();
