@@ -6,6 +6,7 @@
 #include "chip_check/image_report.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
+#include "rom_common/maze_directory.h"
 
 namespace chip_check {
 
@@ -31,7 +32,7 @@ int run_diff(Run& run, const Options& options) {
   while (digits < 16 && (longest - 1) >> (4 * digits) != 0) {
     ++digits;
   }
-  auto offset = [&](std::size_t at) { return "0x" + hex(at, digits); };
+  auto offset = [&](std::size_t at) { return "0x" + rom::hex_digits(at, digits); };
   auto span_of = [&](std::size_t first, std::size_t length) {
     return offset(first) + "-" + offset(first + length - 1) + "  " +
            plural(length, "byte ", "bytes");

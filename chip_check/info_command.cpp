@@ -7,6 +7,7 @@
 #include "chip_check/image_report.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
+#include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
 
@@ -46,8 +47,8 @@ int run_info(Run& run, const Options& options) {
     run.out << "  EPROM   " << eprom_text(bytes->size()) << '\n'
             << "  CRC32   " << crc32_hex(crc32(*bytes)) << '\n'
             << "  SHA-1   " << digest_hex(sha1(*bytes)) << '\n'
-            << "  sum8    0x" << hex(sum8(*bytes), 2) << '\n'
-            << "  sum16   0x" << hex(sum16(*bytes), 4) << '\n';
+            << "  sum8    0x" << rom::hex_digits(sum8(*bytes), 2) << '\n'
+            << "  sum16   0x" << rom::hex_digits(sum16(*bytes), 4) << '\n';
     if (bytes->size() == 2 * rom::kMazeChipSize) {
       run.out << "  halves  "
               << (rom::halves_equal(*bytes)

@@ -21,9 +21,11 @@ int report_directory(Run& run, const rom::RomSet& set) {
   std::size_t from_maze_pair = 0;
   std::size_t not_given = 0;
   for (const rom::SetMaze& maze : set.all_mazes()) {
-    run.out << right(std::to_string(maze.number), 4) << "  " << hex(maze.entry, 8) << "  "
-            << (maze.place.in_maze_pair ? "5A/5B " : "0x" + hex(maze.place.bank_base, 4)) << "  0x"
-            << hex(maze.place.offset, 4) << "  "
+    run.out << right(std::to_string(maze.number), 4) << "  " << rom::hex_digits(maze.entry, 8)
+            << "  "
+            << (maze.place.in_maze_pair ? "5A/5B "
+                                        : "0x" + rom::hex_digits(maze.place.bank_base, 4))
+            << "  0x" << rom::hex_digits(maze.place.offset, 4) << "  "
             << right(maze.present ? std::to_string(maze.decoded.result.bytes_read) : "-", 6) << "  "
             << verdict_text(maze);
     if (!maze.present) {
@@ -52,7 +54,8 @@ int report_slots(Run& run, const rom::RomPair& pair) {
   std::size_t filled = 0;
   std::size_t inexact = 0;
   for (const SlotReport& slot : survey_slots(pair)) {
-    run.out << right(slot.slot, 4) << "  " << hex(rom::slot_address(slot.slot), 8) << "  ";
+    run.out << right(slot.slot, 4) << "  " << rom::hex_digits(rom::slot_address(slot.slot), 8)
+            << "  ";
     if (!slot.filled) {
       run.out << "     -  empty (all 0xff)\n";
       continue;

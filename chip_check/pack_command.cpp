@@ -101,12 +101,13 @@ int run_pack(Run& run, const Options& options) {
   for (const packer::PackedMaze& maze : packed.mazes) {
     run.out << "maze " << maze.maze << ": "
             << plural(maze.stream_bytes, "stream byte", "stream bytes") << ", its record at 0x"
-            << hex(maze.record, 4) << ", entry " << hex(maze.entry, 8) << '\n';
+            << rom::hex_digits(maze.record, 4) << ", entry " << rom::hex_digits(maze.entry, 8)
+            << '\n';
   }
   for (const packer::BankSpace& space : packed.banks) {
-    run.out << "bank 0x" << hex(space.bank.base, 4) << " (mazes " << space.bank.first_maze << " to "
-            << space.bank.last_maze << "): " << space.used << " bytes used, " << space.free()
-            << " free\n";
+    run.out << "bank 0x" << rom::hex_digits(space.bank.base, 4) << " (mazes "
+            << space.bank.first_maze << " to " << space.bank.last_maze << "): " << space.used
+            << " bytes used, " << space.free() << " free\n";
   }
   if (options.dry_run)
     run.out << "--dry-run: nothing written\n";

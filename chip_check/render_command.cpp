@@ -46,7 +46,7 @@ int render_level(Run& run, const Options& options) {
 std::string upper_place(const rom::RecordPlace& place) {
   if (auto slot = place.slot())
     return "SLOT " + std::to_string(*slot);
-  std::string text = "AT 0x" + hex(place.offset, 4);
+  std::string text = "AT 0x" + rom::hex_digits(place.offset, 4);
   for (char& c : text)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;

@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
-namespace chip_check {
+#include "rom_common/maze_directory.h"
 
-std::string hex(std::uint64_t value, int digits) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  if (text.size() < static_cast<std::size_t>(std::max(digits, 0)))
-    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-  return text;
-}
+namespace chip_check {
 
 std::string right(std::string_view text, std::size_t width) {
   std::string padded(text.size() < width ? width - text.size() : 0, ' ');
@@ -54,7 +44,7 @@ std::string hex_bytes(std::span<const std::uint8_t> bytes, std::size_t shown) {
   for (std::size_t i = 0; i < std::min(shown, bytes.size()); ++i) {
     if (i)
       text += ' ';
-    text += hex(bytes[i], 2);
+    text += rom::hex_digits(bytes[i], 2);
   }
   if (bytes.size() > shown)
     text += " ...";

@@ -9,9 +9,6 @@
 
 namespace chip_check {
 
-// Lower-case hex with at least `digits` digits: hex(0x1a, 4) is "001a".
-std::string hex(std::uint64_t value, int digits);
-
 // The text with spaces before it up to `width` characters; a longer text is kept whole.
 std::string right(std::string_view text, std::size_t width);
 std::string right(std::uint64_t number, std::size_t width);

@@ -50,8 +50,12 @@ std::optional<DecodedRecord> decode_maze(const RomPair& pair, int maze) {
 std::string hex_digits(std::uint64_t value, int digits) {
   constexpr char kDigits[] = "0123456789abcdef";
   std::string text;
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
-    text += kDigits[(value >> shift) & 0xF];
+  do {
+    text.insert(text.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (text.size() < static_cast<std::size_t>(std::max(digits, 0)))
+    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
   return text;
 }
 

@@ -68,8 +68,8 @@ DecodedRecord decode_record(const RomPair& pair, std::size_t record_offset);
 // Maze n of a 10A/10B pair, read where maze_record_offset places it. Nothing outside 1 to 117.
 std::optional<DecodedRecord> decode_maze(const RomPair& pair, int maze);
 
-// The low `digits` hex digits of an address, an offset or an entry, in lower case and without
-// "0x", for messages.
+// An address, an offset or an entry in lower-case hex with at least `digits` digits and no "0x",
+// for messages: hex_digits(0x1a, 4) is "001a".
 std::string hex_digits(std::uint64_t value, int digits);
 
 }  // namespace rom
