@@ -93,7 +93,7 @@ int run_pack(Run& run, const Options& options) {
   const packer::PackedSet& packed = result.value();
 
   std::array<rom::Bytes, 2> chips;
-  rom::split_rom_pair(packed.program, chips[0], chips[1]);
+  rom::write_rom_pair(packed.program, chips[0], chips[1]);
   if (!options.dry_run) {
     const std::array<rom::OutputFile, 2> files{{{outputs[0], chips[0]}, {outputs[1], chips[1]}}};
     run.write(files);

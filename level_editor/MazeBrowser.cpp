@@ -371,7 +371,7 @@ bool MazeBrowser::store_level() {
   }
   const packer::PackedSet& result = packed.value();
   rom::Bytes chip_a, chip_b;
-  rom::split_rom_pair(result.program, chip_a, chip_b);
+  rom::write_rom_pair(result.program, chip_a, chip_b);
   const std::array<rom::OutputFile, 2> outputs = {{
       {QFile::encodeName(name_a).toStdString(), chip_a},
       {QFile::encodeName(name_b).toStdString(), chip_b},

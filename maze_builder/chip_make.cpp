@@ -88,7 +88,7 @@ void build_rom_set(rom::Console& console) {
   const rom::RomPair program = rom::read_input_pair(console, source, rom::kProgramChipSize);
   const ChipImages maze_chips = maze_chip_files(image);
   ChipImages program_chips;
-  rom::split_rom_pair(copy_with_directory_patch(program, count), program_chips.a, program_chips.b);
+  rom::write_rom_pair(copy_with_directory_patch(program, count), program_chips.a, program_chips.b);
 
   const std::array<rom::OutputFile, 4> outputs{{
       {mazes.a, maze_chips.a},

@@ -15,8 +15,8 @@ void place_level(MazeRomImage& image, std::size_t slot,
 
 ChipImages maze_chip_files(const MazeRomImage& image) {
   ChipImages chips;
-  rom::split_rom_pair(image.pair, chips.a, chips.b);
-  rom::split_rom_pair(image.pair, chips.a, chips.b);
+  rom::write_rom_pair(image.pair, chips.a, chips.b);
+  rom::write_rom_pair(image.pair, chips.a, chips.b);
   return chips;
 }
 

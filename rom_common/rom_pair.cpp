@@ -46,7 +46,7 @@ Result<RomPair> read_rom_pair(const std::string& name_a, const std::string& name
   return RomPair::from_chips(a.value().bytes, b.value().bytes);
 }
 
-void split_rom_pair(const RomPair& pair, Bytes& chip_a, Bytes& chip_b) {
+void write_rom_pair(const RomPair& pair, Bytes& chip_a, Bytes& chip_b) {
   chip_a.reserve(chip_a.size() + pair.chip_size());
   chip_b.reserve(chip_b.size() + pair.chip_size());
   for (std::size_t k = 0; k < pair.chip_size(); ++k) {

@@ -58,8 +58,9 @@ constexpr bool pair_sizes_ok(std::uint64_t size_a, std::uint64_t size_b, std::ui
 Result<RomPair> read_rom_pair(const std::string& name_a, const std::string& name_b,
                               std::size_t chip_size);
 
-// Splits a pair into its two chip images: appends pair byte 2k to chip_a and pair byte 2k + 1 to
-// chip_b, for every k. Writing them to files is the writer's (safe_writer.h).
-void split_rom_pair(const RomPair& pair, Bytes& chip_a, Bytes& chip_b);
+// Writes a pair's two chip images into the byte buffers that the safe writer then commits to
+// files (safe_writer.h): appends pair byte 2k to chip_a and pair byte 2k + 1 to chip_b, for
+// every k.
+void write_rom_pair(const RomPair& pair, Bytes& chip_a, Bytes& chip_b);
 
 }  // namespace rom

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const tools::SampleSet& set = built.value();
 
   rom::Bytes chip_a, chip_b;
-  rom::split_rom_pair(set.program, chip_a, chip_b);
+  rom::write_rom_pair(set.program, chip_a, chip_b);
   std::vector<level::LevelFile> levels;
   for (int maze = 1; maze <= kLevelFiles; ++maze) {
     levels.push_back(level::serialize_level(set.levels[static_cast<std::size_t>(maze - 1)]));

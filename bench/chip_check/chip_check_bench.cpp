@@ -92,7 +92,7 @@ void BM_RenderCommand(benchmark::State& state) {
     return;
   }
   rom::Bytes a, b;
-  rom::split_rom_pair(noisy_pair(), a, b);
+  rom::write_rom_pair(noisy_pair(), a, b);
   std::string name_a = dir + "/10A.bin";
   std::string name_b = dir + "/10B.bin";
   (void)rom::write_file(name_a, a);
@@ -203,8 +203,8 @@ void add_sample_changes(std::vector<Change>& all) {
     all.push_back({"sample 10A/10B image, three mazes edited and packed", image,
                    rom::Bytes(after.bytes().begin(), after.bytes().end())});
     rom::Bytes old_a, old_b, new_a, new_b;
-    rom::split_rom_pair(program, old_a, old_b);
-    rom::split_rom_pair(after, new_a, new_b);
+    rom::write_rom_pair(program, old_a, old_b);
+    rom::write_rom_pair(after, new_a, new_b);
     all.push_back({"sample 10A, three mazes edited and packed", old_a, new_a});
   }
   rom::Bytes moved = image;

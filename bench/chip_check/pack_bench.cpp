@@ -74,7 +74,7 @@ void BM_PackCommand(benchmark::State& state) {
     return;
   }
   rom::Bytes a, b;
-  rom::split_rom_pair(sample_set().program, a, b);
+  rom::write_rom_pair(sample_set().program, a, b);
   std::vector<std::string> args = {"pack", dir + "/10A.bin", dir + "/10B.bin", dir + "/new10A.bin",
                                    dir + "/new10B.bin"};
   (void)rom::write_file(args[1], a);

@@ -216,8 +216,8 @@ std::vector<RoundTrip> round_trips() {
     program.set_byte(i, static_cast<std::uint8_t>(i * 13 + 7));
   }
   Bytes old_a, old_b, new_a, new_b;
-  rom::split_rom_pair(program, old_a, old_b);
-  rom::split_rom_pair(maze_builder::copy_with_directory_patch(program, 6), new_a, new_b);
+  rom::write_rom_pair(program, old_a, old_b);
+  rom::write_rom_pair(maze_builder::copy_with_directory_patch(program, 6), new_a, new_b);
   cases.push_back({"chip_make_10a", old_a, new_a, 64});
   cases.push_back({"chip_make_10b", old_b, new_b, 64});
 

@@ -244,8 +244,8 @@ TEST(Diff, OfAChipMakeResultShowsOnlyTheDirectoryEntries) {
   }
   const std::size_t count = 5;
   Bytes old_a, old_b, new_a, new_b;
-  rom::split_rom_pair(program, old_a, old_b);
-  rom::split_rom_pair(maze_builder::copy_with_directory_patch(program, count), new_a, new_b);
+  rom::write_rom_pair(program, old_a, old_b);
+  rom::write_rom_pair(maze_builder::copy_with_directory_patch(program, count), new_a, new_b);
 
   for (auto [old_chip, new_chip] : {std::pair{&old_a, &new_a}, {&old_b, &new_b}}) {
     Outcome outcome =

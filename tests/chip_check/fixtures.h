@@ -63,7 +63,7 @@ inline std::vector<std::string> write_pair(const test_support::TempDir& dir,
                                            const std::string& b) {
   Bytes chip_a;
   Bytes chip_b;
-  rom::split_rom_pair(pair, chip_a, chip_b);
+  rom::write_rom_pair(pair, chip_a, chip_b);
   return {dir.write(a, chip_a), dir.write(b, chip_b)};
 }
 

@@ -23,7 +23,7 @@ std::vector<Bytes> program_pair() {
   for (std::size_t i = 0; i < 1003; ++i)
     pair.set_byte(0x200 + i, static_cast<std::uint8_t>(i % 64));
   Bytes a, b;
-  rom::split_rom_pair(pair, a, b);
+  rom::write_rom_pair(pair, a, b);
   return {a, b};
 }
 

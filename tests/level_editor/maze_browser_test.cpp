@@ -146,7 +146,7 @@ class Browser : public ::testing::Test {
       maze_builder::place_level(image, slot, level::serialize_level(levels[slot]));
     maze_builder::ChipImages maze_chips = maze_builder::maze_chip_files(image);
     Bytes a10, b10;
-    rom::split_rom_pair(
+    rom::write_rom_pair(
         maze_builder::copy_with_directory_patch(sample_set().program, levels.size()), a10, b10);
     return {QString::fromStdString(dir_.write("new10A", a10)),
             QString::fromStdString(dir_.write("new10B", b10)),

@@ -32,7 +32,7 @@ TEST_F(ChipDigOnPatched, Maze4ComesFromPairOffset0xC00OfTheProgramPair) {
     source.set_byte(0xC00 + i, record[i]);
   source_a_.clear();
   source_b_.clear();
-  rom::split_rom_pair(source, source_a_, source_b_);
+  rom::write_rom_pair(source, source_a_, source_b_);
   dir_.write("10A.bin", source_a_);
   dir_.write("10B.bin", source_b_);
 

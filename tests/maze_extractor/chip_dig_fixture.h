@@ -73,7 +73,7 @@ struct RomFiles {
 
 inline RomFiles write_chips(const TempDir& dir, const rom::RomPair& pair) {
   Bytes a, b;
-  rom::split_rom_pair(pair, a, b);
+  rom::write_rom_pair(pair, a, b);
   return {dir.write("10A.bin", a), dir.write("10B.bin", b)};
 }
 

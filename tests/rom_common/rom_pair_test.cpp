@@ -81,10 +81,10 @@ TEST(RomPair, WriteAppendsEachChipOnce) {
   Bytes b = test_support::pattern(8, 50);
   auto p = rom::RomPair::from_chips(a, b);
   Bytes out_a, out_b;
-  rom::split_rom_pair(p, out_a, out_b);
+  rom::write_rom_pair(p, out_a, out_b);
   EXPECT_EQ(out_a, a);
   EXPECT_EQ(out_b, b);
-  rom::split_rom_pair(p, out_a, out_b);
+  rom::write_rom_pair(p, out_a, out_b);
   ASSERT_EQ(out_a.size(), 16u);
   EXPECT_TRUE(std::equal(a.begin(), a.end(), out_a.begin() + 8));
 }
