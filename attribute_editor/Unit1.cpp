@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "attribute_editor/core/choices.h"
-#include "rom_common/file_io.h"
-#include "rom_common/safe_writer.h"
+#include "rom_files/file_io.h"
+#include "rom_files/safe_writer.h"
 #include "ui_common/application.h"
 #include "ui_common/error_box.h"
 #include "ui_common/picture_button.h"

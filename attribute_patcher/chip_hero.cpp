@@ -6,7 +6,7 @@
 
 #include "attribute_editor/core/attribute_file.h"
 #include "attribute_patcher/hero_patch.h"
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 
 namespace patcher {
 

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "chip_check/bps.h"
-#include "chip_check/checksums.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
+#include "rom_common/bps.h"
+#include "rom_common/checksums.h"
 
 namespace chip_check {
 
@@ -17,13 +17,14 @@ int bps_create(Run& run, const std::vector<std::string>& names) {
   run.check_outputs("bps", std::span(names).first(2), std::span(&patch_name, 1));
   rom::Bytes original = run.read(names[0]);
   rom::Bytes modified = run.read(names[1]);
-  rom::Bytes patch = create_bps(original, modified);
+  rom::Bytes patch = rom::create_bps(original, modified);
   const rom::OutputFile output{patch_name, patch};
   run.write(std::span(&output, 1));
   if (patch_name != kStandardStream) {
     run.out << patch_name << ": " << plural(patch.size(), "byte", "bytes") << "; turns "
-            << input_name(names[0]) << " (CRC32 " << crc32_hex(crc32(original)) << ") into "
-            << input_name(names[1]) << " (CRC32 " << crc32_hex(crc32(modified)) << ")\n";
+            << input_name(names[0]) << " (CRC32 " << rom::crc32_hex(rom::crc32(original))
+            << ") into " << input_name(names[1]) << " (CRC32 "
+            << rom::crc32_hex(rom::crc32(modified)) << ")\n";
   }
   return kExitOk;
 }
@@ -33,18 +34,18 @@ int bps_apply(Run& run, const std::vector<std::string>& names) {
   run.check_outputs("bps", std::span(names).first(2), std::span(&output_name, 1));
   rom::Bytes original = run.read(names[0]);
   rom::Bytes patch = run.read(names[1]);
-  auto applied = apply_bps(original, patch);
+  auto applied = rom::apply_bps(original, patch);
   if (!applied) {
-    const BpsFailure& failed = applied.error();
-    const std::string blamed = input_name(blames_source(failed.problem) ? names[0] : names[1]);
-    run.fail(kExitPatchRefused, blamed + ": " + describe(failed) + "; nothing written");
+    const rom::BpsFailure& failed = applied.error();
+    const std::string blamed = input_name(rom::blames_source(failed.problem) ? names[0] : names[1]);
+    run.fail(kExitPatchRefused, blamed + ": " + rom::describe(failed) + "; nothing written");
   }
   const rom::Bytes& target = applied.value();
   const rom::OutputFile output{output_name, target};
   run.write(std::span(&output, 1));
   if (output_name != kStandardStream) {
     run.out << output_name << ": " << plural(target.size(), "byte", "bytes") << ", CRC32 "
-            << crc32_hex(crc32(target)) << '\n';
+            << rom::crc32_hex(rom::crc32(target)) << '\n';
   }
   return kExitOk;
 }

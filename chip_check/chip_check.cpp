@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "chip_check/descriptor_stream.h"
-#include "chip_check/picture.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
-#include "rom_common/console.h"
-#include "rom_common/file_io.h"
+#include "rom_common/maze_picture.h"
+#include "rom_console/console.h"
+#include "rom_files/file_io.h"
 
 namespace chip_check {
 
@@ -78,8 +78,8 @@ int parse_scale(Run& run, const std::string& text) {
   int scale = 0;
   if (is_decimal(text, 2))
     scale = std::stoi(text);
-  if (scale < 1 || scale > kMaxScale) {
-    run.usage("render", "--scale needs a whole number from 1 to " + std::to_string(kMaxScale) +
+  if (scale < 1 || scale > rom::kMaxScale) {
+    run.usage("render", "--scale needs a whole number from 1 to " + std::to_string(rom::kMaxScale) +
                             ", not '" + text + "'");
   }
   return scale;

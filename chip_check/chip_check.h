@@ -10,7 +10,7 @@
 namespace chip_check {
 
 // Exit codes; --help lists them. They are CHIP_CHECK's own: the console programs' codes of the
-// same numbers (rom_common/console.h) mean other things.
+// same numbers (rom_console/console.h) mean other things.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFound = 1;         // differences or warnings found
 inline constexpr int kExitUsage = 2;         // the command line is wrong

@@ -2,11 +2,11 @@
 #include <iterator>
 #include <string>
 
-#include "chip_check/checksums.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/image_report.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
+#include "rom_common/checksums.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
@@ -45,10 +45,10 @@ int run_info(Run& run, const Options& options) {
             << plural(bytes->size(), "byte", "bytes") << '\n';
     first = false;
     run.out << "  EPROM   " << eprom_text(bytes->size()) << '\n'
-            << "  CRC32   " << crc32_hex(crc32(*bytes)) << '\n'
-            << "  SHA-1   " << digest_hex(sha1(*bytes)) << '\n'
-            << "  sum8    0x" << rom::hex_digits(sum8(*bytes), 2) << '\n'
-            << "  sum16   0x" << rom::hex_digits(sum16(*bytes), 4) << '\n';
+            << "  CRC32   " << rom::crc32_hex(rom::crc32(*bytes)) << '\n'
+            << "  SHA-1   " << rom::digest_hex(rom::sha1(*bytes)) << '\n'
+            << "  sum8    0x" << rom::hex_digits(rom::sum8(*bytes), 2) << '\n'
+            << "  sum16   0x" << rom::hex_digits(rom::sum16(*bytes), 4) << '\n';
     if (bytes->size() == 2 * rom::kMazeChipSize) {
       run.out << "  halves  "
               << (rom::halves_equal(*bytes)

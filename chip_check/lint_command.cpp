@@ -2,9 +2,9 @@
 #include <string>
 
 #include "chip_check/chip_check.h"
-#include "chip_check/lint.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
+#include "rom_common/lint.h"
 
 namespace chip_check {
 
@@ -24,8 +24,8 @@ int run_lint(Run& run, const Options& options) {
       continue;
     }
     ++files;
-    auto found = lint_file(path, *bytes);
-    for (const LintWarning& warning : found) {
+    auto found = rom::lint_file(path, *bytes);
+    for (const rom::LintWarning& warning : found) {
       run.out << input_name(path) << ": " << warning.text << '\n';
     }
     warnings += found.size();

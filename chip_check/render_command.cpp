@@ -6,21 +6,21 @@
 
 #include "chip_check/chip_check.h"
 #include "chip_check/pair_input.h"
-#include "chip_check/picture.h"
-#include "chip_check/png.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
 #include "level_editor/core/tile_pictures.h"
 #include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
+#include "rom_common/maze_picture.h"
 #include "rom_common/rom_set.h"
+#include "rom_png/png.h"
 
 namespace chip_check {
 
 namespace {
 
-rom::Bytes png_of(const IndexedImage& image) {
-  return encode_png(image, level::tile_palette());
+rom::Bytes png_of(const rom::IndexedImage& image) {
+  return rom::encode_png(image, level::tile_palette());
 }
 
 int render_level(Run& run, const Options& options) {
@@ -33,7 +33,7 @@ int render_level(Run& run, const Options& options) {
                                 " bytes; a level file has 1003");
   }
   level::Level level = level::parse_level(file.bytes);
-  IndexedImage picture = draw_level(level.cells, options.scale);
+  rom::IndexedImage picture = rom::draw_level(level.cells, options.scale);
   rom::Bytes png = png_of(picture);
   const rom::OutputFile output{png_name, png};
   run.write(std::span(&output, 1));
@@ -65,7 +65,7 @@ int render_set(Run& run, const Options& options) {
   const rom::RomSet set = read_rom_set(run, inputs);
 
   const std::vector<rom::SetMaze> mazes = set.all_mazes();
-  std::vector<SheetMaze> sheet;
+  std::vector<rom::SheetMaze> sheet;
   std::vector<std::string> names;
   std::vector<rom::Bytes> files;
   for (const rom::SetMaze& maze : mazes) {
@@ -75,10 +75,10 @@ int render_set(Run& run, const Options& options) {
     }
     sheet.push_back({&maze.decoded.level.cells, {}});
     names.push_back((folder / maze_file_name(maze.number)).string());
-    files.push_back(png_of(draw_level(maze.decoded.level.cells, options.scale)));
+    files.push_back(png_of(rom::draw_level(maze.decoded.level.cells, options.scale)));
   }
   names.push_back((folder / "contact_sheet.png").string());
-  files.push_back(png_of(draw_contact_sheet(sheet, options.scale)));
+  files.push_back(png_of(rom::draw_contact_sheet(sheet, options.scale)));
   run.check_outputs("render", inputs, names, true);
 
   std::vector<rom::OutputFile> outputs;

@@ -1,7 +1,7 @@
 // The skeleton every CHIP_CHECK command runs in: its options, its streams, the one place where
 // a failure becomes a message on standard error and an exit code, and its file access. A
 // command is a function of a Run; any step may end the run with fail() or usage(), which stop
-// it through the console programs' own skeleton (rom_common/console.h).
+// it through the console programs' own skeleton (rom_console/console.h).
 #pragma once
 
 #include <filesystem>
@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "rom_common/console.h"
-#include "rom_common/file_io.h"
-#include "rom_common/safe_writer.h"
+#include "rom_console/console.h"
+#include "rom_files/file_io.h"
+#include "rom_files/safe_writer.h"
 
 namespace chip_check {
 

@@ -15,9 +15,9 @@
 #include <span>
 #include <vector>
 
-#include "chip_check/bps.h"
-#include "chip_check/checksums.h"
 #include "fuzz/require.h"
+#include "rom_common/bps.h"
+#include "rom_common/checksums.h"
 
 namespace {
 
@@ -33,28 +33,28 @@ void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 
 void fix_patch_crc(Bytes& patch) {
   std::size_t body = patch.size() - 4;
-  put_le32(patch, body, chip_check::crc32(std::span(patch.data(), body)));
+  put_le32(patch, body, rom::crc32(std::span(patch.data(), body)));
 }
 
 // What an accepted patch must be, whatever bytes it came from.
-void check_decoded(const chip_check::BpsPatch& patch, std::size_t patch_size) {
+void check_decoded(const rom::BpsPatch& patch, std::size_t patch_size) {
   std::uint64_t written = 0;
-  for (const chip_check::BpsAction& action : patch.actions) {
+  for (const rom::BpsAction& action : patch.actions) {
     require(action.length >= 1, "every action writes at least one byte");
     require(action.length <= patch.target_size - written, "no action writes past the target");
     switch (action.kind) {
-      case chip_check::BpsKind::kSourceRead:
+      case rom::BpsKind::kSourceRead:
         require(written + action.length <= patch.source_size, "a source read stays in the source");
         break;
-      case chip_check::BpsKind::kTargetRead:
+      case rom::BpsKind::kTargetRead:
         require(action.data_offset + action.length <= patch_size - 12,
                 "a target read's bytes lie in the patch, before its checksums");
         break;
-      case chip_check::BpsKind::kSourceCopy:
+      case rom::BpsKind::kSourceCopy:
         require(action.from + action.length <= patch.source_size,
                 "a source copy stays in the source");
         break;
-      case chip_check::BpsKind::kTargetCopy:
+      case rom::BpsKind::kTargetCopy:
         require(action.from < written, "a target copy reads only what is already written");
         break;
     }
@@ -64,7 +64,7 @@ void check_decoded(const chip_check::BpsPatch& patch, std::size_t patch_size) {
 }
 
 void patch_as_given(const Bytes& patch) {
-  auto decoded = chip_check::decode_bps(patch);
+  auto decoded = rom::decode_bps(patch);
   if (decoded)
     check_decoded(decoded.value(), patch.size());
 }
@@ -82,22 +82,21 @@ void patch_made_consistent(Bytes patch) {
   if (patch.size() < 12)
     return;
   fix_patch_crc(patch);
-  auto decoded = chip_check::decode_bps(patch);
+  auto decoded = rom::decode_bps(patch);
   if (!decoded)
     return;
-  const chip_check::BpsPatch& read = decoded.value();
+  const rom::BpsPatch& read = decoded.value();
   check_decoded(read, patch.size());
   if (read.source_size > kLargestApplied || read.target_size > kLargestApplied)
     return;
 
   const Bytes source = source_of(read.source_size);
-  put_le32(patch, patch.size() - 12, chip_check::crc32(source));
+  put_le32(patch, patch.size() - 12, rom::crc32(source));
   fix_patch_crc(patch);
-  auto applied = chip_check::apply_bps(source, patch);
+  auto applied = rom::apply_bps(source, patch);
   if (applied) {
     require(applied.value().size() == read.target_size, "the result has the declared size");
-    require(chip_check::crc32(applied.value()) == read.target_crc,
-            "the result has the declared CRC");
+    require(rom::crc32(applied.value()) == read.target_crc, "the result has the declared CRC");
   }
 }
 
@@ -107,10 +106,10 @@ void round_trip(const std::uint8_t* data, std::size_t size) {
   std::size_t split = std::min<std::size_t>(size - 1, data[0] * (size - 1) / 255);
   Bytes source(data + 1, data + 1 + split);
   Bytes target(data + 1 + split, data + size);
-  rom::Bytes patch = chip_check::create_bps(source, target);
-  auto decoded = chip_check::decode_bps(patch);
+  rom::Bytes patch = rom::create_bps(source, target);
+  auto decoded = rom::decode_bps(patch);
   require(decoded.ok(), "a written patch reads back");
-  auto applied = chip_check::apply_bps(source, patch);
+  auto applied = rom::apply_bps(source, patch);
   require(applied && applied.value() == target, "a written patch gives back its target");
 }
 
@@ -133,8 +132,8 @@ void round_trip_after_a_stretch(const std::uint8_t* data, std::size_t size) {
   Bytes target = noise_of(6000, 2);
   target.insert(target.end(), data + 1 + split, data + size);
   target.insert(target.end(), source.end() - static_cast<std::ptrdiff_t>(split), source.end());
-  rom::Bytes patch = chip_check::create_bps(source, target);
-  auto applied = chip_check::apply_bps(source, patch);
+  rom::Bytes patch = rom::create_bps(source, target);
+  auto applied = rom::apply_bps(source, patch);
   require(applied && applied.value() == target, "a patch past a long stretch gives its target");
 }
 

@@ -11,11 +11,11 @@
 #include <span>
 #include <vector>
 
-#include "chip_check/lint.h"
 #include "fuzz/require.h"
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/level.h"
-#include "rom_common/file_io.h"
+#include "rom_common/lint.h"
+#include "rom_files/file_io.h"
 
 using fuzz::require;
 
@@ -24,13 +24,13 @@ namespace {
 // The warnings name real places and say what the bytes hold.
 void check_lint(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> file(data, data + size);
-  const std::vector<chip_check::LintWarning> warnings = chip_check::lint_level(file);
+  const std::vector<rom::LintWarning> warnings = rom::lint_level(file);
   std::size_t size_warnings = 0, not_tiles = 0;
-  for (const chip_check::LintWarning& w : warnings) {
+  for (const rom::LintWarning& w : warnings) {
     require(w.row >= 0 && w.row <= 31 && w.column >= 0 && w.column <= 31,
             "a warning names a place in the maze");
-    size_warnings += w.kind == chip_check::LintKind::kFileSize;
-    not_tiles += w.kind == chip_check::LintKind::kNotATile;
+    size_warnings += w.kind == rom::LintKind::kFileSize;
+    not_tiles += w.kind == rom::LintKind::kNotATile;
   }
   require(size_warnings == (size == level::kFileSize ? 0u : 1u),
           "the size is warned of exactly when it is not 1003");

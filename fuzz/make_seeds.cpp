@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "chip_check/bps.h"
 #include "level_editor/core/level.h"
 #include "maze_packer/maze_encoder.h"
+#include "rom_common/bps.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
@@ -224,10 +224,10 @@ void bps_seeds(const Bytes& image) {
   Bytes grown(image.begin(), image.begin() + 4096);
   grown.insert(grown.end(), grown.begin(), grown.begin() + 1000);
   Bytes small(image.begin(), image.begin() + 600);
-  seed("bps", "directory_patch", chip_check::create_bps(image, patched, "maze 1 moved"));
-  seed("bps", "replaced_maze", chip_check::create_bps(image, replaced));
-  seed("bps", "grown", chip_check::create_bps(Bytes(image.begin(), image.begin() + 4096), grown));
-  seed("bps", "from_nothing", chip_check::create_bps({}, small));
+  seed("bps", "directory_patch", rom::create_bps(image, patched, "maze 1 moved"));
+  seed("bps", "replaced_maze", rom::create_bps(image, replaced));
+  seed("bps", "grown", rom::create_bps(Bytes(image.begin(), image.begin() + 4096), grown));
+  seed("bps", "from_nothing", rom::create_bps({}, small));
   Bytes both{40};  // the round trip splits source from target at 40 / 255 of the input
   both.insert(both.end(), small.begin(), small.end());
   both.insert(both.end(), small.begin() + 100, small.end());

@@ -7,10 +7,10 @@
 
 #include "level_editor/core/level.h"
 #include "maze_builder/maze_rom_image.h"
-#include "rom_common/console.h"
-#include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_slots.h"
+#include "rom_console/console.h"
+#include "rom_files/image_files.h"
 
 namespace maze_builder {
 

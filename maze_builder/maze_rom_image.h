@@ -8,9 +8,9 @@
 #include <span>
 
 #include "level_editor/core/level.h"
-#include "rom_common/file_io.h"
 #include "rom_common/maze_slots.h"
 #include "rom_common/rom_pair.h"
+#include "rom_files/file_io.h"
 
 namespace maze_builder {
 

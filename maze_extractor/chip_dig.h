@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "level_editor/core/level.h"
-#include "rom_common/console.h"
 #include "rom_common/rom_pair.h"
+#include "rom_console/console.h"
 
 namespace maze_extractor {
 

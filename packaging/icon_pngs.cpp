@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 #include "ui_common/icon.h"
 #include "ui_common/xpm.h"
 

@@ -12,12 +12,4 @@ LevelFileRead level_file_of(std::span<const std::uint8_t> bytes) {
   return level;
 }
 
-Result<LevelFileRead> read_level_file(const std::string& path,
-                                      std::optional<std::uint64_t> located_size) {
-  auto read = read_prefix(path, level::kFileSize, located_size);
-  if (!read)
-    return read.error();
-  return level_file_of(std::span(read.value().bytes).first(read.value().present));
-}
-
 }  // namespace rom

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "rom_common/file_io.h"
+#include "rom_common/bytes.h"
 #include "rom_common/maze_opcodes.h"
 
 namespace rom {

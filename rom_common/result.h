@@ -12,7 +12,7 @@
 
 namespace rom {
 
-struct IoError;  // rom_common/file_io.h: what the file layer's reads fail with
+struct IoError;  // rom_common/io_error.h: what reading or writing a file fails with
 
 template <class T, class E = IoError>
 class Result : public std::variant<T, E> {

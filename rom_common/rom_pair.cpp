@@ -35,17 +35,6 @@ void RomPair::set_long_word(std::size_t offset, std::uint32_t value) {
   set_word(offset + 2, static_cast<std::uint16_t>(value));
 }
 
-Result<RomPair> read_rom_pair(const std::string& name_a, const std::string& name_b,
-                              std::size_t chip_size) {
-  auto a = read_prefix(name_a, chip_size);
-  if (!a)
-    return a.error();
-  auto b = read_prefix(name_b, chip_size);
-  if (!b)
-    return b.error();
-  return RomPair::from_chips(a.value().bytes, b.value().bytes);
-}
-
 void write_rom_pair(const RomPair& pair, Bytes& chip_a, Bytes& chip_b) {
   chip_a.reserve(chip_a.size() + pair.chip_size());
   chip_b.reserve(chip_b.size() + pair.chip_size());

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "rom_common/file_io.h"
+#include "rom_common/bytes.h"
 
 namespace rom {
 
@@ -53,14 +53,9 @@ constexpr bool pair_sizes_ok(std::uint64_t size_a, std::uint64_t size_b, std::ui
   return size_a == chip_size && size_b == chip_size;
 }
 
-// Reads chip_size bytes of each image into one pair; a byte past the end of a short file reads
-// as kPastEnd, and bytes beyond chip_size are never read.
-Result<RomPair> read_rom_pair(const std::string& name_a, const std::string& name_b,
-                              std::size_t chip_size);
-
 // Writes a pair's two chip images into the byte buffers that the safe writer then commits to
-// files (safe_writer.h): appends pair byte 2k to chip_a and pair byte 2k + 1 to chip_b, for
-// every k.
+// files (rom_files/safe_writer.h): appends pair byte 2k to chip_a and pair byte 2k + 1 to chip_b,
+// for every k.
 void write_rom_pair(const RomPair& pair, Bytes& chip_a, Bytes& chip_b);
 
 }  // namespace rom

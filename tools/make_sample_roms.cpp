@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rom_common/rom_pair.h"
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 #include "tools/sample_set.h"
 
 namespace {

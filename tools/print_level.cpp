@@ -9,7 +9,7 @@
 
 #include "level_editor/core/level.h"
 #include "level_editor/core/tiles.h"
-#include "rom_common/level_reader.h"
+#include "rom_files/image_files.h"
 #include "tools/tile_chars.h"
 
 int main(int argc, char** argv) {

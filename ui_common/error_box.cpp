@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <utility>
 
-#include "rom_common/file_io.h"
+#include "rom_files/file_io.h"
 #include "ui_common/io_error_text.h"
 #include "ui_common/text.h"
 

@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "chip_check/bps.h"
 #include "chip_check/chip_check.h"
-#include "chip_check/picture.h"
-#include "chip_check/png.h"
 #include "level_editor/core/tile_pictures.h"
 #include "maze_builder/chip_make.h"
 #include "maze_builder/maze_rom_image.h"
 #include "maze_packer/rom_set_pack.h"
+#include "rom_common/bps.h"
+#include "rom_common/maze_picture.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
+#include "rom_png/png.h"
 
 #ifdef DUNMARROW_HAVE_SAMPLE_SET
 #include "tools/sample_set.h"
@@ -68,13 +68,9 @@ void BM_RenderPairInMemory(benchmark::State& state) {
     for (const auto& maze : mazes) {
       const level::Cells& maze_cells = maze.decoded.level.cells;
       cells.push_back(maze_cells);
-      bytes +=
-          chip_check::encode_png(chip_check::draw_level(maze_cells, scale), level::tile_palette())
-              .size();
+      bytes += rom::encode_png(rom::draw_level(maze_cells, scale), level::tile_palette()).size();
     }
-    bytes +=
-        chip_check::encode_png(chip_check::draw_contact_sheet(cells, scale), level::tile_palette())
-            .size();
+    bytes += rom::encode_png(rom::draw_contact_sheet(cells, scale), level::tile_palette()).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["png_bytes"] = static_cast<double>(bytes);
@@ -231,7 +227,7 @@ void BM_BpsCreate(benchmark::State& state) {
   state.SetLabel(change.name);
   std::size_t size = 0;
   for (auto _ : state) {
-    rom::Bytes patch = chip_check::create_bps(change.source, change.target);
+    rom::Bytes patch = rom::create_bps(change.source, change.target);
     size = patch.size();
     benchmark::DoNotOptimize(patch.data());
   }
@@ -249,11 +245,11 @@ void BM_BpsCreateUnrelated(benchmark::State& state) {
   const rom::Bytes target = noise(size, 22);
   rom::Bytes patch;
   for (auto _ : state) {
-    patch = chip_check::create_bps(source, target);
+    patch = rom::create_bps(source, target);
     benchmark::DoNotOptimize(patch.data());
   }
   // A figure for a patch that does not give the target back would mean nothing.
-  auto applied = chip_check::apply_bps(source, patch);
+  auto applied = rom::apply_bps(source, patch);
   if (!applied || applied.value() != target)
     state.SkipWithError("the patch does not turn the source into the target");
   state.counters["patch_bytes"] = static_cast<double>(patch.size());
@@ -275,9 +271,9 @@ void BM_BpsApply(benchmark::State& state) {
   }
   const Change& change = all[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(change.name);
-  rom::Bytes patch = chip_check::create_bps(change.source, change.target);
+  rom::Bytes patch = rom::create_bps(change.source, change.target);
   for (auto _ : state) {
-    auto result = chip_check::apply_bps(change.source, patch);
+    auto result = rom::apply_bps(change.source, patch);
     benchmark::DoNotOptimize(result);
   }
 }

@@ -15,7 +15,7 @@
 #include "level_editor/core/tiles.h"
 #include "maze_packer/rom_set_pack.h"
 #include "rom_common/rom_pair.h"
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 #include "tools/sample_set.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 #include "tests/support/console_texts.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 #include "tests/attribute_patcher/chip_hero_fixture.h"
 #include "tests/support/console_texts.h"
 #include "tests/support/run_both_ways.h"

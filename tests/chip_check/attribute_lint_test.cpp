@@ -6,15 +6,15 @@
 
 #include "attribute_editor/core/attribute_file.h"
 #include "chip_check/chip_check.h"
-#include "chip_check/lint.h"
+#include "rom_common/lint.h"
 #include "tests/chip_check/fixtures.h"
 
 namespace {
 
-using chip_check::LintKind;
 using chip_check_test::Bytes;
 using chip_check_test::Outcome;
 using chip_check_test::run;
+using rom::LintKind;
 using test_support::TempDir;
 
 Bytes no_choice(std::size_t size = attributes::kAttributeFileSize) {
@@ -48,7 +48,7 @@ TEST(AttributeLint, EachFaultIsOneWarningOfItsKind) {
   };
   for (const Case& c : cases) {
     std::vector<LintKind> kinds;
-    for (const chip_check::LintWarning& warning : chip_check::lint_attributes(c.bytes))
+    for (const rom::LintWarning& warning : rom::lint_attributes(c.bytes))
       kinds.push_back(warning.kind);
     EXPECT_EQ(kinds, c.kinds) << c.name;
   }
@@ -57,15 +57,15 @@ TEST(AttributeLint, EachFaultIsOneWarningOfItsKind) {
 TEST(AttributeLint, TheNameTellsAnAttributeFileFromALevel) {
   Bytes level = chip_check_test::clean_level();
   Bytes heroes = no_choice();
-  EXPECT_TRUE(chip_check::lint_file("heroes.atr", heroes).empty());
-  EXPECT_TRUE(chip_check::lint_file("dir.lvl/HEROES.ATR", heroes).empty());
-  EXPECT_TRUE(chip_check::lint_file("maze.lvl", level).empty());
+  EXPECT_TRUE(rom::lint_file("heroes.atr", heroes).empty());
+  EXPECT_TRUE(rom::lint_file("dir.lvl/HEROES.ATR", heroes).empty());
+  EXPECT_TRUE(rom::lint_file("maze.lvl", level).empty());
   // Each read as the other kind is wrong from its size on.
   for (const auto& [name, bytes] : {std::pair{"heroes.lvl", heroes},
                                     {"maze.atr", level},
                                     {"heroes.atr.bak", heroes},
                                     {"atr", heroes}}) {
-    auto warnings = chip_check::lint_file(name, bytes);
+    auto warnings = rom::lint_file(name, bytes);
     ASSERT_FALSE(warnings.empty()) << name;
     EXPECT_EQ(warnings[0].kind, LintKind::kFileSize) << name;
   }

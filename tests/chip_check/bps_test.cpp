@@ -1,4 +1,4 @@
-#include "chip_check/bps.h"
+#include "rom_common/bps.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <random>
 #include <string>
 
-#include "chip_check/checksums.h"
 #include "maze_builder/chip_make.h"
+#include "rom_common/checksums.h"
 #include "tests/chip_check/fixtures.h"
 
 namespace {
 
-using chip_check::BpsFailure;
-using chip_check::BpsKind;
-using chip_check::BpsProblem;
+using rom::BpsFailure;
+using rom::BpsKind;
+using rom::BpsProblem;
 using test_support::Bytes;
 
 Bytes text(const std::string& s) {
@@ -41,29 +41,29 @@ void append_le32(Bytes& out, std::uint32_t value) {
 Bytes seal(Bytes body, std::uint32_t source_crc, std::uint32_t target_crc) {
   append_le32(body, source_crc);
   append_le32(body, target_crc);
-  append_le32(body, chip_check::crc32(body));
+  append_le32(body, rom::crc32(body));
   return body;
 }
 
 // "BPS1", the three sizes, the metadata; actions follow.
 Bytes header(std::uint64_t source_size, std::uint64_t target_size, const std::string& meta = "") {
   Bytes out = text("BPS1");
-  chip_check::append_varint(out, source_size);
-  chip_check::append_varint(out, target_size);
-  chip_check::append_varint(out, meta.size());
+  rom::append_varint(out, source_size);
+  rom::append_varint(out, target_size);
+  rom::append_varint(out, meta.size());
   out.insert(out.end(), meta.begin(), meta.end());
   return out;
 }
 
 void action(Bytes& out, BpsKind kind, std::uint64_t length) {
-  chip_check::append_varint(out, ((length - 1) << 2) | static_cast<std::uint64_t>(kind));
+  rom::append_varint(out, ((length - 1) << 2) | static_cast<std::uint64_t>(kind));
 }
 
-const BpsFailure* failure_of(const chip_check::BpsResult<Bytes>& result) {
+const BpsFailure* failure_of(const rom::BpsResult<Bytes>& result) {
   return result ? nullptr : &result.error();
 }
 // The failure lives in the result: keep the result.
-const BpsFailure* failure_of(const chip_check::BpsResult<Bytes>&& result) = delete;
+const BpsFailure* failure_of(const rom::BpsResult<Bytes>&& result) = delete;
 
 // ---- the format, byte by byte
 
@@ -84,11 +84,11 @@ TEST(BpsVarint, EncodesEachNumberInItsOneShortestForm) {
   };
   for (const Case& c : cases) {
     Bytes out;
-    chip_check::append_varint(out, c.value);
+    rom::append_varint(out, c.value);
     EXPECT_EQ(out, c.bytes) << c.value;
   }
   Bytes negative;
-  chip_check::append_signed_varint(negative, -8);
+  rom::append_signed_varint(negative, -8);
   EXPECT_EQ(negative, Bytes{0x91});  // (8 << 1) | 1
 }
 
@@ -105,7 +105,7 @@ class HandMadePatch : public ::testing::Test {
     body.insert(body.end(), {0x8A, 0x8A});      // SourceCopy 3, move +5
     body.insert(body.end(), {0x86, 0x91});      // SourceCopy 2, move -8
     body.insert(body.end(), {0x8B, 0x82});      // TargetCopy 3, move +1
-    patch_ = seal(body, chip_check::crc32(source_), chip_check::crc32(target_));
+    patch_ = seal(body, rom::crc32(source_), rom::crc32(target_));
   }
 
   const std::string metadata_ = std::string(130, 'm');
@@ -115,15 +115,15 @@ class HandMadePatch : public ::testing::Test {
 };
 
 TEST_F(HandMadePatch, DecodesFieldByField) {
-  auto decoded = chip_check::decode_bps(patch_);
+  auto decoded = rom::decode_bps(patch_);
   ASSERT_TRUE(decoded.ok());
   const auto& p = decoded.value();
   EXPECT_EQ(p.source_size, 8u);
   EXPECT_EQ(p.target_size, 14u);
   EXPECT_EQ(p.metadata, metadata_);
-  EXPECT_EQ(p.source_crc, chip_check::crc32(source_));
-  EXPECT_EQ(p.target_crc, chip_check::crc32(target_));
-  EXPECT_EQ(p.patch_crc, chip_check::crc32(std::span(patch_).first(patch_.size() - 4)));
+  EXPECT_EQ(p.source_crc, rom::crc32(source_));
+  EXPECT_EQ(p.target_crc, rom::crc32(target_));
+  EXPECT_EQ(p.patch_crc, rom::crc32(std::span(patch_).first(patch_.size() - 4)));
 
   struct Expected {
     BpsKind kind;
@@ -150,7 +150,7 @@ TEST_F(HandMadePatch, DecodesFieldByField) {
 }
 
 TEST_F(HandMadePatch, AppliesToTheTargetItDescribes) {
-  auto applied = chip_check::apply_bps(source_, patch_);
+  auto applied = rom::apply_bps(source_, patch_);
   ASSERT_TRUE(applied.ok());
   EXPECT_EQ(applied.value(), target_);
 }
@@ -160,10 +160,9 @@ TEST(BpsApply, OverlappingTargetCopyRepeatsWhatItHasJustWritten) {
   action(body, BpsKind::kTargetRead, 2);
   body.insert(body.end(), {'a', 'b'});
   action(body, BpsKind::kTargetCopy, 7);
-  chip_check::append_signed_varint(body, 0);
+  rom::append_signed_varint(body, 0);
   Bytes target = text("ababababa");
-  auto applied =
-      chip_check::apply_bps({}, seal(body, chip_check::crc32(Bytes{}), chip_check::crc32(target)));
+  auto applied = rom::apply_bps({}, seal(body, rom::crc32(Bytes{}), rom::crc32(target)));
   ASSERT_TRUE(applied.ok());
   EXPECT_EQ(applied.value(), target);
 }
@@ -245,20 +244,20 @@ class BpsRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(BpsRoundTrip, ApplyingTheCreatedPatchGivesTheTargetByteForByte) {
   const RoundTrip& c = GetParam();
-  Bytes patch = chip_check::create_bps(c.source, c.target);
-  auto applied = chip_check::apply_bps(c.source, patch);
-  ASSERT_TRUE(applied.ok()) << chip_check::describe(applied.error());
+  Bytes patch = rom::create_bps(c.source, c.target);
+  auto applied = rom::apply_bps(c.source, patch);
+  ASSERT_TRUE(applied.ok()) << rom::describe(applied.error());
   EXPECT_TRUE(applied.value() == c.target);
   EXPECT_LE(patch.size(), c.largest_patch);
 
-  auto decoded = chip_check::decode_bps(patch);
+  auto decoded = rom::decode_bps(patch);
   ASSERT_TRUE(decoded.ok());
   const auto& p = decoded.value();
   EXPECT_EQ(p.source_size, c.source.size());
   EXPECT_EQ(p.target_size, c.target.size());
   EXPECT_EQ(p.metadata, "");
-  EXPECT_EQ(p.source_crc, chip_check::crc32(c.source));
-  EXPECT_EQ(p.target_crc, chip_check::crc32(c.target));
+  EXPECT_EQ(p.source_crc, rom::crc32(c.source));
+  EXPECT_EQ(p.target_crc, rom::crc32(c.target));
 }
 
 // A match that follows a long stretch where nothing matches, where the search no longer looks
@@ -290,11 +289,11 @@ TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
     target[kAt - 1] = static_cast<std::uint8_t>(origin[c.from - 1] ^ 1);
     target[kAt + kLength] = static_cast<std::uint8_t>(origin[c.from + kLength] ^ 1);
 
-    Bytes patch = chip_check::create_bps(source, target);
-    auto applied = chip_check::apply_bps(source, patch);
+    Bytes patch = rom::create_bps(source, target);
+    auto applied = rom::apply_bps(source, patch);
     ASSERT_TRUE(applied.ok());
     EXPECT_TRUE(applied.value() == target);
-    auto decoded = chip_check::decode_bps(patch);
+    auto decoded = rom::decode_bps(patch);
     ASSERT_TRUE(decoded.ok());
     std::uint64_t written = 0;
     bool found = false;
@@ -314,11 +313,11 @@ TEST(BpsCreate, AMatchAfterALongUnmatchedStretchIsCopiedWhole) {
 }
 
 TEST(BpsCreate, CarriesTheMetadataItIsGiven) {
-  Bytes patch = chip_check::create_bps(text("old"), text("new"), "maze set 3, by a hobbyist");
-  auto decoded = chip_check::decode_bps(patch);
+  Bytes patch = rom::create_bps(text("old"), text("new"), "maze set 3, by a hobbyist");
+  auto decoded = rom::decode_bps(patch);
   ASSERT_TRUE(decoded.ok());
   EXPECT_EQ(decoded.value().metadata, "maze set 3, by a hobbyist");
-  auto applied = chip_check::apply_bps(text("old"), patch);
+  auto applied = rom::apply_bps(text("old"), patch);
   ASSERT_TRUE(applied.ok());
   EXPECT_EQ(applied.value(), text("new"));
 }
@@ -333,7 +332,7 @@ class BpsRefusal : public ::testing::Test {
   BpsRefusal() : source_(test_support::pattern(4096, 9, 31)), target_(source_) {
     target_[1000] ^= 0x55;
     target_.push_back(1);
-    patch_ = chip_check::create_bps(source_, target_);
+    patch_ = rom::create_bps(source_, target_);
   }
 
   Bytes source_;
@@ -344,21 +343,21 @@ class BpsRefusal : public ::testing::Test {
 TEST_F(BpsRefusal, AWrongOriginalIsRefusedWithTheExpectedAndTheFoundCrc) {
   Bytes wrong = source_;
   wrong[7] ^= 1;
-  auto applied = chip_check::apply_bps(wrong, patch_);
+  auto applied = rom::apply_bps(wrong, patch_);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->problem, BpsProblem::kSourceChecksum);
-  EXPECT_EQ(failed->expected, chip_check::crc32(source_));
-  EXPECT_EQ(failed->found, chip_check::crc32(wrong));
-  std::string message = chip_check::describe(*failed);
-  EXPECT_NE(message.find(chip_check::crc32_hex(chip_check::crc32(source_))), std::string::npos);
-  EXPECT_NE(message.find(chip_check::crc32_hex(chip_check::crc32(wrong))), std::string::npos);
-  EXPECT_TRUE(chip_check::blames_source(failed->problem));
+  EXPECT_EQ(failed->expected, rom::crc32(source_));
+  EXPECT_EQ(failed->found, rom::crc32(wrong));
+  std::string message = rom::describe(*failed);
+  EXPECT_NE(message.find(rom::crc32_hex(rom::crc32(source_))), std::string::npos);
+  EXPECT_NE(message.find(rom::crc32_hex(rom::crc32(wrong))), std::string::npos);
+  EXPECT_TRUE(rom::blames_source(failed->problem));
 }
 
 TEST_F(BpsRefusal, AnOriginalOfAnotherSizeIsRefused) {
   Bytes shorter(source_.begin(), source_.end() - 1);
-  auto applied = chip_check::apply_bps(shorter, patch_);
+  auto applied = rom::apply_bps(shorter, patch_);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->problem, BpsProblem::kSourceSize);
@@ -367,7 +366,7 @@ TEST_F(BpsRefusal, AnOriginalOfAnotherSizeIsRefused) {
 }
 
 TEST_F(BpsRefusal, AnOriginalThatIsAlreadyPatchedIsToldApart) {
-  auto applied = chip_check::apply_bps(target_, patch_);
+  auto applied = rom::apply_bps(target_, patch_);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->problem, BpsProblem::kAlreadyApplied);
@@ -377,7 +376,7 @@ TEST_F(BpsRefusal, AnyChangedByteIsCaughtByThePatchChecksum) {
   for (std::size_t at = 0; at < patch_.size(); ++at) {
     Bytes damaged = patch_;
     damaged[at] ^= 0x10;
-    auto applied = chip_check::apply_bps(source_, damaged);
+    auto applied = rom::apply_bps(source_, damaged);
     const BpsFailure* failed = failure_of(applied);
     ASSERT_NE(failed, nullptr) << at;
     EXPECT_EQ(failed->problem, at < 4 ? BpsProblem::kNotBps : BpsProblem::kPatchChecksum) << at;
@@ -387,10 +386,10 @@ TEST_F(BpsRefusal, AnyChangedByteIsCaughtByThePatchChecksum) {
 TEST_F(BpsRefusal, EveryTruncationIsRefused) {
   for (std::size_t size = 0; size < patch_.size(); ++size) {
     Bytes cut(patch_.begin(), patch_.begin() + static_cast<long>(size));
-    auto applied = chip_check::apply_bps(source_, cut);
+    auto applied = rom::apply_bps(source_, cut);
     const BpsFailure* failed = failure_of(applied);
     ASSERT_NE(failed, nullptr) << size;
-    EXPECT_FALSE(chip_check::blames_source(failed->problem)) << size;
+    EXPECT_FALSE(rom::blames_source(failed->problem)) << size;
   }
 }
 
@@ -402,10 +401,10 @@ TEST_F(BpsRefusal, ResealedDamageIsRefusedOrGivesTheDeclaredSize) {
     for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
       Bytes body(patch_.begin(), patch_.end() - 12);
       body[at] ^= flip;
-      Bytes damaged = seal(body, chip_check::crc32(source_), chip_check::crc32(target_));
-      auto applied = chip_check::apply_bps(source_, damaged);
+      Bytes damaged = seal(body, rom::crc32(source_), rom::crc32(target_));
+      auto applied = rom::apply_bps(source_, damaged);
       if (applied) {
-        EXPECT_EQ(chip_check::crc32(applied.value()), chip_check::crc32(target_)) << at;
+        EXPECT_EQ(rom::crc32(applied.value()), rom::crc32(target_)) << at;
       }
     }
   }
@@ -426,12 +425,12 @@ void PrintTo(const Malformed& c, std::ostream* os) {
 }
 
 std::string hex(std::uint32_t crc) {
-  return chip_check::crc32_hex(crc);
+  return rom::crc32_hex(crc);
 }
 
 std::vector<Malformed> malformed_patches() {
   const Bytes source = text("ABCDEFGH");
-  const std::uint32_t source_crc = chip_check::crc32(source);
+  const std::uint32_t source_crc = rom::crc32(source);
   auto sealed = [&](Bytes body) { return seal(std::move(body), source_crc, 0); };
   std::vector<Malformed> cases;
 
@@ -445,11 +444,11 @@ std::vector<Malformed> malformed_patches() {
 
   Bytes damaged = sealed(header(8, 1));
   damaged[5] ^= 1;
-  const std::uint32_t stored = chip_check::crc32(std::span(damaged).first(damaged.size() - 4)) ^
+  const std::uint32_t stored = rom::crc32(std::span(damaged).first(damaged.size() - 4)) ^
                                0xFFFFFFFFu;  // anything but the right one
   for (int i = 0; i < 4; ++i)
     damaged[damaged.size() - 4 + i] = static_cast<std::uint8_t>(stored >> (8 * i));
-  const std::uint32_t actual = chip_check::crc32(std::span(damaged).first(damaged.size() - 4));
+  const std::uint32_t actual = rom::crc32(std::span(damaged).first(damaged.size() - 4));
   cases.push_back({"patch_checksum_wrong",
                    damaged,
                    BpsProblem::kPatchChecksum,
@@ -471,7 +470,7 @@ std::vector<Malformed> malformed_patches() {
   cases.push_back({"huge_target",
                    sealed(header(8, std::uint64_t{1} << 40)),
                    BpsProblem::kTargetTooLarge,
-                   chip_check::kMaxPatchTarget,
+                   rom::kMaxPatchTarget,
                    std::uint64_t{1} << 40,
                    5,
                    {"67108864", "1099511627776"}});
@@ -503,7 +502,7 @@ std::vector<Malformed> malformed_patches() {
 
   Bytes before_source = header(8, 2);
   action(before_source, BpsKind::kSourceCopy, 2);
-  chip_check::append_signed_varint(before_source, -1);
+  rom::append_signed_varint(before_source, -1);
   cases.push_back({"source_copy_before_start",
                    sealed(before_source),
                    BpsProblem::kPastSourceEnd,
@@ -514,7 +513,7 @@ std::vector<Malformed> malformed_patches() {
 
   Bytes after_source = header(8, 4);
   action(after_source, BpsKind::kSourceCopy, 4);
-  chip_check::append_signed_varint(after_source, 6);
+  rom::append_signed_varint(after_source, 6);
   cases.push_back({"source_copy_past_end",
                    sealed(after_source),
                    BpsProblem::kPastSourceEnd,
@@ -525,7 +524,7 @@ std::vector<Malformed> malformed_patches() {
 
   Bytes nothing_written = header(8, 2);
   action(nothing_written, BpsKind::kTargetCopy, 2);
-  chip_check::append_signed_varint(nothing_written, 0);
+  rom::append_signed_varint(nothing_written, 0);
   cases.push_back({"target_copy_of_nothing",
                    sealed(nothing_written),
                    BpsProblem::kTargetNotYetWritten,
@@ -538,7 +537,7 @@ std::vector<Malformed> malformed_patches() {
   action(ahead, BpsKind::kTargetRead, 2);
   ahead.insert(ahead.end(), {'x', 'y'});
   action(ahead, BpsKind::kTargetCopy, 4);
-  chip_check::append_signed_varint(ahead, 2);
+  rom::append_signed_varint(ahead, 2);
   cases.push_back({"target_copy_from_ahead",
                    sealed(ahead),
                    BpsProblem::kTargetNotYetWritten,
@@ -565,7 +564,7 @@ std::vector<Malformed> malformed_patches() {
 
   Bytes wrong_result = header(8, 4);
   action(wrong_result, BpsKind::kSourceRead, 4);
-  const std::uint32_t abcd = chip_check::crc32(text("ABCD"));
+  const std::uint32_t abcd = rom::crc32(text("ABCD"));
   cases.push_back({"result_not_the_target",
                    sealed(wrong_result),
                    BpsProblem::kTargetChecksum,
@@ -594,15 +593,15 @@ class MalformedPatch : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(MalformedPatch, IsRefusedForItsFaultWithWhatWasExpectedAndFound) {
   const Malformed& c = GetParam();
-  auto applied = chip_check::apply_bps(text("ABCDEFGH"), c.patch);
+  auto applied = rom::apply_bps(text("ABCDEFGH"), c.patch);
   const BpsFailure* failed = failure_of(applied);
   ASSERT_NE(failed, nullptr);
-  const std::string message = chip_check::describe(*failed);
+  const std::string message = rom::describe(*failed);
   EXPECT_EQ(failed->problem, c.problem) << message;
   EXPECT_EQ(failed->expected, c.expected);
   EXPECT_EQ(failed->found, c.found);
   EXPECT_EQ(failed->at, c.at);
-  EXPECT_FALSE(chip_check::blames_source(failed->problem));
+  EXPECT_FALSE(rom::blames_source(failed->problem));
   for (const std::string& word : c.told)
     EXPECT_TRUE(tells(message, word)) << '"' << word << "\" not in: " << message;
 }

@@ -1,4 +1,4 @@
-#include "chip_check/checksums.h"
+#include "rom_common/checksums.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -45,8 +45,8 @@ class KnownValues : public ::testing::TestWithParam<Known> {};
 
 TEST_P(KnownValues, Crc32AndSha1AreThePublishedOnes) {
   const Known& k = GetParam();
-  EXPECT_EQ(chip_check::crc32_hex(chip_check::crc32(k.input)), k.crc);
-  EXPECT_EQ(chip_check::digest_hex(chip_check::sha1(k.input)), k.sha1);
+  EXPECT_EQ(rom::crc32_hex(rom::crc32(k.input)), k.crc);
+  EXPECT_EQ(rom::digest_hex(rom::sha1(k.input)), k.sha1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Checksums, KnownValues, ::testing::ValuesIn(kKnown),
@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Checksums, KnownValues, ::testing::ValuesIn(kKnown),
 TEST(Crc32, AgreesWithZlibAndContinuesAcrossPieces) {
   Bytes data = test_support::pattern(70'000, 3, 131);
   for (std::size_t split : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, data.size()}) {
-    std::uint32_t first = chip_check::crc32(std::span(data).first(split));
-    std::uint32_t whole = chip_check::crc32(std::span(data).subspan(split), first);
+    std::uint32_t first = rom::crc32(std::span(data).first(split));
+    std::uint32_t whole = rom::crc32(std::span(data).subspan(split), first);
     EXPECT_EQ(whole, ::crc32(0, data.data(), static_cast<uInt>(data.size()))) << split;
   }
 }
@@ -67,13 +67,12 @@ TEST(Sha1, EveryTailLengthAroundABlockGivesADistinctDigest) {
   // byte makes two of these collide.
   std::vector<std::string> digests;
   for (std::size_t n = 50; n <= 70; ++n) {
-    digests.push_back(chip_check::digest_hex(chip_check::sha1(Bytes(n, 'a'))));
+    digests.push_back(rom::digest_hex(rom::sha1(Bytes(n, 'a'))));
   }
   std::sort(digests.begin(), digests.end());
   EXPECT_EQ(std::adjacent_find(digests.begin(), digests.end()), digests.end());
   // 64 'a's, a published value: the padding takes a whole second block.
-  EXPECT_EQ(chip_check::digest_hex(chip_check::sha1(Bytes(64, 'a'))),
-            "0098ba824b5c16427bd7a1122a5a442a25ec644d");
+  EXPECT_EQ(rom::digest_hex(rom::sha1(Bytes(64, 'a'))), "0098ba824b5c16427bd7a1122a5a442a25ec644d");
 }
 
 struct SumCase {
@@ -91,8 +90,8 @@ TEST(Sums, WrapAtTheirWidths) {
       {Bytes(65536, 0x01), 0x00, 0x0000},
   };
   for (const SumCase& c : cases) {
-    EXPECT_EQ(chip_check::sum8(c.input), c.sum8) << c.input.size();
-    EXPECT_EQ(chip_check::sum16(c.input), c.sum16) << c.input.size();
+    EXPECT_EQ(rom::sum8(c.input), c.sum8) << c.input.size();
+    EXPECT_EQ(rom::sum16(c.input), c.sum16) << c.input.size();
   }
 }
 

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "chip_check/checksums.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/image_report.h"
 #include "maze_builder/chip_make.h"
+#include "rom_common/checksums.h"
 #include "tests/chip_check/fixtures.h"
 
 namespace {
@@ -157,7 +157,7 @@ TEST(Info, ReportsSizeEpromChecksumsAndHalves) {
   EXPECT_TRUE(has_line(
       out, "  EPROM   none fits exactly; the smallest that holds it is the 27C16 (2048 bytes)"));
   EXPECT_TRUE(has_line(out, "  EPROM   27C128"));
-  EXPECT_TRUE(has_line(out, "  CRC32   " + chip_check::crc32_hex(chip_check::crc32(program))));
+  EXPECT_TRUE(has_line(out, "  CRC32   " + rom::crc32_hex(rom::crc32(program))));
   EXPECT_EQ(lines_with(out, "  EPROM   27C256").size(), 2u);
   EXPECT_EQ(lines_with(out, "  halves  equal").size(), 1u);
   EXPECT_EQ(lines_with(out, "  halves  differ").size(), 1u);
@@ -499,10 +499,9 @@ TEST_F(BpsCommand, ApplyRefusesAWrongOriginalAndWritesNothing) {
   EXPECT_EQ(outcome.code, chip_check::kExitPatchRefused);
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, "CHIP_CHECK: " + other_name + ": the original's CRC32 is " +
-                             chip_check::crc32_hex(chip_check::crc32(other)) +
+                             rom::crc32_hex(rom::crc32(other)) +
                              "; the patch is for one whose CRC32 is " +
-                             chip_check::crc32_hex(chip_check::crc32(original_)) +
-                             "; nothing written\n");
+                             rom::crc32_hex(rom::crc32(original_)) + "; nothing written\n");
   EXPECT_EQ(dir_.entries(), before);
   EXPECT_EQ(test_support::read_file(output), (Bytes{'o', 'l', 'd'}));
 }

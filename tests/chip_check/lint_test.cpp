@@ -1,4 +1,4 @@
-#include "chip_check/lint.h"
+#include "rom_common/lint.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 namespace {
 
-using chip_check::LintKind;
 using chip_check_test::Bytes;
 using chip_check_test::cell_offset;
 using chip_check_test::clean_level;
+using rom::LintKind;
 
 struct Cell {
   int row;
@@ -108,7 +108,7 @@ class Lint : public ::testing::TestWithParam<LintCase> {};
 
 TEST_P(Lint, GivesExactlyTheWarningsOfItsFaults) {
   const LintCase& c = GetParam();
-  auto warnings = chip_check::lint_level(build(c));
+  auto warnings = rom::lint_level(build(c));
   ASSERT_EQ(warnings.size(), c.warnings.size());
   for (std::size_t i = 0; i < warnings.size(); ++i) {
     EXPECT_EQ(warnings[i].kind, c.warnings[i].kind) << i << ": " << warnings[i].text;
@@ -129,7 +129,7 @@ TEST(LintText, SaysWhatADragonLacksAndWhere) {
   Bytes bytes = clean_level();
   bytes[cell_offset(10, 31)] = kDragon;
   bytes[cell_offset(9, 31)] = level::kWall;
-  auto warnings = chip_check::lint_level(bytes);
+  auto warnings = rom::lint_level(bytes);
   ASSERT_EQ(warnings.size(), 1u);
   const std::string& text = warnings[0].text;
   EXPECT_NE(text.find("right of it lies outside the maze"), std::string::npos) << text;
@@ -139,12 +139,12 @@ TEST(LintText, SaysWhatADragonLacksAndWhere) {
 
 TEST(LintText, NamesTheMissingTilesAndTheSize) {
   Bytes bytes(1000, level::kFloor);
-  auto short_file = chip_check::lint_level(bytes);
+  auto short_file = rom::lint_level(bytes);
   ASSERT_EQ(short_file.size(), 1u);
   EXPECT_EQ(short_file[0].text.rfind("1000 bytes; a level file has 1003", 0), 0u);
 
   bytes.resize(level::kFileSize, level::kFloor);
-  auto empty_maze = chip_check::lint_level(bytes);
+  auto empty_maze = rom::lint_level(bytes);
   ASSERT_EQ(empty_maze.size(), 2u);
   EXPECT_EQ(empty_maze[0].text, "no \"Must Have A Start\" (15) tile");
   EXPECT_EQ(empty_maze[1].text, "no \"Must Have An Exit\" (16) tile");
@@ -162,7 +162,7 @@ TEST(LintText, NamesEveryTileItFindsInTheWay) {
     bytes[cell_offset(10, 5)] = level::kWall;
     bytes[cell_offset(9, 4)] = static_cast<std::uint8_t>(code);
     const std::string after = "\" (" + std::to_string(code) + ")";
-    for (const auto& warning : chip_check::lint_level(bytes)) {
+    for (const auto& warning : rom::lint_level(bytes)) {
       std::size_t end = warning.text.find(after);
       if (end == std::string::npos || end == 0)
         continue;

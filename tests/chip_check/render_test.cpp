@@ -12,10 +12,10 @@
 #include <tuple>
 #include <vector>
 
-#include "chip_check/picture.h"
-#include "chip_check/png.h"
 #include "level_editor/core/tile_pictures.h"
 #include "rom_common/maze_directory.h"
+#include "rom_common/maze_picture.h"
+#include "rom_png/png.h"
 #include "tests/chip_check/fixtures.h"
 #include "tests/chip_check/png_reader.h"
 
@@ -79,8 +79,7 @@ TEST(RenderLevel, DrawsEachCellWithItsTilePictureUnderABlackWallBar) {
     auto s = static_cast<std::size_t>(scale);
     Bytes bytes = level_with_tiles();
     level::Level level = level::parse_level(std::span(bytes).first<level::kFileSize>());
-    Png png = read_png(
-        chip_check::encode_png(chip_check::draw_level(level.cells, scale), level::tile_palette()));
+    Png png = read_png(rom::encode_png(rom::draw_level(level.cells, scale), level::tile_palette()));
     ASSERT_EQ(png.width, 512 * s);
     ASSERT_EQ(png.height, 512 * s);
     EXPECT_EQ(png.bit_depth, 4);
@@ -102,8 +101,8 @@ TEST(RenderLevel, DrawsEachCellWithItsTilePictureUnderABlackWallBar) {
 
 TEST(RenderLevel, RefusesAScaleOutsideOneToEight) {
   level::Cells cells{};
-  EXPECT_THROW(chip_check::draw_level(cells, 0), std::invalid_argument);
-  EXPECT_THROW(chip_check::draw_level(cells, chip_check::kMaxScale + 1), std::invalid_argument);
+  EXPECT_THROW(rom::draw_level(cells, 0), std::invalid_argument);
+  EXPECT_THROW(rom::draw_level(cells, rom::kMaxScale + 1), std::invalid_argument);
 }
 
 TEST(RenderCommand, WritesThePictureOfALevelFile) {
@@ -225,15 +224,16 @@ TEST_F(RenderPair, WritesEveryMazeAndAContactSheet) {
 
   Png sheet = read_png(test_support::read_file(dir_.file("out/contact_sheet.png")));
   using namespace chip_check;
-  EXPECT_EQ(sheet.width, kSheetGap + kSheetColumns * kSheetCellWidth);
-  EXPECT_EQ(sheet.height, kSheetGap + 11 * kSheetCellHeight);
+  EXPECT_EQ(sheet.width, rom::kSheetGap + rom::kSheetColumns * rom::kSheetCellWidth);
+  EXPECT_EQ(sheet.height, rom::kSheetGap + 11 * rom::kSheetCellHeight);
   // Maze 18 (index 17) sits in column 6 of the second row, maze 117 (index 116) in column 6
   // of the eleventh.
   for (auto [maze, sheet_column, sheet_row] : {std::tuple{1, 0, 0}, {18, 6, 1}, {117, 6, 10}}) {
-    std::size_t left = kSheetGap + static_cast<std::size_t>(sheet_column) * kSheetCellWidth;
-    std::size_t top =
-        kSheetGap + kLabelHeight + static_cast<std::size_t>(sheet_row) * kSheetCellHeight;
-    for (std::size_t x = 0; x < kThumbSize; ++x) {
+    std::size_t left =
+        rom::kSheetGap + static_cast<std::size_t>(sheet_column) * rom::kSheetCellWidth;
+    std::size_t top = rom::kSheetGap + rom::kLabelHeight +
+                      static_cast<std::size_t>(sheet_row) * rom::kSheetCellHeight;
+    for (std::size_t x = 0; x < rom::kThumbSize; ++x) {
       ASSERT_EQ(sheet.at(left + x, top), 15) << "maze " << maze << ": top wall";
     }
     for (auto [row, column] : {std::pair{1, 0}, {20, 13}, {31, 31}}) {
@@ -250,36 +250,36 @@ TEST_F(RenderPair, WritesEveryMazeAndAContactSheet) {
 TEST(ContactSheet, NumbersAreSevenPixelsHighAndTellTheMazesApart) {
   using namespace chip_check;
   std::vector<level::Cells> mazes(117);
-  IndexedImage sheet = draw_contact_sheet(mazes, 1);
-  using Label = std::array<std::uint8_t, kLabelHeight * kThumbSize>;
+  rom::IndexedImage sheet = rom::draw_contact_sheet(mazes, 1);
+  using Label = std::array<std::uint8_t, rom::kLabelHeight * rom::kThumbSize>;
   std::set<Label> labels;
   for (std::size_t i = 0; i < mazes.size(); ++i) {
-    std::size_t left = kSheetGap + (i % kSheetColumns) * kSheetCellWidth;
-    std::size_t top = kSheetGap + (i / kSheetColumns) * kSheetCellHeight;
+    std::size_t left = rom::kSheetGap + (i % rom::kSheetColumns) * rom::kSheetCellWidth;
+    std::size_t top = rom::kSheetGap + (i / rom::kSheetColumns) * rom::kSheetCellHeight;
     Label label;
-    std::size_t first_row = kLabelHeight, last_row = 0;
-    for (std::size_t y = 0; y < kLabelHeight; ++y) {
-      for (std::size_t x = 0; x < kThumbSize; ++x) {
+    std::size_t first_row = rom::kLabelHeight, last_row = 0;
+    for (std::size_t y = 0; y < rom::kLabelHeight; ++y) {
+      for (std::size_t x = 0; x < rom::kThumbSize; ++x) {
         std::uint8_t pixel = sheet.at(left + x, top + y);
-        label[y * kThumbSize + x] = pixel;
+        label[y * rom::kThumbSize + x] = pixel;
         if (pixel == 15) {
           first_row = std::min(first_row, y);
           last_row = std::max(last_row, y);
         }
       }
     }
-    ASSERT_LT(first_row, kLabelHeight) << "maze " << i + 1 << " has no number";
+    ASSERT_LT(first_row, rom::kLabelHeight) << "maze " << i + 1 << " has no number";
     EXPECT_GE(last_row - first_row + 1, 7u) << "maze " << i + 1;
     EXPECT_GT(first_row, 0u) << "maze " << i + 1;
-    EXPECT_LT(last_row, kLabelHeight - 1) << "maze " << i + 1;
+    EXPECT_LT(last_row, rom::kLabelHeight - 1) << "maze " << i + 1;
     labels.insert(label);
   }
   EXPECT_EQ(labels.size(), mazes.size());
 }
 
 TEST(ContactSheet, RefusesACaptionItsFontCannotDraw) {
-  chip_check::SheetMaze lower{nullptr, "slot 3"};
-  EXPECT_THROW(chip_check::draw_contact_sheet(std::span(&lower, 1), 1), std::invalid_argument);
+  rom::SheetMaze lower{nullptr, "slot 3"};
+  EXPECT_THROW(rom::draw_contact_sheet(std::span(&lower, 1), 1), std::invalid_argument);
 }
 
 // Maze 2's entry names slot 1 of 5A/5B, maze 3's an offset past the slots. Without 5A/5B they
@@ -300,15 +300,15 @@ TEST_F(RenderPair, FollowsEntriesInto5A5B) {
   EXPECT_TRUE(std::filesystem::exists(dir_.file("alone/maze_004.png")));
   Png sheet = read_png(test_support::read_file(dir_.file("alone/contact_sheet.png")));
   using namespace chip_check;
-  const std::size_t left = kSheetGap + kSheetCellWidth;  // column 1 of row 0
-  const std::size_t top = kSheetGap + kLabelHeight;
+  const std::size_t left = rom::kSheetGap + rom::kSheetCellWidth;  // column 1 of row 0
+  const std::size_t top = rom::kSheetGap + rom::kLabelHeight;
   std::size_t ink = 0;
-  for (std::size_t i = 0; i < kThumbSize; ++i) {
+  for (std::size_t i = 0; i < rom::kThumbSize; ++i) {
     ASSERT_EQ(sheet.at(left + i, top), 15) << i;  // the frame
     ASSERT_EQ(sheet.at(left, top + i), 15) << i;
   }
-  for (std::size_t y = 2; y < kThumbSize - 2; ++y) {
-    for (std::size_t x = 2; x < kThumbSize - 2; ++x)
+  for (std::size_t y = 2; y < rom::kThumbSize - 2; ++y) {
+    for (std::size_t x = 2; x < rom::kThumbSize - 2; ++x)
       ink += sheet.at(left + x, top + y) == 15;
   }
   EXPECT_GT(ink, 50u);    // the caption's letters

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "chip_check/checksums.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/descriptor_stream.h"
+#include "rom_common/checksums.h"
 #include "tests/chip_check/fixtures.h"
 
 namespace {
@@ -103,8 +103,7 @@ TEST_F(Dash, AsAnInputReadsStandardInputOnce) {
        &original_,
        0,
        "",
-       {"standard input: 16384 bytes",
-        "  CRC32   " + chip_check::crc32_hex(chip_check::crc32(original_))}},
+       {"standard input: 16384 bytes", "  CRC32   " + rom::crc32_hex(rom::crc32(original_))}},
       {{"diff", "@10A.bin", "-"},
        &original_,
        0,

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"
 

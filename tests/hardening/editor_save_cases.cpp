@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 #include "tests/hardening/console_programs.h"
 #include "tests/hardening/folder_snapshot.h"
 #include "tests/hardening/guarded_run.h"

@@ -15,7 +15,7 @@
 #include <tuple>
 #include <vector>
 
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 #include "tests/hardening/console_programs.h"
 #include "tests/hardening/folder_snapshot.h"
 #include "tests/support/failing_file_ops.h"

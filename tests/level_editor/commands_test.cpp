@@ -13,7 +13,7 @@
 
 #include "level_editor/Grid.h"
 #include "level_editor/core/header_bits.h"
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 #include "tests/level_editor/window_user.h"
 #include "tests/support/failing_file_ops.h"
 #include "tests/support/temp_dir.h"

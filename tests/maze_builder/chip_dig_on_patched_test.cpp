@@ -2,7 +2,7 @@
 // builder's entries name the 5A/5B pair, of which the extractor uses only the low 12 bits.
 #include <gtest/gtest.h>
 
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 #include "tests/maze_builder/chip_make_fixture.h"
 #include "tests/support/console_texts.h"
 #include "tests/support/run_program.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "maze_builder/chip_make.h"
-#include "rom_common/console.h"
 #include "rom_common/rom_pair.h"
+#include "rom_console/console.h"
 #include "tests/maze_builder/level_fixture.h"
 #include "tests/support/console_texts.h"
 #include "tests/support/run_both_ways.h"

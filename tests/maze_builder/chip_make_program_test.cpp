@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "maze_builder/chip_make.h"
-#include "rom_common/console.h"
 #include "rom_common/maze_stream.h"
+#include "rom_console/console.h"
 #include "tests/maze_builder/chip_make_fixture.h"
 #include "tests/support/console_texts.h"
 #include "tests/support/run_both_ways.h"

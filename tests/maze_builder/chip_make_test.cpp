@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 #include "tests/maze_builder/chip_make_fixture.h"
 #include "tests/maze_builder/level_fixture.h"
 #include "tests/support/console_texts.h"

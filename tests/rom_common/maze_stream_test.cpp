@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "rom_common/file_io.h"
+#include "rom_files/file_io.h"
 #include "tests/support/console_texts.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "rom_common/file_io.h"
+#include "rom_files/file_io.h"
 
 namespace {
 

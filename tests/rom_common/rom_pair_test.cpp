@@ -1,11 +1,12 @@
 #include "rom_common/rom_pair.h"
+#include "rom_files/image_files.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 #include "tests/support/console_texts.h"
 #include "tests/support/temp_dir.h"
 

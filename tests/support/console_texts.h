@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 
 namespace test_support {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 
 namespace test_support {
 

@@ -7,6 +7,7 @@
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
+#include "rom_files/image_files.h"
 #include "tests/support/console_texts.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

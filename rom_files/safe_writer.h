@@ -40,7 +40,7 @@
 #include <span>
 #include <string>
 
-#include "rom_common/file_io.h"
+#include "rom_files/file_io.h"
 
 namespace rom {
 

@@ -3,5 +3,5 @@
 // bps_format.h.
 #pragma once
 
-#include "chip_check/bps_reader.h"  // IWYU pragma: export
-#include "chip_check/bps_writer.h"  // IWYU pragma: export
+#include "rom_common/bps_reader.h"  // IWYU pragma: export
+#include "rom_common/bps_writer.h"  // IWYU pragma: export

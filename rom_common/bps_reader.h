@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "chip_check/bps_format.h"
+#include "rom_common/bps_format.h"
 #include "rom_common/bytes.h"
 #include "rom_common/result.h"
 
-namespace chip_check {
+namespace rom {
 
 struct BpsAction {
   BpsKind kind;
@@ -77,4 +77,4 @@ BpsResult<BpsPatch> decode_bps(std::span<const std::uint8_t> patch);
 BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
                                 std::span<const std::uint8_t> patch);
 
-}  // namespace chip_check
+}  // namespace rom

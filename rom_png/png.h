@@ -2,14 +2,14 @@
 // maze picture small. Gives the bytes of the file; writing it is the caller's.
 #pragma once
 
-#include "chip_check/picture.h"
 #include "level_editor/core/tile_pictures.h"
-#include "rom_common/file_io.h"
+#include "rom_common/bytes.h"
+#include "rom_common/maze_picture.h"
 
-namespace chip_check {
+namespace rom {
 
 // A PNG of colour type 3 (indexed), bit depth 4, the palette's 16 entries, no interlace. Refuses
 // (std::invalid_argument) an empty picture or a pixel above 15.
 rom::Bytes encode_png(const IndexedImage& image, const level::TilePalette& palette);
 
-}  // namespace chip_check
+}  // namespace rom

@@ -10,7 +10,7 @@
 
 #include "level_editor/core/level.h"
 
-namespace chip_check {
+namespace rom {
 
 inline constexpr int kMaxScale = 8;
 
@@ -58,4 +58,4 @@ struct SheetMaze {
 IndexedImage draw_contact_sheet(std::span<const SheetMaze> mazes, int scale);
 IndexedImage draw_contact_sheet(std::span<const level::Cells> mazes, int scale);
 
-}  // namespace chip_check
+}  // namespace rom

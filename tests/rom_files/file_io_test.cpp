@@ -1,4 +1,4 @@
-#include "rom_common/file_io.h"
+#include "rom_files/file_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "rom_common/level_reader.h"
+#include "rom_files/image_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -21,25 +21,13 @@
 #include <vector>
 
 #include "rom_common/bytes.h"
+#include "rom_common/io_error.h"
 #include "rom_common/result.h"
 
 namespace rom {
 
-// A read past the end of a file comes in as this value, as an erased EPROM reads.
-inline constexpr std::uint8_t kPastEnd = 0xFF;
-
 // How long a read waits for a pipe or a device to send its next bytes.
 inline constexpr int kInputWaitMs = 2000;
-
-struct IoError {
-  std::string path;
-  std::string action;  // "open", "read", "write", "rename", ...
-  int code = 0;        // errno; 0 when the failure is not the operating system's
-
-  // "Is a directory" and the like: the operating system's reason, or the action when the
-  // failure is not the operating system's.
-  std::string reason() const;
-};
 
 struct Located {
   bool found = false;

@@ -1,4 +1,4 @@
-#include "chip_check/png.h"
+#include "rom_png/png.h"
 
 #include <zlib.h>
 
@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "chip_check/checksums.h"
+#include "rom_common/checksums.h"
 
-namespace chip_check {
+namespace rom {
 
 namespace {
 
@@ -90,4 +90,4 @@ rom::Bytes encode_png(const IndexedImage& image, const level::TilePalette& palet
   return out;
 }
 
-}  // namespace chip_check
+}  // namespace rom

@@ -1,11 +1,11 @@
-#include "chip_check/bps_reader.h"
+#include "rom_common/bps_reader.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "chip_check/checksums.h"
+#include "rom_common/checksums.h"
 
-namespace chip_check {
+namespace rom {
 
 namespace {
 
@@ -320,4 +320,4 @@ BpsResult<rom::Bytes> apply_bps(std::span<const std::uint8_t> source,
   return target;
 }
 
-}  // namespace chip_check
+}  // namespace rom

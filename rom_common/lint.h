@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace chip_check {
+namespace rom {
 
 enum class LintKind {
   kFileSize,      // not exactly 1003 bytes (an attribute file: 24)
@@ -40,4 +40,4 @@ std::vector<LintWarning> lint_attributes(std::span<const std::uint8_t> file);
 // lint_attributes for a name that ends in ".atr" (in any case), lint_level for any other.
 std::vector<LintWarning> lint_file(std::string_view name, std::span<const std::uint8_t> file);
 
-}  // namespace chip_check
+}  // namespace rom

@@ -1,4 +1,4 @@
-#include "chip_check/lint.h"
+#include "rom_common/lint.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "level_editor/core/level.h"
 #include "level_editor/core/tiles.h"
 
-namespace chip_check {
+namespace rom {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::vector<LintWarning> lint_file(std::string_view name, std::span<const std::u
   return attributes ? lint_attributes(file) : lint_level(file);
 }
 
-}  // namespace chip_check
+}  // namespace rom

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "rom_common/file_io.h"
 #include "rom_common/rom_pair.h"
-#include "rom_common/safe_writer.h"
+#include "rom_files/file_io.h"
+#include "rom_files/safe_writer.h"
 
 namespace rom {
 

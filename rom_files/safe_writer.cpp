@@ -1,4 +1,4 @@
-#include "rom_common/safe_writer.h"
+#include "rom_files/safe_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

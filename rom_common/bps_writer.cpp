@@ -1,4 +1,4 @@
-#include "chip_check/bps_writer.h"
+#include "rom_common/bps_writer.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "chip_check/checksums.h"
+#include "rom_common/checksums.h"
 
-namespace chip_check {
+namespace rom {
 
 void append_varint(rom::Bytes& out, std::uint64_t value) {
   for (;;) {
@@ -305,4 +305,4 @@ rom::Bytes create_bps(std::span<const std::uint8_t> source, std::span<const std:
   return out;
 }
 
-}  // namespace chip_check
+}  // namespace rom

@@ -1,4 +1,4 @@
-#include "rom_common/console.h"
+#include "rom_console/console.h"
 
 #include <cerrno>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace chip_check {
+namespace rom {
 
 // CRC-32 with the polynomial 0xEDB88320 (the one of zlib, PNG and patch files). Pass the CRC
 // of the bytes before to continue it: crc32(b, crc32(a)) is the CRC of a followed by b.
@@ -24,4 +24,4 @@ std::uint16_t sum16(std::span<const std::uint8_t> bytes);
 std::string crc32_hex(std::uint32_t crc);
 std::string digest_hex(const Sha1Digest& digest);
 
-}  // namespace chip_check
+}  // namespace rom

@@ -1,4 +1,4 @@
-#include "rom_common/file_io.h"
+#include "rom_files/file_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,12 +9,6 @@
 #include <cstring>
 
 namespace rom {
-
-std::string IoError::reason() const {
-  if (code == 0)
-    return action;
-  return std::strerror(code);
-}
 
 Located locate_file(const std::string& name) {
   struct stat st {};

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace chip_check {
+namespace rom {
 
 // The largest file a patch may make or be made from. Chip images are far smaller; the bound
 // keeps a tiny hostile patch from asking for gigabytes.
@@ -37,4 +37,4 @@ inline constexpr std::array<std::uint8_t, 4> kBpsMagic = {'B', 'P', 'S', '1'};
 // The three CRC-32s at the end.
 inline constexpr std::size_t kBpsFooterSize = 12;
 
-}  // namespace chip_check
+}  // namespace rom

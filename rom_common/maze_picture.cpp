@@ -1,4 +1,4 @@
-#include "chip_check/picture.h"
+#include "rom_common/maze_picture.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "level_editor/core/tile_pictures.h"
 
-namespace chip_check {
+namespace rom {
 
 namespace {
 
@@ -199,4 +199,4 @@ IndexedImage draw_contact_sheet(std::span<const level::Cells> mazes, int scale) 
   return draw_contact_sheet(sheet, scale);
 }
 
-}  // namespace chip_check
+}  // namespace rom

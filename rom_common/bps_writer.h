@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "chip_check/bps_format.h"
+#include "rom_common/bps_format.h"
 #include "rom_common/bytes.h"
 
-namespace chip_check {
+namespace rom {
 
 // A patch that turns source into target, as short as its matching finds: runs the source has
 // at the same offset, matches anywhere in the source and repeats in the target are copied,
@@ -23,4 +23,4 @@ rom::Bytes create_bps(std::span<const std::uint8_t> source, std::span<const std:
 void append_varint(rom::Bytes& out, std::uint64_t value);
 void append_signed_varint(rom::Bytes& out, std::int64_t value);
 
-}  // namespace chip_check
+}  // namespace rom

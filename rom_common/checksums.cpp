@@ -1,8 +1,8 @@
-#include "chip_check/checksums.h"
+#include "rom_common/checksums.h"
 
 #include <cstddef>
 
-namespace chip_check {
+namespace rom {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::string digest_hex(const Sha1Digest& digest) {
   return text;
 }
 
-}  // namespace chip_check
+}  // namespace rom
