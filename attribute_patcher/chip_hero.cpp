@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "attribute_editor/core/attribute_file.h"
-#include "attribute_patcher/hero_patch.h"
+#include "rom_common/hero_patch.h"
 #include "rom_console/console.h"
 
 namespace patcher {
@@ -48,8 +48,8 @@ void dialogue(rom::Console& console) {
   attributes::AttributeFile file = attributes::parse_attribute_file(
       std::span(attribute_bytes.bytes.data(), attribute_bytes.present));
 
-  patch_hero_chips(file, Chip(chip_a.data(), rom::kHeroChipSize),
-                   Chip(chip_b.data(), rom::kHeroChipSize));
+  rom::patch_hero_chips(file, rom::HeroChip(chip_a.data(), rom::kHeroChipSize),
+                        rom::HeroChip(chip_b.data(), rom::kHeroChipSize));
 
   const std::array<std::string, 3> inputs = {sources.a, sources.b, attribute_name};
   const std::array<rom::OutputFile, 2> outputs = {{{new_a, chip_a}, {new_b, chip_b}}};

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "attribute_editor/core/attribute_file.h"
-#include "attribute_patcher/hero_patch.h"
 #include "fuzz/require.h"
+#include "rom_common/hero_patch.h"
 #include "rom_common/rom_pair.h"
 
 namespace {
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  patcher::patch_hero_chips(file, patcher::Chip(a.data(), rom::kHeroChipSize),
-                            patcher::Chip(b.data(), rom::kHeroChipSize));
+  rom::patch_hero_chips(file, rom::HeroChip(a.data(), rom::kHeroChipSize),
+                        rom::HeroChip(b.data(), rom::kHeroChipSize));
   require(a == want_a, "6A changes only in its speed and shot power bytes, as the file says");
   require(b == want_b, "6B changes only in its speed and shot power bytes, as the file says");
   return 0;

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "attribute_editor/core/attribute_file.h"
-#include "attribute_patcher/hero_patch.h"
 #include "level_editor/core/tiles.h"
 #include "maze_packer/maze_encoder.h"
+#include "rom_common/hero_patch.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_opcodes.h"
 #include "rom_common/maze_stream.h"
@@ -648,8 +648,8 @@ void fill_hero_chips(SampleSet& set) {
                                                 5,
                                                 6,
                                                 3};
-  patcher::patch_hero_chips(attributes, patcher::Chip(set.hero_a.data(), rom::kHeroChipSize),
-                            patcher::Chip(set.hero_b.data(), rom::kHeroChipSize));
+  rom::patch_hero_chips(attributes, rom::HeroChip(set.hero_a.data(), rom::kHeroChipSize),
+                        rom::HeroChip(set.hero_b.data(), rom::kHeroChipSize));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 
 #include "attribute_editor/Unit1.h"
 #include "attribute_editor/core/choices.h"
-#include "attribute_patcher/patch_tables.h"
+#include "rom_common/hero_tables.h"
 #include "rom_common/rom_pair.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -485,16 +485,16 @@ TEST(HerowrightToPatcher, SavedFilePatchesExactlyTheChosenAttributes) {
   // What the chosen positions stand for, from the patcher's tables.
   Bytes want_a = source_a;
   Bytes want_b = source_b;
-  for (std::size_t e = 0; e < patcher::kSpeedEntries; ++e) {
+  for (std::size_t e = 0; e < rom::kSpeedEntries; ++e) {
     if (chosen[e] == NoChoice)
       continue;
-    const patcher::SpeedCode& code = patcher::SpeedCodeTable[chosen[e]];
-    want_a[patcher::kFirstSpeedTable + e] = code.first_a;
-    want_b[patcher::kFirstSpeedTable + e] = code.first_b;
-    want_a[patcher::kSecondSpeedTable + e] = code.second_a;
-    want_b[patcher::kSecondSpeedTable + e] = code.second_b;
+    const rom::SpeedCode& code = rom::SpeedCodeTable[chosen[e]];
+    want_a[rom::kFirstSpeedTable + e] = code.first_a;
+    want_b[rom::kFirstSpeedTable + e] = code.first_b;
+    want_a[rom::kSecondSpeedTable + e] = code.second_a;
+    want_b[rom::kSecondSpeedTable + e] = code.second_b;
   }
-  for (const patcher::ShotPowerRow& row : patcher::ShotPowerOffsets) {
+  for (const rom::ShotPowerRow& row : rom::ShotPowerOffsets) {
     for (auto [byte, image] : {std::pair{row.byte_a, &want_a}, std::pair{row.byte_b, &want_b}}) {
       if (chosen[byte] == NoChoice)
         continue;

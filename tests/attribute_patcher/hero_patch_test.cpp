@@ -1,4 +1,4 @@
-#include "attribute_patcher/hero_patch.h"
+#include "rom_common/hero_patch.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class HeroPatch : public ::testing::Test {
   void expect_patch(const AttributeFile& file, const Changes& in_a, const Changes& in_b) {
     Bytes a = source_a_;
     Bytes b = source_b_;
-    patcher::patch_hero_chips(file, patcher::Chip(a.data(), kChip), patcher::Chip(b.data(), kChip));
+    rom::patch_hero_chips(file, rom::HeroChip(a.data(), kChip), rom::HeroChip(b.data(), kChip));
     chip_hero_test::expect_only_changes(source_a_, a, in_a, "6A");
     chip_hero_test::expect_only_changes(source_b_, b, in_b, "6B");
   }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "attribute_patcher/patch_tables.h"
 #include "level_editor/core/tiles.h"
+#include "rom_common/hero_tables.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
@@ -176,17 +176,17 @@ TEST_F(SampleSetTest, LevelFilesAreTheFirstMazesAsExtracted) {
 TEST_F(SampleSetTest, HeroTablesHoldWhatThePatcherWrites) {
   auto a = test_support::read_file(sample("6A.bin"));
   auto b = test_support::read_file(sample("6B.bin"));
-  for (std::size_t e = 0; e < patcher::kSpeedEntries; ++e) {
-    patcher::SpeedCode code{a[patcher::kFirstSpeedTable + e], b[patcher::kFirstSpeedTable + e],
-                            a[patcher::kSecondSpeedTable + e], b[patcher::kSecondSpeedTable + e]};
-    EXPECT_TRUE(std::any_of(patcher::SpeedCodeTable.begin(), patcher::SpeedCodeTable.end(),
-                            [&](const patcher::SpeedCode& row) {
+  for (std::size_t e = 0; e < rom::kSpeedEntries; ++e) {
+    rom::SpeedCode code{a[rom::kFirstSpeedTable + e], b[rom::kFirstSpeedTable + e],
+                        a[rom::kSecondSpeedTable + e], b[rom::kSecondSpeedTable + e]};
+    EXPECT_TRUE(std::any_of(rom::SpeedCodeTable.begin(), rom::SpeedCodeTable.end(),
+                            [&](const rom::SpeedCode& row) {
                               return row.first_a == code.first_a && row.first_b == code.first_b &&
                                      row.second_a == code.second_a && row.second_b == code.second_b;
                             }))
         << "speed entry " << e;
   }
-  for (const patcher::ShotPowerRow& row : patcher::ShotPowerOffsets) {
+  for (const rom::ShotPowerRow& row : rom::ShotPowerOffsets) {
     for (const auto* chip : {&a, &b}) {
       EXPECT_LE((*chip)[row.level_offset], 3);
       EXPECT_LE((*chip)[row.half_step_offset], 1);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace patcher {
+namespace rom {
 
 // Speed entry e (attribute file byte e, 0 to 7) is byte first + e and byte second + e of both
 // chips; seen as a pair image, two big-endian words with the 6A byte more significant.
@@ -50,4 +50,4 @@ inline constexpr std::array<ShotPowerRow, 4> ShotPowerOffsets = {{
     {22, 23, 2912, 2918},  // extra shot power: Wizard, Elf
 }};
 
-}  // namespace patcher
+}  // namespace rom

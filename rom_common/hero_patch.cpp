@@ -1,12 +1,12 @@
-#include "attribute_patcher/hero_patch.h"
+#include "rom_common/hero_patch.h"
 
-#include "attribute_patcher/patch_tables.h"
+#include "rom_common/hero_tables.h"
 
-namespace patcher {
+namespace rom {
 
 namespace {
 
-void write_shot_power(Chip chip, const ShotPowerRow& row, std::uint8_t value) {
+void write_shot_power(HeroChip chip, const ShotPowerRow& row, std::uint8_t value) {
   if (value == attributes::NoChoice)
     return;
   chip[row.level_offset] = static_cast<std::uint8_t>(value >> 1);
@@ -15,7 +15,7 @@ void write_shot_power(Chip chip, const ShotPowerRow& row, std::uint8_t value) {
 
 }  // namespace
 
-void patch_hero_chips(const attributes::AttributeFile& file, Chip chip_a, Chip chip_b) {
+void patch_hero_chips(const attributes::AttributeFile& file, HeroChip chip_a, HeroChip chip_b) {
   for (std::size_t e = 0; e < kSpeedEntries; ++e) {
     std::uint8_t choice = file[e];
     if (choice >= SpeedCodeTable.size())
@@ -32,4 +32,4 @@ void patch_hero_chips(const attributes::AttributeFile& file, Chip chip_a, Chip c
   }
 }
 
-}  // namespace patcher
+}  // namespace rom
