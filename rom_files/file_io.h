@@ -30,12 +30,17 @@ namespace rom {
 inline constexpr int kInputWaitMs = 2000;
 
 struct Located {
-  bool found = false;
+  bool found = false;  // false whenever the status query failed, for whatever reason
   std::uint64_t size = 0;
+  int error = 0;  // errno of the failed query: ENOENT for a name that leads nowhere
 };
 
 // Asks the file system for the status of the name exactly as typed; opens nothing.
 Located locate_file(const std::string& name);
+
+// "not found" for a name that leads to no file, else the system's reason (a loop of links, a
+// folder this process may not search, ...).
+std::string not_located_reason(const Located& located);
 
 struct Prefix {
   Bytes bytes;          // always the requested count; missing bytes are kPastEnd

@@ -1,0 +1,94 @@
+#include "rom_files/folder_locks.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace rom {
+
+std::optional<FolderLocks::Held> FolderLocks::open_folder(const std::string& folder,
+                                                          std::size_t index) {
+  auto handle = os_.open(folder, OpenFor::kLocking);
+  if (!handle)
+    return std::nullopt;
+  auto status = os_.status(handle.value);
+  if (!status) {
+    os_.release(handle.value);
+    return std::nullopt;
+  }
+  return Held{status.value.device, status.value.inode, handle.value, index};
+}
+
+// Tried without waiting, and again after a pause: a signal that comes just before a call that
+// waits would not end its wait.
+int FolderLocks::wait_for(Handle handle) {
+  for (;;) {
+    int code = os_.try_lock(handle, kind_);
+    if (code == 0)
+      return 0;
+    if ((code != EWOULDBLOCK && code != EINTR) || os_.signal_came())
+      return os_.signal_came() ? EINTR : code;
+    os_.pause_briefly();
+  }
+}
+
+std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std::string>& folders) {
+  std::vector<Held> opened;
+  for (std::size_t i = 0; i < folders.size(); ++i) {
+    if (auto held = open_folder(folders[i], i))
+      opened.push_back(*held);
+  }
+  std::stable_sort(opened.begin(), opened.end());
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    if (i > 0 && !(opened[i - 1] < opened[i])) {
+      os_.release(opened[i].handle);
+      continue;
+    }
+    held_.push_back(opened[i]);
+  }
+  for (const Held& held : held_) {
+    if (int code = wait_for(held.handle))
+      return Failure{held.index, code};
+  }
+  return std::nullopt;
+}
+
+void FolderLocks::add(const std::string& folder) {
+  auto added = open_folder(folder, held_.size());
+  if (!added)
+    return;
+  auto at = std::lower_bound(held_.begin(), held_.end(), *added);
+  if (at != held_.end() && !(*added < *at)) {
+    os_.release(added->handle);  // held already
+    return;
+  }
+  if (os_.try_lock(added->handle, kind_) == 0) {
+    held_.insert(at, *added);
+    return;
+  }
+  if (at == held_.end()) {
+    held_.push_back(*added);
+    (void)wait_for(added->handle);
+    return;
+  }
+  // Waiting here would hold locks that sort after it: all go, and come back in order.
+  for (const Held& held : held_)
+    (void)os_.unlock(held.handle);
+  held_.insert(at, *added);
+  for (const Held& held : held_)
+    (void)wait_for(held.handle);
+}
+
+std::vector<Handle> FolderLocks::handles() const {
+  std::vector<Handle> handles;
+  for (const Held& held : held_)
+    handles.push_back(held.handle);
+  return handles;
+}
+
+void FolderLocks::release() {
+  for (const Held& held : held_)
+    os_.release(held.handle);
+  held_.clear();
+}
+
+}  // namespace rom
