@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "rom_files/folder_locks.h"
 #include "rom_files/platform.h"
 
 namespace rom {
@@ -18,6 +19,31 @@ std::string not_located_reason(const Located& located) {
   if (located.error == ENOENT || located.error == 0)
     return "not found";
   return IoError{"", "locate", located.error, {}}.reason();
+}
+
+InputLocks::InputLocks()
+    : locks_(std::make_unique<FolderLocks>(system_platform(), LockKind::kShared)) {}
+
+InputLocks::~InputLocks() = default;
+
+void InputLocks::add(const std::string& name) {
+  Platform& os = system_platform();
+  auto found = os.open(name, OpenFor::kLookUp);
+  if (!found)
+    return;
+  auto status = os.status(found.value);
+  std::optional<std::string> real;
+  if (status && status.value.kind == FileKind::kRegular)
+    real = os.kernel_name(found.value, name);
+  os.release(found.value);
+  if (!real)
+    return;
+  auto slash = real->rfind('/');
+  locks_->add(slash == 0 ? "/" : real->substr(0, slash));
+}
+
+void InputLocks::release() {
+  locks_->release();
 }
 
 namespace {

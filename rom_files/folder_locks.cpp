@@ -45,11 +45,22 @@ std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std:
     }
     held_.push_back(opened[i]);
   }
-  for (const Held& held : held_) {
-    if (int code = wait_for(held.handle))
-      return Failure{held.index, code};
+  // All or none: a lock that another holds lets every one taken go again, so this run never
+  // waits while it holds one, and a reader that holds its folders in any order is never kept
+  // waiting by it for ever.
+  for (;;) {
+    std::size_t taken = 0;
+    int code = 0;
+    while (taken < held_.size() && (code = os_.try_lock(held_[taken].handle, kind_)) == 0)
+      ++taken;
+    if (taken == held_.size())
+      return std::nullopt;
+    if ((code != EWOULDBLOCK && code != EINTR) || os_.signal_came())
+      return Failure{held_[taken].index, os_.signal_came() ? EINTR : code};
+    for (std::size_t i = 0; i < taken; ++i)
+      (void)os_.unlock(held_[i].handle);
+    os_.pause_briefly();
   }
-  return std::nullopt;
 }
 
 void FolderLocks::add(const std::string& folder) {
@@ -61,21 +72,8 @@ void FolderLocks::add(const std::string& folder) {
     os_.release(added->handle);  // held already
     return;
   }
-  if (os_.try_lock(added->handle, kind_) == 0) {
-    held_.insert(at, *added);
-    return;
-  }
-  if (at == held_.end()) {
-    held_.push_back(*added);
-    (void)wait_for(added->handle);
-    return;
-  }
-  // Waiting here would hold locks that sort after it: all go, and come back in order.
-  for (const Held& held : held_)
-    (void)os_.unlock(held.handle);
   held_.insert(at, *added);
-  for (const Held& held : held_)
-    (void)wait_for(held.handle);
+  (void)wait_for(added->handle);
 }
 
 std::vector<Handle> FolderLocks::handles() const {

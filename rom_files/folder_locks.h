@@ -1,8 +1,10 @@
 // The locks on folders that keep runs from seeing each other's half-done work: a writer holds
-// its output folders' locks exclusively, a reader its input folders' locks shared. Every
-// holder takes them in one fixed order (by device and inode), and never waits for a lock while
-// it holds one that sorts after it, so no two runs wait for each other. A folder this process
-// may not open goes unlocked. Private to rom_files.
+// its output folders' locks exclusively, a reader its input folders' locks shared. A writer
+// takes all of its locks at once, in one fixed order (by device and inode), and never waits
+// while it holds one; a reader takes each as it comes to its folder and may wait holding
+// others, since only a writer can keep it waiting and no writer waits for it while holding. So
+// no two runs wait for each other in a circle. A folder this process may not open goes
+// unlocked. Private to rom_files.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +30,11 @@ class FolderLocks {
     int code;            // EINTR when a held-off signal came while it waited
   };
 
-  // Locks every folder named, waiting for each in turn; names of one folder take one lock.
+  // Locks every folder named, all at once: until every lock is free, none is held and the
+  // run waits. Names of one folder take one lock.
   std::optional<Failure> lock_all(const std::vector<std::string>& folders);
 
-  // Adds the lock of one more folder to those held: waits for it when it sorts after every
-  // one held; otherwise, should it be taken, lets them all go and takes them again in order.
+  // Adds the lock of one more folder to those held, waiting for it while a writer holds it.
   void add(const std::string& folder);
 
   // The folders locked, in their order.
