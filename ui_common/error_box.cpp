@@ -35,6 +35,14 @@ void show_error(QWidget* parent, const QString& text) {
 }
 
 void show_io_error(QWidget* parent, const rom::IoError& error) {
+  // A failure that is not the operating system's has no number to show: its reason is shown.
+  if (error.code == 0) {
+    QString reason = text_of(error.reason());
+    if (!reason.isEmpty())
+      reason[0] = reason[0].toUpper();
+    show_error(parent, reason);
+    return;
+  }
   show_error(parent, text_of(io_error_text(error.code, folder_of_exists(error.path))));
 }
 
