@@ -87,6 +87,7 @@ int run_pack(Run& run, const Options& options) {
         run.fail(kExitBadInput, file + failure.message + "; nothing written");
       }
       case packer::PackProblem::kNoRoom:
+      case packer::PackProblem::kNoSlot:
         run.fail(kExitNoRoom, failure.message + "; nothing written");
     }
   }

@@ -19,9 +19,9 @@ std::optional<std::string> size_problem(const ChipFile& chip, std::size_t size, 
 }  // namespace
 
 std::optional<std::size_t> RecordPlace::slot() const {
-  if (!in_maze_pair || offset % kSlotSize != 0 || offset / kSlotSize >= kSlotCount)
+  if (!in_maze_pair)
     return std::nullopt;
-  return offset / kSlotSize;
+  return slot_at(kMazeImageAddress + static_cast<std::uint32_t>(offset));
 }
 
 std::string RecordPlace::text() const {
