@@ -9,11 +9,24 @@ namespace rom {
 
 namespace {
 
-std::optional<std::string> size_problem(const ChipFile& chip, std::size_t size, const char* kind) {
-  if (chip.bytes.size() == size)
+std::optional<std::string> size_problem(const std::string& name, std::uint64_t size,
+                                        std::size_t wanted, const char* kind) {
+  if (size == wanted)
     return std::nullopt;
-  return chip.name + ": " + std::to_string(chip.bytes.size()) + " bytes; a " + kind +
-         " image has " + std::to_string(size);
+  return name + ": " + std::to_string(size) + " bytes; a " + kind + " image has " +
+         std::to_string(wanted);
+}
+
+std::optional<std::string> size_problem(const ChipFile& chip, std::size_t size, const char* kind) {
+  return size_problem(chip.name, chip.bytes.size(), size, kind);
+}
+
+int clean_mazes(const RomPair& program) {
+  const RomSet set(program);
+  int clean = 0;
+  for (int number = 1; number <= kMazeCount; ++number)
+    clean += set.maze(number).clean() ? 1 : 0;
+  return clean;
 }
 
 }  // namespace
@@ -58,6 +71,25 @@ std::optional<std::string> maze_chips_problem(const ChipFile& a, const ChipFile&
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> set_image_size_problem(std::size_t image, const std::string& name,
+                                                  std::uint64_t size) {
+  if (image < 2)
+    return size_problem(name, size, kProgramChipSize, "10A/10B");
+  return size_problem(name, size, 2 * kMazeChipSize, "5A/5B");
+}
+
+std::optional<std::string> swapped_warning(const ChipFile& a, const ChipFile& b) {
+  const int as_given = clean_mazes(RomPair::from_chips(a.bytes, b.bytes));
+  if (2 * as_given >= kMazeCount)
+    return std::nullopt;
+  const int swapped = clean_mazes(RomPair::from_chips(b.bytes, a.bytes));
+  if (2 * swapped <= kMazeCount)
+    return std::nullopt;
+  return a.name + " and " + b.name + " look swapped: " + std::to_string(swapped) + " of " +
+         std::to_string(kMazeCount) + " mazes read when taken the other way round (" +
+         std::to_string(as_given) + " as given)";
 }
 
 RomPair maze_pair_from_chips(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -50,33 +50,28 @@ const tools::SampleSet& sample_set() {
   return set;
 }
 
-// A maze drawn at the editor's full size, 16 pixels a cell under the wall row, then reduced by
-// averaging each 4 x 4 block: what a thumbnail must show, made without the browser's tiles.
+// A maze drawn at the editor's full size, 16 pixels a cell under the black wall bar, then
+// reduced to every fourth pixel from the third on, as CHIP_CHECK's contact sheet draws it: what
+// a thumbnail must show, made without the browser's drawing.
 QImage expected_thumbnail(const level::Cells& cells) {
   QImage full(512, 512, QImage::Format_RGB32);
   const level::TilePalette& palette = level::tile_palette();
   for (int y = 0; y < 512; ++y) {
     for (int x = 0; x < 512; ++x) {
       int row = y / 16;
-      level::TileCode code = row == 0 ? level::kWall : cells[(row - 1) * 32 + x / 16];
+      if (row == 0) {
+        full.setPixel(x, y, qRgb(0, 0, 0));
+        continue;
+      }
+      level::TileCode code = cells[(row - 1) * 32 + x / 16];
       const level::Colour& c = palette[level::tile_picture(code)[(y % 16) * 16 + x % 16]];
       full.setPixel(x, y, qRgb(c.red, c.green, c.blue));
     }
   }
   QImage small(128, 128, QImage::Format_RGB32);
   for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      int r = 0, g = 0, b = 0;
-      for (int j = 0; j < 4; ++j) {
-        for (int i = 0; i < 4; ++i) {
-          QRgb p = full.pixel(4 * x + i, 4 * y + j);
-          r += qRed(p);
-          g += qGreen(p);
-          b += qBlue(p);
-        }
-      }
-      small.setPixel(x, y, qRgb((r + 8) / 16, (g + 8) / 16, (b + 8) / 16));
-    }
+    for (int x = 0; x < 128; ++x)
+      small.setPixel(x, y, full.pixel(4 * x + 2, 4 * y + 2));
   }
   return small;
 }
@@ -170,7 +165,7 @@ TEST_F(Browser, CtrlMAsksForTheImagesAndShowsEveryMazeUnderItsNumber) {
   EXPECT_TRUE(titles_[2].contains("5A")) << titles_[2].toStdString();
   EXPECT_TRUE(errors_.empty());
   ASSERT_TRUE(browser().isVisible());
-  EXPECT_FALSE(browser().set()->mazes().has_value());
+  EXPECT_FALSE(browser().shown_set()->mazes().has_value());
 
   QListWidget* list = browser().thumbnails();
   ASSERT_EQ(list->count(), 117);
@@ -249,8 +244,8 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
   press_ctrl_m({names[0], names[1], names[2], std::nullopt});
   ASSERT_EQ(titles_.size(), 4u);
   EXPECT_TRUE(titles_[3].contains("5B")) << titles_[3].toStdString();
-  ASSERT_TRUE(browser().set());
-  EXPECT_FALSE(browser().set()->mazes().has_value());
+  ASSERT_TRUE(browser().shown_set());
+  EXPECT_FALSE(browser().shown_set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(),
               QString("%1\nin 5A/5B slot %2").arg(n).arg(n - 1));
@@ -272,7 +267,7 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
   auto* open = browser().findChild<QPushButton*>("OpenSet");
   ASSERT_NE(open, nullptr);
   open->click();
-  EXPECT_TRUE(browser().set()->mazes().has_value());
+  EXPECT_TRUE(browser().shown_set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(), QString::number(n));
     EXPECT_EQ(thumbnail(browser(), n),
@@ -289,7 +284,7 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
   ASSERT_TRUE(browser().load_maze(5));
   const Shown form_before = shown(form_);
   const std::vector<QString> captions_before = captions(browser());
-  const rom::RomPair program_before = browser().set()->program();
+  const rom::RomPair program_before = browser().shown_set()->program();
   const QString title_before = browser().windowTitle();
 
   const QString a10 = sample("10A.bin"), b10 = sample("10B.bin");
@@ -326,11 +321,13 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
            ": 32768 bytes whose halves differ; a 5A/5B image as CHIP_MAKE writes it holds its "
            "16384 bytes twice."},
   };
+  // Ctrl+M now shows the set open; another set is opened from the browser's own button.
+  auto* open = browser().findChild<QPushButton*>("OpenSet");
+  ASSERT_NE(open, nullptr);
   for (const Case& c : cases) {
     errors_.clear();
-    form_.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
-    press_ctrl_m(c.answers);
+    answers_ = c.answers;
+    open->click();
     if (c.error.isEmpty()) {
       EXPECT_TRUE(errors_.empty()) << c.what;
     } else {
@@ -340,7 +337,7 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
     EXPECT_EQ(shown(form_), form_before) << c.what;
     EXPECT_EQ(form_.history().undo_count(), 1u) << c.what;
     EXPECT_EQ(captions(browser()), captions_before) << c.what;
-    EXPECT_EQ(browser().set()->program(), program_before) << c.what;
+    EXPECT_EQ(browser().shown_set()->program(), program_before) << c.what;
     EXPECT_EQ(browser().windowTitle(), title_before) << c.what;
     EXPECT_EQ(browser().opened_maze(), 5) << c.what;
   }
@@ -353,14 +350,14 @@ rom::RomPair read_pair(const std::string& a, const std::string& b) {
 
 TEST_F(Browser, StoreInRomSetPacksTheLevelOnScreenInPlaceOfTheMazeOpened) {
   ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
-  const rom::RomSet before = *browser().set();
+  const rom::RomSet before = *browser().shown_set();
   ASSERT_TRUE(browser().load_maze(42));
   // An edit on top of the maze: its row 10 all wall.
   level::Level edited = form_.level_on_screen();
   for (int column = 0; column < level::kColumns; ++column)
     edited.cells[9 * level::kColumns + column] = level::kWall;
   form_.show_level(edited);
-  EXPECT_EQ(browser().store_maze()->value(), 42) << "the maze opened, by default";
+  EXPECT_EQ(browser().target_box()->value(), 42) << "the maze opened, by default";
 
   test_support::TempDir out;
   const std::string a = out.file("new10A"), b = out.file("new10B");
@@ -389,7 +386,7 @@ TEST_F(Browser, StoreInRomSetPacksTheLevelOnScreenInPlaceOfTheMazeOpened) {
   }
 
   // The browser shows the new set, and what the store left in the bank.
-  EXPECT_EQ(browser().set()->program(), written);
+  EXPECT_EQ(browser().shown_set()->program(), written);
   EXPECT_TRUE(browser().windowTitle().contains("new10A")) << browser().windowTitle().toStdString();
   EXPECT_EQ(thumbnail(browser(), 42), expected_thumbnail(edited.cells));
   EXPECT_TRUE(browser().summary().startsWith("Maze 42 stored in new10A and new10B: "))
@@ -445,9 +442,9 @@ TEST_F(Browser, AStoreThatCannotBeDoneWritesNothing) {
   const Bytes sample_10a = test_support::read_file(samples[0].toStdString());
   for (const Case& c : cases) {
     ASSERT_TRUE(browser().open_set(c.set)) << c.what;
-    const rom::RomPair shown_before = browser().set()->program();
+    const rom::RomPair shown_before = browser().shown_set()->program();
     form_.show_level(*c.level);
-    browser().store_maze()->setValue(c.maze);
+    browser().target_box()->setValue(c.maze);
     errors_.clear();
     answers_ = c.answers;
     EXPECT_FALSE(browser().store_level()) << c.what;
@@ -459,7 +456,7 @@ TEST_F(Browser, AStoreThatCannotBeDoneWritesNothing) {
     }
     EXPECT_TRUE(out.entries().empty()) << c.what;
     EXPECT_EQ(test_support::read_file(samples[0].toStdString()), sample_10a) << c.what;
-    EXPECT_EQ(browser().set()->program(), shown_before) << c.what;
+    EXPECT_EQ(browser().shown_set()->program(), shown_before) << c.what;
   }
 }
 
