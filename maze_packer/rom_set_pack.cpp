@@ -531,9 +531,10 @@ PackResult pack_set(const rom::RomSet& set, std::span<const Replacement> replace
         gain += extent(extents, candidate.maze).size() - candidate.bytes.size();
       Shortfall shortfall{bank, bank_mazes, space.used, space.freed + gain};
       std::string& advice = no_room.advice;
-      advice += (advice.empty() ? "" : "\n") + std::string("The ") +
-                (bank_mazes.size() == 1 ? "maze " : "mazes ") + maze_list(bank_mazes) + " of " +
-                bank_name(bank) + " need " + std::to_string(space.used) + " bytes and have " +
+      const bool one = bank_mazes.size() == 1;
+      advice += (advice.empty() ? "" : "\n") + std::string(one ? "Maze " : "Mazes ") +
+                maze_list(bank_mazes) + " of " + bank_name(bank) + (one ? " needs " : " need ") +
+                std::to_string(space.used) + (one ? " bytes and has " : " bytes and have ") +
                 std::to_string(shortfall.free);
       if (options.reencode)
         advice += " (re-encoding the bank's unchanged mazes frees " + std::to_string(gain) + ")";

@@ -80,14 +80,20 @@ std::optional<std::string> set_image_size_problem(std::size_t image, const std::
   return size_problem(name, size, 2 * kMazeChipSize, "5A/5B");
 }
 
-std::optional<std::string> swapped_warning(const ChipFile& a, const ChipFile& b) {
-  const int as_given = clean_mazes(RomPair::from_chips(a.bytes, b.bytes));
+std::optional<std::string> swapped_warning(const RomPair& program, const std::string& name_a,
+                                           const std::string& name_b) {
+  const int as_given = clean_mazes(program);
   if (2 * as_given >= kMazeCount)
     return std::nullopt;
-  const int swapped = clean_mazes(RomPair::from_chips(b.bytes, a.bytes));
-  if (2 * swapped <= kMazeCount)
+  RomPair swapped = program;
+  for (std::size_t at = 0; at + 1 < swapped.size(); at += 2) {
+    swapped.set_byte(at, program.byte(at + 1));
+    swapped.set_byte(at + 1, program.byte(at));
+  }
+  const int clean_swapped = clean_mazes(swapped);
+  if (2 * clean_swapped <= kMazeCount)
     return std::nullopt;
-  return a.name + " and " + b.name + " look swapped: " + std::to_string(swapped) + " of " +
+  return name_a + " and " + name_b + " look swapped: " + std::to_string(clean_swapped) + " of " +
          std::to_string(kMazeCount) + " mazes read when taken the other way round (" +
          std::to_string(as_given) + " as given)";
 }

@@ -74,11 +74,12 @@ std::optional<std::string> set_image_size_problem(std::size_t image, const std::
 // The size past which no file is an image of a set: 5A and 5B as CHIP_MAKE writes them.
 inline constexpr std::size_t kLargestSetImage = 2 * kMazeChipSize;
 
-// When two 10A/10B images read with most of their mazes garbled, but with most clean taken the
-// other way round: "10A.bin and 10B.bin look swapped: 115 of 117 mazes read when taken the
-// other way round". Nothing for images that read as given, or not at all either way. The
-// images must have passed program_chips_problem.
-std::optional<std::string> swapped_warning(const ChipFile& a, const ChipFile& b);
+// When a 10A/10B pair image reads with most of its mazes garbled, but with most clean taken
+// the other way round (each even byte with the odd byte after it): "10A.bin and 10B.bin look
+// swapped: 115 of 117 mazes read when taken the other way round (2 as given)", with the names
+// of its A and B images. Nothing for a pair that reads as given, or not at all either way.
+std::optional<std::string> swapped_warning(const RomPair& program, const std::string& name_a,
+                                           const std::string& name_b);
 
 // The 5A/5B pair image the game sees: the lower halves of the two chips interleaved. The chips
 // must have passed maze_chips_problem.

@@ -63,7 +63,8 @@ Result<SetRead, std::string> read_rom_set(std::span<const std::string> names,
                  : RomSet::from_chips(chips[0], chips[1]);
   if (!set)
     return std::move(set).error();
-  return SetRead{std::move(set).value(), swapped_warning(chips[0], chips[1])};
+  auto warning = swapped_warning(set.value().program(), shown[0], shown[1]);
+  return SetRead{std::move(set).value(), std::move(warning)};
 }
 
 }  // namespace rom

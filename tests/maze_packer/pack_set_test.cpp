@@ -255,7 +255,7 @@ TEST(PackSlots, WithoutInputImagesNewOnesAreErasedAndMoreThanSixteenAreRefused) 
   auto no_slots = packer::pack_set(sample_rom_set(), std::span(&one, 1));
   ASSERT_FALSE(no_slots.ok());
   EXPECT_EQ(no_slots.error().problem, PackProblem::kNoRoom);
-  EXPECT_NE(no_slots.error().advice.find("maze 42 of bank 0x2000 (mazes 34 to 48) need"),
+  EXPECT_NE(no_slots.error().advice.find("Maze 42 of bank 0x2000 (mazes 34 to 48) needs "),
             std::string::npos)
       << no_slots.error().advice;
   EXPECT_NE(no_slots.error().advice.find("simpler"), std::string::npos);
