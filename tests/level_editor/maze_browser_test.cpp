@@ -543,3 +543,106 @@ TEST(TilewrightCommandLine, TheProgramRefusesAWrongRomFormBeforeAnyWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store's target, its budget as the level on screen changes, and Ctrl+M on the set open.
+TEST_F(Browser, TheTargetIsChosenAndItsBudgetFollowsThePainting) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  EXPECT_EQ(browser().target_maze(), 0) << "a level from a file has no target";
+  EXPECT_EQ(browser().budget_text(form_.level_on_screen()), "");
+  EXPECT_FALSE(browser().store_level());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].startsWith("Choose the maze to replace first"))
+      << errors_[0].toStdString();
+  EXPECT_TRUE(titles_.empty()) << "no file name asked for";
+
+  // Ctrl+M after --rom shows that set, asking for nothing.
+  press_ctrl_m({});
+  EXPECT_TRUE(browser().isVisible());
+  EXPECT_TRUE(titles_.empty());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser()));
+
+  // A click on a thumbnail makes it the target.
+  QListWidget* list = browser().thumbnails();
+  QApplication::processEvents();
+  list->scrollToItem(list->item(41));
+  QRect place = list->visualRect(list->model()->index(41, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+  EXPECT_EQ(browser().target_maze(), 42);
+
+  const level::Level& maze44 = sample_set().levels[43];
+  form_.show_level(maze44);
+  const packer::BudgetPlanner planner(*browser().shown_set());
+  const std::string want = packer::budget_text(planner.budget(42, maze44).value());
+  EXPECT_EQ(browser().budget_text(maze44).toStdString(), want);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser().budget_line().toStdString() == want; }))
+      << browser().budget_line().toStdString();
+
+  // Painting noise over it: the line says it is over, and that a slot would take it.
+  level::Level noisy = maze44;
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser().budget_line().contains("over"); }))
+      << browser().budget_line().toStdString();
+  EXPECT_TRUE(browser().budget_line().endsWith("(fits in a 5A/5B slot)"));
+  EXPECT_TRUE(browser().findChild<QPushButton*>("StoreInSlot")->isEnabled());
+}
+
+TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  ASSERT_TRUE(browser().load_maze(42));
+  level::Level noisy = form_.level_on_screen();
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+
+  // Store in ROM set… refuses before any name, and names the way out.
+  EXPECT_FALSE(browser().store_level());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains("bytes over")) << errors_[0].toStdString();
+  EXPECT_TRUE(errors_[0].contains("Store in 5A/5B slot")) << errors_[0].toStdString();
+  EXPECT_TRUE(titles_.empty());
+
+  test_support::TempDir out;
+  const std::string a = out.file("n10A"), b = out.file("n10B"), a5 = out.file("n5A"),
+                    b5 = out.file("n5B");
+  answers_ = {QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(a5),
+              QString::fromStdString(b5)};
+  ASSERT_TRUE(browser().store_level_in_slot())
+      << (errors_.size() > 1 ? errors_[1].toStdString() : "");
+  ASSERT_EQ(titles_.size(), 4u);
+  EXPECT_TRUE(titles_[2].contains("5A")) << titles_[2].toStdString();
+  const rom::Bytes chip_a = test_support::read_file(a5), chip_b = test_support::read_file(b5);
+  ASSERT_EQ(chip_a.size(), 32768u);
+  const rom::RomSet written(read_pair(a, b), rom::maze_pair_from_chips(chip_a, chip_b));
+  EXPECT_EQ(written.maze(42).place.slot(), std::optional<std::size_t>(0));
+  EXPECT_EQ(written.maze(42).decoded.level.cells, noisy.cells);
+  EXPECT_EQ(browser().shown_set()->mazes(), written.mazes()) << "the new set is shown";
+  EXPECT_TRUE(browser().summary().startsWith("Maze 42 stored in 5A/5B slot 0 of n5A and n5B"))
+      << browser().summary().toStdString();
+
+  // A level that fits its bank is not put in a slot.
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  browser().target_box()->setValue(42);
+  form_.show_level(sample_set().levels[41]);
+  errors_.clear();
+  titles_.clear();
+  EXPECT_FALSE(browser().store_level_in_slot());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains("fits its bank")) << errors_[0].toStdString();
+  EXPECT_TRUE(titles_.empty());
+}
+
+TEST_F(Browser, SwappedImagesAreNamedAndShownAsGiven) {
+  ASSERT_TRUE(browser().open_set({sample("10B.bin"), sample("10A.bin")}));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(
+      errors_[0].contains("look swapped: 116 of 117 mazes read when taken the other way "
+                          "round"))
+      << errors_[0].toStdString();
+  EXPECT_TRUE(browser().thumbnails()->item(0)->text().contains("garbled"));
+}
+
+}  // namespace
