@@ -192,6 +192,12 @@ class BudgetPlanner {
   rom::Result<MazeBudget, PackFailure> budget(int maze, const level::Level& level,
                                               std::span<const Replacement> others = {}) const;
 
+  // The bytes re-encoding maze n (1 to 117) unchanged would free: 0 for a maze that cannot be
+  // re-encoded (garbled, overlapped, in 5A/5B) or whose record would not be shorter.
+  std::size_t reencoding_gain(int maze) const {
+    return gains_.at(static_cast<std::size_t>(maze - 1));
+  }
+
  private:
   struct BudgetExtent {
     std::size_t first = 0, end = 0;
