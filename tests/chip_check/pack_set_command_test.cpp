@@ -20,15 +20,8 @@ using chip_check_test::Bytes;
 using chip_check_test::run;
 using test_support::TempDir;
 
-std::string sample(const std::string& name) {
-  return std::string(DUNMARROW_SAMPLES) + "/" + name;
-}
-
-std::string level_name(int maze) {
-  char name[16];
-  std::snprintf(name, sizeof name, "maze_%03d.lvl", maze);
-  return name;
-}
+using chip_check_test::level_name;
+using chip_check_test::sample;
 
 // Cells no run shortens: a record far larger than the sample maze's.
 void fill_with_noise(Bytes& level, unsigned seed) {
@@ -36,20 +29,9 @@ void fill_with_noise(Bytes& level, unsigned seed) {
     level[k] = static_cast<std::uint8_t>(((k + seed * 131) * 2654435761u >> 7) % 64);
 }
 
-class PackSet : public ::testing::Test {
+class PackSet : public chip_check_test::ExtractedSample {
  protected:
-  PackSet() {
-    a_ = dir_.write("10A.bin", test_support::read_file(sample("10A.bin")));
-    b_ = dir_.write("10B.bin", test_support::read_file(sample("10B.bin")));
-    EXPECT_EQ(run({"extract", a_, b_, dir_.file("mazes")}).code, 0);
-  }
-
-  std::string maze_file(int maze) const { return dir_.file("mazes/" + level_name(maze)); }
   std::string folder() const { return dir_.file("mazes") + "/"; }
-
-  TempDir dir_;
-  std::string a_;
-  std::string b_;
 };
 
 TEST_F(PackSet, TheExtractedFolderGoesBackAsTheSetItCameFrom) {
