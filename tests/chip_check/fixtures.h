@@ -51,7 +51,7 @@ inline rom::RomPair program_pair(const std::vector<Record>& records) {
   rom::RomPair pair(rom::kProgramChipSize);
   for (const Record& r : records) {
     pair.set_long_word(rom::directory_entry_offset(r.maze), r.entry);
-    std::size_t at = rom::bank_of(r.maze)->base + (r.entry & 0xFFFu);
+    std::size_t at = rom::bank_of(r.maze)->base + rom::entry_in_bank(r.entry);
     for (std::uint8_t b : r.header)
       pair.set_byte(at++, b);
     for (std::uint8_t b : r.stream)
