@@ -742,6 +742,7 @@ rom::Result<MazeBudget, PackFailure> BudgetPlanner::budget(
   if (own.in_maze_pair) {
     budget.in_slot =
         set_.mazes() && rom::slot_at(set_.program().long_word(rom::directory_entry_offset(maze)));
+    budget.needs_maze_images = !set_.mazes();
     return budget;
   }
 
@@ -793,6 +794,8 @@ std::string budget_text(const MazeBudget& budget) {
     return text + "unchanged";
   if (budget.in_slot)
     return text + "in its 5A/5B slot, which holds any level";
+  if (budget.needs_maze_images)
+    return text + "in 5A/5B, whose images are not open";
   text += "needs " + std::to_string(budget.needs) + " bytes, bank has " +
           std::to_string(budget.offers) + ": ";
   if (budget.fits_bank())
