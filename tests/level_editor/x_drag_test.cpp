@@ -366,7 +366,7 @@ TEST_F(RealX, ALevelFileNamedAtStartIsOnScreen) {
   std::string path = dir.write("named.lvl", file);
   // The tile pictures, from a window of this process.
   TForm1 form;
-  Program program({"-platform", "xcb", QString::fromStdString(path), "ignored.lvl"});
+  Program program({"-platform", "xcb", QString::fromStdString(path)});
 
   QRect window = window_titled("Dunmarrow Maze Editor");
   ASSERT_FALSE(window.isEmpty()) << "the main window never showed";
