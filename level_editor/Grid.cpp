@@ -194,14 +194,18 @@ TForm1::TForm1(QWidget* parent)
   move(23, 24);
 
   create_images();
-  // Moves without a button reach the window from every control under the pointer: the stamp's
-  // outline and the information window follow the pointer.
+  // Moves without a button reach the window through the images and the wall bar (a control
+  // without tracking swallows them): the stamp's outline and the information window follow the
+  // pointer, and see it leave the grid.
   setMouseTracking(true);
+  for (ui::Image* image : images_)
+    image->setMouseTracking(true);
 
   auto* wall = new ui::Shape(this, Qt::black);
   wall->setObjectName("Shape1");
   wall->setGeometry(8, 8, 512, 16);
   wall->setToolTip("Top Wall");
+  wall->setMouseTracking(true);
 
   std::map<int, QWidget*> tab_order;
   create_header_controls(tab_order);
@@ -750,9 +754,12 @@ void TForm1::show_preview(level::GridPoint point) {
     hide_preview();
     return;
   }
-  if (!preview_)
+  if (!preview_) {
     preview_ = new Outline(this);
-  QRect covered = cell_rect({area.left, area.top}).united(cell_rect({area.right - 1, area.bottom - 1}));
+    preview_->setObjectName("StampPreview");
+  }
+  QRect covered =
+      cell_rect({area.left, area.top}).united(cell_rect({area.right - 1, area.bottom - 1}));
   if (preview_->geometry() != covered)
     preview_->setGeometry(covered);
   preview_->raise();
@@ -825,8 +832,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::show_outline(level::GridPoint a, level::GridPoint b) {
-  if (!outline_)
+  if (!outline_) {
     outline_ = new Outline(this);
+    outline_->setObjectName("Outline");
+  }
   outline_->setGeometry(cell_rect(nearest_cell(a)).united(cell_rect(nearest_cell(b))));
   outline_->raise();
   outline_->show();

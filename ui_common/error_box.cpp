@@ -75,8 +75,6 @@ CloseAnswer ask_before_closing(QWidget* parent, const QString& question) {
   }
 }
 
-
-
 ScopedBoxShower::ScopedBoxShower(Shower shower)
     : previous_(std::exchange(current_shower(), std::move(shower))) {}
 

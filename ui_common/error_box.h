@@ -10,7 +10,7 @@ class QWidget;
 namespace rom {
 struct IoError;
 struct WriteError;
-}
+}  // namespace rom
 
 namespace ui {
 
