@@ -15,9 +15,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "level_editor/LevelInfo.h"
+#include "level_editor/command_line.h"
 #include "level_editor/core/edit_history.h"
 #include "level_editor/core/level_info.h"
 #include "level_editor/core/stamp.h"
@@ -26,6 +28,7 @@
 #include "rom_files/safe_writer.h"
 #include "tests/level_editor/window_user.h"
 #include "tests/support/failing_file_ops.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui_common/mouse.h"
 
@@ -400,6 +403,106 @@ TEST_F(Stamps, ALevelNamedAtStartThatCannotBeLoadedIsNamedInItsMessage) {
             (std::vector<QString>{QString::fromStdString(missing + ": File not found."),
                                   QString::fromStdString(short_file + ": Read beyond end of file."),
                                   "File not found."}));
+}
+
+// At a whole screen factor (--scale N gives the window factor N) every tile is drawn as blocks
+// of N x N pixels, without smoothing. Run at factor 3 by its own CTest entry.
+TEST_F(Stamps, AtAWholeScreenFactorEveryTilePixelIsASharpBlock) {
+  const int factor = qRound(form_->devicePixelRatioF());
+  if (factor < 2)
+    GTEST_SKIP() << "run with QT_SCALE_FACTOR set to a whole factor";
+  form_->show_level(busy_level());
+  QImage shot =
+      form_->grab(QRect(8, 24, 512, 496 + 48)).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shot.size(), QSize(512, 544) * factor);
+  auto expect_blocks = [&](QPoint origin, int code, const std::string& what) {
+    QImage picture = tile(code)->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage drawn = shot.copy(QRect(origin * factor, QSize(16, 16) * factor));
+    EXPECT_EQ(drawn, picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio,
+                                    Qt::FastTransformation))
+        << what;
+  };
+  for (int k : {0, 40, 500, 991})
+    expect_blocks({16 * (k % 32), 16 * (k / 32)}, form_->MazeCells[static_cast<std::size_t>(k)],
+                  "cell " + std::to_string(k));
+  for (int t = 0; t < level::kTileCount; ++t)
+    expect_blocks({16 * (t % 32), 512 + 16 * (t / 32)}, t, "palette tile " + std::to_string(t));
+}
+
+TEST(TilewrightCommandLine, TakesScaleHelpAndVersionOutFirst) {
+  using Request = tilewright::PreparedCommandLine::Request;
+  using V = std::vector<std::string>;
+  struct Case {
+    V args;
+    Request request;
+    int scale;
+    V rest;
+    const char* problem;  // non-empty: refused with this in the message
+  };
+  const Case cases[] = {
+      {{}, Request::kRun, 1, {}, ""},
+      {{"a.lvl", "--scale", "3"}, Request::kRun, 3, {"a.lvl"}, ""},
+      {{"--scale", "4", "-platform", "xcb", "--rom", "A"},
+       Request::kRun,
+       4,
+       {"-platform", "xcb", "--rom", "A"},
+       ""},
+      {{"a.lvl", "--help", "--scale", "9"}, Request::kHelp, 1, {"a.lvl"}, ""},
+      {{"--version"}, Request::kVersion, 1, {}, ""},
+      {{"--scale"}, Request::kRun, 1, {}, "--scale takes a whole number from 1 to 4"},
+      {{"--scale", "0"}, Request::kRun, 1, {}, "not \"0\""},
+      {{"--scale", "5"}, Request::kRun, 1, {}, "not \"5\""},
+      {{"--scale", "22"}, Request::kRun, 1, {}, "not \"22\""},
+      {{"--scale", "2", "--scale", "2"}, Request::kRun, 1, {}, "--scale is given twice"},
+  };
+  for (const Case& c : cases) {
+    auto prepared = tilewright::prepare_command_line(c.args);
+    std::string what = c.args.empty() ? "(none)" : c.args.front() + "...";
+    if (*c.problem) {
+      ASSERT_TRUE(std::holds_alternative<tilewright::UsageError>(prepared)) << what;
+      EXPECT_NE(std::get<tilewright::UsageError>(prepared).problem.find(c.problem),
+                std::string::npos)
+          << what;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<tilewright::PreparedCommandLine>(prepared)) << what;
+    const auto& line = std::get<tilewright::PreparedCommandLine>(prepared);
+    EXPECT_EQ(line.request, c.request) << what;
+    EXPECT_EQ(line.scale, c.scale) << what;
+    EXPECT_EQ(line.rest, c.rest) << what;
+  }
+}
+
+// The built program: --help and --version print and end at once, without a display; a second
+// level file or a wrong scale is refused before any window opens.
+TEST(TilewrightCommandLine, TheProgramAnswersHelpAndVersionAndRefusesBeforeAnyWindow) {
+  test_support::TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;  // exactly, or a part of it for --help
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: TILEWRIGHT [LEVEL.lvl]\n"},
+      {{"-platform", "offscreen", "a.lvl", "--version"}, 0, tilewright::version_text()},
+      {{"-platform", "offscreen", "a.lvl", "b.lvl"}, tilewright::kExitUsage, ""},
+      {{"-platform", "offscreen", "--scale", "5"}, tilewright::kExitUsage, ""},
+  };
+  EXPECT_EQ(tilewright::version_text().rfind("TILEWRIGHT (Dunmarrow tools) ", 0), 0u);
+  for (const Case& c : cases) {
+    // A program that opened its window instead would wait for the user: the timeout ends it
+    // with another status.
+    std::vector<std::string> args{"20", test_support::built_program("TILEWRIGHT").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto run = test_support::run_program("/usr/bin/timeout", "", dir.path(), args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.args.back();
+    if (c.args.front() == "--help") {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("--scale N"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(run.out, c.out) << c.args.back();
+    }
+  }
 }
 
 }  // namespace
