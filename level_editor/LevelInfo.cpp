@@ -1,7 +1,7 @@
 #include "level_editor/LevelInfo.h"
 
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QListWidget>
 #include <QVBoxLayout>
 
 #include "ui_common/application.h"
@@ -25,13 +25,16 @@ TLevelInfo::TLevelInfo(QWidget* parent) : QWidget(parent, Qt::Tool) {
   brush_ = new QLabel(this);
   budget_ = new QLabel(this);
   budget_->hide();
-  problems_ = new QPlainTextEdit(this);
-  problems_->setReadOnly(true);
-  problems_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // A list lays out only the lines it shows, so a long list costs a change no more than a short
+  // one.
+  problems_ = new QListWidget(this);
+  problems_->setUniformItemSizes(true);
+  problems_->setSelectionMode(QAbstractItemView::NoSelection);
+  problems_->setFocusPolicy(Qt::NoFocus);
   for (QLabel* label : {pointer_, brush_, budget_})
     layout->addWidget(label);
   layout->addWidget(new QLabel("Problems:", this));
-  layout->addWidget(problems_);
+  layout->addWidget(problems_, 1);
   resize(420, 260);
 }
 
@@ -41,17 +44,18 @@ void TLevelInfo::show_info(const level::LevelInfo& info, const QString& budget) 
   budget_->setText(budget);
   budget_->setVisible(!budget.isEmpty());
   // Only a change of the list is set: the text box is the dearest part of an update.
-  if (info.problems == shown_problems_ && !problems_->document()->isEmpty())
+  if (info.problems == shown_problems_ && problems_->count() > 0)
     return;
   shown_problems_ = info.problems;
-  QString text;
+  QStringList lines;
   for (std::size_t i = 0; i < info.problems.size() && i < kProblemsShown; ++i)
-    text += QString::fromStdString(info.problems[i]) + "\n";
+    lines << QString::fromStdString(info.problems[i]);
   if (info.problems.size() > kProblemsShown)
-    text += QString("... and %1 more\n").arg(info.problems.size() - kProblemsShown);
+    lines << QString("... and %1 more").arg(info.problems.size() - kProblemsShown);
   if (info.problems.empty())
-    text = "No problems found.\n";
-  problems_->setPlainText(text.chopped(1));
+    lines << "No problems found.";
+  problems_->clear();
+  problems_->addItems(lines);
 }
 
 QString TLevelInfo::pointer_text() const {
@@ -63,11 +67,14 @@ QString TLevelInfo::brush_text() const {
 }
 
 QString TLevelInfo::budget_text() const {
-  return budget_->isVisible() || !budget_->text().isEmpty() ? budget_->text() : QString();
+  return budget_->text();
 }
 
 QString TLevelInfo::problems_text() const {
-  return problems_->toPlainText();
+  QStringList lines;
+  for (int i = 0; i < problems_->count(); ++i)
+    lines << problems_->item(i)->text();
+  return lines.join("\n");
 }
 
 }  // namespace tilewright

@@ -13,7 +13,7 @@
 #include "level_editor/core/level_info.h"
 
 class QLabel;
-class QPlainTextEdit;
+class QListWidget;
 
 namespace tilewright {
 
@@ -36,7 +36,7 @@ class TLevelInfo : public QWidget {
   QLabel* pointer_ = nullptr;
   QLabel* brush_ = nullptr;
   QLabel* budget_ = nullptr;
-  QPlainTextEdit* problems_ = nullptr;
+  QListWidget* problems_ = nullptr;
   std::vector<std::string> shown_problems_;
 };
 
