@@ -196,24 +196,9 @@ bool TForm1::save_attributes() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (!choices_changed()) {
-    event->accept();
-    return;
-  }
-  switch (ui::ask_before_closing(this, "Save changes to the attributes before closing?")) {
-    case ui::CloseAnswer::kSave:
-      if (save_attributes())
-        event->accept();
-      else
-        event->ignore();
-      return;
-    case ui::CloseAnswer::kDiscard:
-      event->accept();
-      return;
-    case ui::CloseAnswer::kCancel:
-      event->ignore();
-      return;
-  }
+  ui::close_keeping_work(event, this, choices_changed(),
+                         "Save changes to the attributes before closing?",
+                         [this] { return save_attributes(); });
 }
 
 void TForm1::open_click() {

@@ -811,24 +811,9 @@ void TForm1::update_level_info() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   finish_gesture();
-  if (!history_.changed_since_saved()) {
-    event->accept();
-    return;
-  }
-  switch (ui::ask_before_closing(this, "Save changes to the level before closing?")) {
-    case ui::CloseAnswer::kSave:
-      if (save_level())
-        event->accept();
-      else
-        event->ignore();
-      return;
-    case ui::CloseAnswer::kDiscard:
-      event->accept();
-      return;
-    case ui::CloseAnswer::kCancel:
-      event->ignore();
-      return;
-  }
+  ui::close_keeping_work(event, this, history_.changed_since_saved(),
+                         "Save changes to the level before closing?",
+                         [this] { return save_level(); });
 }
 
 void TForm1::show_outline(level::GridPoint a, level::GridPoint b) {

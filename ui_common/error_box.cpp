@@ -1,5 +1,6 @@
 #include "ui_common/error_box.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -73,6 +74,24 @@ CloseAnswer ask_before_closing(QWidget* parent, const QString& question) {
     default:
       return CloseAnswer::kCancel;
   }
+}
+
+void close_keeping_work(QCloseEvent* event, QWidget* window, bool changed, const QString& question,
+                        const std::function<bool()>& save) {
+  bool close = !changed;
+  if (changed) {
+    switch (ask_before_closing(window, question)) {
+      case CloseAnswer::kSave:
+        close = save();
+        break;
+      case CloseAnswer::kDiscard:
+        close = true;
+        break;
+      case CloseAnswer::kCancel:
+        break;
+    }
+  }
+  event->setAccepted(close);
 }
 
 ScopedBoxShower::ScopedBoxShower(Shower shower)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QCloseEvent;
 class QMessageBox;
 class QWidget;
 
@@ -35,6 +36,10 @@ enum class CloseAnswer { kSave, kDiscard, kCancel };
 // Asks `question` in a modal box titled after the running program, with a question mark and
 // the buttons Save (the default), Discard and Cancel (also Escape and the box's close button).
 CloseAnswer ask_before_closing(QWidget* parent, const QString& question);
+// A window's close with nothing lost: accepts `event` at once when nothing has `changed`;
+// otherwise asks `question` and accepts it for Discard, or for Save when `save` succeeds.
+void close_keeping_work(QCloseEvent* event, QWidget* window, bool changed, const QString& question,
+                        const std::function<bool()>& save);
 
 // Replaces the showing of the finished box (an error or a question) for its lifetime: a test
 // reads what the box holds, and may click one of its buttons, instead of waiting for a click.

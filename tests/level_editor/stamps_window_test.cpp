@@ -37,14 +37,7 @@ namespace {
 using test_support::centre_in;
 using tilewright::kFirstPaletteImage;
 using tilewright::TForm1;
-
-level::Level busy_level() {
-  level::Level l;
-  l.header.bytes = {0x81, 0x42, 0x24, 0x18, 0xA5, 0x3A, 0xC5, 0, 0, 0, 0};
-  for (std::size_t k = 0; k < level::kCellCount; ++k)
-    l.cells[k] = static_cast<level::TileCode>((k * 7 / 3) % level::kTileCount);
-  return l;
-}
+using tilewright_test::busy_level;
 
 class Stamps : public ::testing::Test {
  protected:
@@ -406,11 +399,10 @@ TEST_F(Stamps, ALevelNamedAtStartThatCannotBeLoadedIsNamedInItsMessage) {
 }
 
 // At a whole screen factor (--scale N gives the window factor N) every tile is drawn as blocks
-// of N x N pixels, without smoothing. Run at factor 3 by its own CTest entry.
+// of N x N pixels, without smoothing. Run again at factor 3 by its own CTest entry.
 TEST_F(Stamps, AtAWholeScreenFactorEveryTilePixelIsASharpBlock) {
+  // 1 in the plain run, where each pixel is its own block.
   const int factor = qRound(form_->devicePixelRatioF());
-  if (factor < 2)
-    GTEST_SKIP() << "run with QT_SCALE_FACTOR set to a whole factor";
   form_->show_level(busy_level());
   QImage shot =
       form_->grab(QRect(8, 24, 512, 496 + 48)).toImage().convertToFormat(QImage::Format_RGB32);

@@ -197,6 +197,33 @@ QStringList centre_of(QWidget* control) {
   return {QString::number(at.x()), QString::number(at.y())};
 }
 
+// What the screen shows of the grid.
+QImage grid_shot(TForm1& form) {
+  QPoint at = form.image(0)->mapToGlobal(QPoint(0, 0));
+  return form.screen()
+      ->grabWindow(0, at.x(), at.y(), 512, 496)
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether every cell on the screen shows the picture of its code, waiting up to 3 seconds.
+bool screen_shows_cells(TForm1& form) {
+  return QTest::qWaitFor(
+      [&] {
+        QImage shot = grid_shot(form);
+        for (int k = 0; k < kFirstPaletteImage; ++k) {
+          QImage tile = form.image(kFirstPaletteImage + form.MazeCells[static_cast<std::size_t>(k)])
+                            ->picture()
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+          if (shot.copy(16 * (k % 32), 16 * (k / 32), 16, 16) != tile)
+            return false;
+        }
+        return true;
+      },
+      3000);
+}
+
 // The right button's picking, painting and filling as a user's mouse and keyboard do them,
 // each checked on MazeCells and on the screen, then undone with Ctrl+Z.
 TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
@@ -220,31 +247,8 @@ TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::qWait(200);
   auto cell = [&](int column, int row) { return form.image(row * level::kColumns + column); };
-  auto grid_on_screen = [&] {
-    QPoint at = form.image(0)->mapToGlobal(QPoint(0, 0));
-    return form.screen()
-        ->grabWindow(0, at.x(), at.y(), 512, 496)
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-  };
-  // Every cell on the screen shows the picture of its code.
-  auto screen_matches_cells = [&] {
-    return QTest::qWaitFor(
-        [&] {
-          QImage shot = grid_on_screen();
-          for (int k = 0; k < kFirstPaletteImage; ++k) {
-            QImage tile =
-                form.image(kFirstPaletteImage + form.MazeCells[static_cast<std::size_t>(k)])
-                    ->picture()
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-            if (shot.copy(16 * (k % 32), 16 * (k / 32), 16, 16) != tile)
-              return false;
-          }
-          return true;
-        },
-        3000);
-  };
+  auto grid_on_screen = [&] { return grid_shot(form); };
+  auto screen_matches_cells = [&] { return screen_shows_cells(form); };
   ASSERT_TRUE(screen_matches_cells()) << "after the Load";
   auto cursor_shows = [&](int code) {
     QImage tile = form.image(kFirstPaletteImage + code)
@@ -332,27 +336,7 @@ TEST_F(RealX, CtrlShiftRightDragTakesAStampThatARightClickPlaces) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::qWait(200);
   auto cell = [&](int column, int row) { return form.image(row * level::kColumns + column); };
-  auto grid_on_screen_matches = [&] {
-    return QTest::qWaitFor(
-        [&] {
-          QPoint at = form.image(0)->mapToGlobal(QPoint(0, 0));
-          QImage shot = form.screen()
-                            ->grabWindow(0, at.x(), at.y(), 512, 496)
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
-          for (int k = 0; k < kFirstPaletteImage; ++k) {
-            QImage tile =
-                form.image(kFirstPaletteImage + form.MazeCells[static_cast<std::size_t>(k)])
-                    ->picture()
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-            if (shot.copy(16 * (k % 32), 16 * (k / 32), 16, 16) != tile)
-              return false;
-          }
-          return true;
-        },
-        3000);
-  };
+  auto grid_on_screen_matches = [&] { return screen_shows_cells(form); };
 
   xdotool(QStringList{"mousemove", "--sync"} + centre_of(cell(2, 3)) +
           QStringList{"keydown", "ctrl+shift", "mousedown", "3", "mousemove", "--sync"} +
