@@ -638,6 +638,7 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
           stamp_.reset();
           hide_preview();
           set_brush(static_cast<level::TileCode>(press_tile_));
+          update_level_info();
         }
       } else if (point == press_) {
         set_brush(history_.level().cells[level::cell_index(press_)]);
