@@ -1,4 +1,4 @@
-// What issue-free use of the window adds beside the fixed layout, on the offscreen platform:
+// What the window adds beside its fixed layout, on the offscreen platform:
 // stamps taken, turned, placed and carried through the clipboard; the question before closing
 // with unsaved changes; the level information window; a start file's message; the writer's
 // note in a failed Save's message; and the zoom.
