@@ -491,7 +491,8 @@ TEST(TilewrightCommandLine, TakesALevelFileOrARomSetWithAMazeAndRefusesTheRest) 
   const Case cases[] = {
       {{}, StartFiles{}, ""},
       {{"a.lvl"}, StartFiles{"a.lvl", {}, 0}, ""},
-      {{"a.lvl", "--rom", "x"}, StartFiles{"a.lvl", {}, 0}, ""},
+      {{"a.lvl", "--rom", "x"}, std::nullopt, "\"--rom\" follows the level file \"a.lvl\""},
+      {{"a.lvl", "b.lvl"}, std::nullopt, "TILEWRIGHT opens one level file"},
       {{"--rom", "A", "B", "--maze", "117"}, StartFiles{std::nullopt, V{"A", "B"}, 117}, ""},
       {{"--maze", "007", "--rom", "A", "B", "C", "D"},
        StartFiles{std::nullopt, V{"A", "B", "C", "D"}, 7},
@@ -538,7 +539,7 @@ TEST(TilewrightCommandLine, TheProgramRefusesAWrongRomFormBeforeAnyWindow) {
       "/usr/bin/timeout", "", dir.path(),
       {"20", test_support::built_program("TILEWRIGHT").string(), "-platform", "offscreen", "--rom",
        std::string(DUNMARROW_SAMPLES) + "/10A.bin", "--maze", "1"});
-  EXPECT_EQ(run.exit_code, tilewright::kUsageExit);
+  EXPECT_EQ(run.exit_code, tilewright::kExitUsage);
   EXPECT_EQ(run.out, "");
 }
 
