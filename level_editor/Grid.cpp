@@ -377,6 +377,8 @@ void TForm1::load_chosen_level(const QString& prefix) {
     ui::show_error(this, prefix + text_of(ui::kReadBeyondEnd));
     return;
   }
+  if (maze_browser_)
+    maze_browser_->forget_target();
   show_level(level::parse_level(read.value().bytes));
 }
 
@@ -461,8 +463,11 @@ void TForm1::BitBtn4Click(QObject*) {
 }
 
 MazeBrowser& TForm1::maze_browser() {
-  if (!maze_browser_)
+  if (!maze_browser_) {
     maze_browser_ = new MazeBrowser(this);
+    set_budget_source(
+        [this](const level::Level& level) { return maze_browser_->budget_text(level); });
+  }
   return *maze_browser_;
 }
 
@@ -802,6 +807,8 @@ void TForm1::set_budget_source(std::function<QString(const level::Level&)> sourc
 }
 
 void TForm1::update_level_info() {
+  if (maze_browser_)
+    maze_browser_->level_changed();
   if (!level_info_ || !level_info_->isVisible())
     return;
   const level::Level& now = history_.level();
