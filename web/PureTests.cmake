@@ -1,0 +1,41 @@
+# The pure libraries' GoogleTest suites, built to JavaScript and WebAssembly and run under node
+# on the real file system (-sNODERAWFS=1). GoogleTest comes from Debian's sources.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+set(tests ${PROJECT_SOURCE_DIR}/tests)
+# dunmarrow_wasm_test(NAME SOURCES... LIBS lib...)
+function(dunmarrow_wasm_test name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  list(TRANSFORM ARG_UNPARSED_ARGUMENTS PREPEND ${tests}/)
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  # Tests include each other's headers, spelled from the repository's root.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main gmock dunmarrow_warnings)
+  target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+dunmarrow_wasm_test(rom_common_test
+  rom_common/maze_directory_test.cpp
+  rom_common/maze_slots_test.cpp
+  rom_common/maze_stream_test.cpp
+  rom_common/result_test.cpp
+  rom_common/rom_set_test.cpp
+  LIBS rom_common)
+dunmarrow_wasm_test(maze_packer_test
+  maze_packer/maze_encoder_test.cpp
+  maze_packer/row_coder_test.cpp
+  maze_packer/rom_set_pack_test.cpp
+  LIBS maze_packer sample_set)
+dunmarrow_wasm_test(level_core_test
+  level_editor/level_file_test.cpp
+  level_editor/edit_history_test.cpp
+  level_editor/tile_pictures_test.cpp
+  LIBS level_core)
+target_compile_definitions(level_core_test PRIVATE DUNMARROW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+dunmarrow_wasm_test(attribute_core_test attribute_editor/attribute_core_test.cpp
+                    LIBS attribute_core)
