@@ -34,6 +34,7 @@ dunmarrow_wasm_test(maze_packer_test
 dunmarrow_wasm_test(level_core_test
   level_editor/level_file_test.cpp
   level_editor/edit_history_test.cpp
+  level_editor/stamp_test.cpp
   level_editor/tile_pictures_test.cpp
   LIBS level_core)
 target_compile_definitions(level_core_test PRIVATE DUNMARROW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "attribute_editor/core/attribute_file.h"
@@ -24,6 +25,7 @@
 #include "level_editor/core/edit_history.h"
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/level.h"
+#include "level_editor/core/stamp.h"
 #include "level_editor/core/tile_pictures.h"
 #include "level_editor/core/tiles.h"
 #include "maze_packer/rom_set_pack.h"
@@ -401,6 +403,56 @@ class Page {
 
   int maze() const { return maze_; }
 
+  // Whether any level differs from what was last downloaded or stored: the page asks before
+  // it is closed.
+  bool unsaved() const {
+    return std::any_of(histories_.begin(), histories_.end(),
+                       [](const auto& h) { return h.second.changed_since_saved(); });
+  }
+
+  // ---- the brush: a tile or a stamp taken from the level, turned as TILEWRIGHT turns it
+
+  void set_brush_tile(int code) { brush_ = level::tile_stamp(tile(code)); }
+  // A right-click: the tile under the pointer. Nothing off the grid.
+  void pick(int column, int row) {
+    if (level::on_grid({column, row}))
+      brush_ = level::tile_stamp(history().level().cells[level::cell_index({column, row})]);
+  }
+  // A right-drag: the rectangle between the two cells.
+  void capture(int c0, int r0, int c1, int r1) {
+    brush_ = level::capture_stamp(history().level(), {c0, r0}, {c1, r1});
+  }
+  // 0 mirror left to right (X), 1 top to bottom (Y), 2 clockwise (Z), 3 anticlockwise (Shift+Z).
+  void turn(int how) {
+    static constexpr std::array<level::Turn, 4> kTurns = {
+        level::Turn::kMirrorLeftRight, level::Turn::kMirrorTopBottom, level::Turn::kClockwise,
+        level::Turn::kAnticlockwise};
+    brush_ = level::turned(brush_, kTurns.at(static_cast<std::size_t>(how)));
+  }
+  // {columns, rows, cells, anchorColumn, anchorRow}.
+  val brush() const {
+    val out = val::object();
+    out.set("columns", brush_.columns);
+    out.set("rows", brush_.rows);
+    out.set("cells", array_of(brush_.cells));
+    out.set("anchorColumn", brush_.anchor().column);
+    out.set("anchorRow", brush_.anchor().row);
+    return out;
+  }
+  // The clipboard forms: the stamp's text; a single tile carries the whole level instead.
+  std::string copy_text() {
+    if (brush_.columns == 1 && brush_.rows == 1)
+      return level::stamp_text(level::whole_level_stamp(history().level()));
+    return level::stamp_text(brush_);
+  }
+  val paste_text(const std::string& text) {
+    auto parsed = level::parse_stamp_text(text);
+    if (const auto* error = std::get_if<level::StampTextError>(&parsed))
+      return refusal("the clipboard holds no stamp: " + error->problem);
+    brush_ = std::get<level::Stamp>(parsed);
+    return success();
+  }
+
   // ---- editing: each gives the number of cells it changed (the page repaints when not 0)
   int set_cell(int column, int row, int code) {
     const level::GridPoint p{column, row};
@@ -408,7 +460,11 @@ class Page {
       return 0;
     return size(history().set_cell(level::cell_index(p), tile(code)));
   }
-  void begin_stroke(int code) { history().begin_stroke(tile(code)); }
+  // The brush with its anchor at the cell (the keyboard's Space).
+  int place_brush(int column, int row) {
+    return size(history().place_stamp(brush_, {column, row}));
+  }
+  void begin_stroke() { history().begin_stroke(brush_); }
   int stroke_to(int column, int row) { return size(history().stroke_to({column, row})); }
   void end_stroke() { history().end_stroke(); }
   int cancel_stroke() { return size(history().cancel_stroke()); }
@@ -482,6 +538,7 @@ class Page {
   // The 1003 bytes TILEWRIGHT's Save writes for the level being edited.
   val level_file() {
     const level::LevelFile file = level::serialize_level(history().level());
+    history().mark_saved();
     char name[32];
     if (maze_ > 0)
       std::snprintf(name, sizeof name, "maze%03d.lvl", maze_);
@@ -501,6 +558,7 @@ class Page {
       }
       const rom::LevelFileRead read = rom::level_file_of(bytes);
       history().replace(level::parse_level(read.bytes));
+      history().mark_saved();  // the level is what the user's file holds
       return success();
     });
   }
@@ -560,6 +618,10 @@ class Page {
               "push", download(role + "-mazes.bps", rom::create_bps(chips_[k].bytes, chips[k])));
         }
       }
+      for (auto& [number, history] : histories_) {
+        if (pending(number))
+          history.mark_saved();
+      }
       val out = success();
       out.set("report", strings(report));
       out.set("downloads", downloads);
@@ -615,6 +677,7 @@ class Page {
   std::map<int, level::Level> originals_;  // each opened maze as the set holds it
   int maze_ = 0;
   std::vector<std::uint8_t> picture_;
+  level::Stamp brush_ = level::tile_stamp(level::kWall);
 };
 
 // ---- BPS and hero attributes: no state, the bytes in and the result out
@@ -716,7 +779,16 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
       .function("contactSheet", &web::Page::contact_sheet)
       .function("openMaze", &web::Page::open_maze)
       .function("maze", &web::Page::maze)
+      .function("unsaved", &web::Page::unsaved)
+      .function("setBrushTile", &web::Page::set_brush_tile)
+      .function("pick", &web::Page::pick)
+      .function("capture", &web::Page::capture)
+      .function("turn", &web::Page::turn)
+      .function("brush", &web::Page::brush)
+      .function("copyText", &web::Page::copy_text)
+      .function("pasteText", &web::Page::paste_text)
       .function("setCell", &web::Page::set_cell)
+      .function("placeBrush", &web::Page::place_brush)
       .function("beginStroke", &web::Page::begin_stroke)
       .function("strokeTo", &web::Page::stroke_to)
       .function("endStroke", &web::Page::end_stroke)

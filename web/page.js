@@ -12,12 +12,12 @@
   const kColumns = tables.columns;
   const kRows = tables.gridRows;
   const state = {
-    brush: 2,          // the tile a stroke paints
+    brush: 2,          // the tile of the palette; rectangles and fills paint it
+    stamp: null,       // the brush as the core holds it: a tile or a stamp
     zoom: 2,
     gesture: null,     // {kind: 'stroke' | 'rectangle' | 'pick', start, last}
     cursor: {column: 0, row: 0},
     hover: null,
-    unsaved: false,    // an edit not yet downloaded as .lvl nor stored
     hero: null,        // [{name, bytes}, {name, bytes}]
     bps: {source: null, patch: null},
   };
@@ -181,9 +181,16 @@
   }
   function setBrush(code) {
     state.brush = code;
+    page.setBrushTile(code);
+    brushChanged();
     for (const b of $('palette').children) b.setAttribute('aria-checked', String(b.id === `tile-${code}`));
+  }
+  function brushChanged() {
+    state.stamp = page.brush();
+    drawOverlay();
     showStatus();
   }
+  const isStamp = () => state.stamp && (state.stamp.columns > 1 || state.stamp.rows > 1);
 
   function buildHeader() {
     const bits = $('header-bits');
@@ -243,6 +250,28 @@
       }
       overlayContext.globalAlpha = 1;
     }
+    // The stamp where it would go, under the pointer or the keyboard's cursor.
+    const at = state.hover || (document.activeElement === grid ? state.cursor : null);
+    if (isStamp() && at && (!g || g.kind === 'stroke')) {
+      const st = state.stamp;
+      overlayContext.globalAlpha = 0.55;
+      for (let r = 0; r < st.rows; ++r) {
+        for (let c = 0; c < st.columns; ++c) {
+          const column = at.column - st.anchorColumn + c, row = at.row - st.anchorRow + r;
+          if (column >= 0 && column < kColumns && row >= 0 && row < kRows) {
+            overlayContext.drawImage(tileCanvases[st.cells[r * st.columns + c]], column * kCell, (row + 1) * kCell);
+          }
+        }
+      }
+      overlayContext.globalAlpha = 1;
+    }
+    if (g && g.kind === 'pick' && g.last) {
+      const c0 = Math.min(g.start.column, g.last.column), c1 = Math.max(g.start.column, g.last.column);
+      const r0 = Math.min(g.start.row, g.last.row), r1 = Math.max(g.start.row, g.last.row);
+      overlayContext.strokeStyle = '#2a6fdb';
+      overlayContext.lineWidth = 2;
+      overlayContext.strokeRect(c0 * kCell, (r0 + 1) * kCell, (c1 - c0 + 1) * kCell, (r1 - r0 + 1) * kCell);
+    }
     if (document.activeElement === grid) {
       overlayContext.strokeStyle = '#ffcc00';
       overlayContext.lineWidth = 2;
@@ -254,7 +283,9 @@
     const at = state.hover || state.cursor;
     const code = page.cell(at.column, at.row);
     const under = code < 0 ? 'off the grid' : `row ${at.row + 1}, column ${at.column}: ${code} ${tables.tileNames[code]}`;
-    $('status').textContent = `${under} · brush ${state.brush} ${tables.tileNames[state.brush]}`;
+    const brush = isStamp() ? `stamp ${state.stamp.columns}x${state.stamp.rows}`
+      : `${state.stamp.cells[0]} ${tables.tileNames[state.stamp.cells[0]]}`;
+    $('status').textContent = `${under} · brush ${brush}`;
   }
 
   function showLint() {
@@ -276,7 +307,6 @@
 
   // After any change: repaint what the core now holds.
   function edited() {
-    state.unsaved = true;
     showLevel();
   }
 
@@ -301,24 +331,25 @@
       drawOverlay();
     } else if (e.button === 0) {
       state.gesture = {kind: 'stroke'};
-      page.beginStroke(state.brush);
+      page.beginStroke();
       if (page.strokeTo(at.column, at.row)) paintGrid();
     }
     e.preventDefault();
   });
   grid.addEventListener('pointermove', (e) => {
     const at = cellAt(e);
+    const moved = !state.hover || state.hover.column !== at.column || state.hover.row !== at.row;
     state.hover = at;
     const g = state.gesture;
     if (g && g.kind === 'stroke') {
       if (page.strokeTo(at.column, at.row)) paintGrid();
     } else if (g && (g.kind === 'rectangle' || g.kind === 'pick')) {
       g.last = at;
-      drawOverlay();
     }
-    showStatus();
+    if (moved && (isStamp() || (g && g.kind !== 'stroke'))) drawOverlay();
+    if (moved) showStatus();
   });
-  grid.addEventListener('pointerleave', () => { state.hover = null; showStatus(); });
+  grid.addEventListener('pointerleave', () => { state.hover = null; drawOverlay(); showStatus(); });
   function endGesture(e, cancelled) {
     const g = state.gesture;
     if (!g) return;
@@ -330,8 +361,14 @@
       if (!cancelled && page.fillRectangle(g.start.column, g.start.row, g.last.column, g.last.row, state.brush)) edited();
       else drawOverlay();
     } else if (g.kind === 'pick' && !cancelled) {
-      const code = page.cell(g.start.column, g.start.row);
-      if (code >= 0) setBrush(code);
+      // A click picks the tile under the pointer; a drag takes the rectangle as a stamp.
+      if (g.start.column === g.last.column && g.start.row === g.last.row) {
+        const code = page.cell(g.start.column, g.start.row);
+        if (code >= 0) setBrush(code);
+      } else {
+        page.capture(g.start.column, g.start.row, g.last.column, g.last.row);
+        brushChanged();
+      }
     }
   }
   grid.addEventListener('pointerup', (e) => endGesture(e, false));
@@ -350,7 +387,7 @@
       showStatus();
       e.preventDefault();
     } else if (e.key === ' ') {
-      if (page.setCell(state.cursor.column, state.cursor.row, state.brush)) edited();
+      if (page.placeBrush(state.cursor.column, state.cursor.row)) edited();
       e.preventDefault();
     }
   });
@@ -359,12 +396,38 @@
   function redo() { if (page.redo()) edited(); else showLevel(); }
   $('undo').addEventListener('click', undo);
   $('redo').addEventListener('click', redo);
+  // X, Y, Z and Shift+Z mirror and turn the brush, as in TILEWRIGHT.
+  const kTurns = {x: 0, y: 1, z: 2};
   document.addEventListener('keydown', (e) => {
-    const typing = e.target instanceof HTMLInputElement && e.target.type === 'number';
-    if (!(e.ctrlKey || e.metaKey) || typing || state.gesture) return;
+    const typing = (e.target instanceof HTMLInputElement && e.target.type === 'number') ||
+                   e.target instanceof HTMLSelectElement;
+    if (typing || state.gesture) return;
+    const turn = kTurns[e.key.toLowerCase()];
+    if (!(e.ctrlKey || e.metaKey || e.altKey) && turn !== undefined) {
+      page.turn(turn === 2 && e.shiftKey ? 3 : turn);
+      brushChanged();
+      e.preventDefault();
+      return;
+    }
+    if (!(e.ctrlKey || e.metaKey)) return;
     const key = e.key.toLowerCase();
     if (key === 'z' && !e.shiftKey) { undo(); e.preventDefault(); }
     else if ((key === 'z' && e.shiftKey) || key === 'y') { redo(); e.preventDefault(); }
+  });
+  // The clipboard carries the stamp as text (a single tile: the whole level).
+  document.addEventListener('copy', (e) => {
+    if (e.target instanceof HTMLInputElement) return;
+    e.clipboardData.setData('text/plain', page.copyText());
+    e.preventDefault();
+    note('Stamp copied as text.');
+  });
+  document.addEventListener('paste', (e) => {
+    if (e.target instanceof HTMLInputElement) return;
+    const pasted = page.pasteText(e.clipboardData.getData('text/plain'));
+    e.preventDefault();
+    if (!pasted.ok) { say(pasted.message); return; }
+    brushChanged();
+    note('Stamp pasted: it is the brush now.');
   });
   $('zoom').addEventListener('change', () => setZoom(Number($('zoom').value)));
 
@@ -381,7 +444,6 @@
   $('level-file').addEventListener('change', (e) => { openLevel(e.target.files); e.target.value = ''; });
   $('download-level').addEventListener('click', () => {
     saveNow(page.levelFile());
-    state.unsaved = false;
   });
 
   // ---- storing into the set
@@ -393,7 +455,6 @@
     if (!stored.ok) { say(stored.message); return; }
     $('store-report').replaceChildren(...stored.report.map((t) => { const li = document.createElement('li'); li.textContent = t; return li; }));
     offerDownloads($('store-downloads'), stored.downloads);
-    state.unsaved = false;
     note('Stored: download the new chips or the patches below.');
   });
 
@@ -492,7 +553,7 @@
 
   // An edit not yet downloaded nor stored: the browser asks before the page goes.
   window.addEventListener('beforeunload', (e) => {
-    if (state.unsaved) { e.preventDefault(); e.returnValue = ''; }
+    if (page.unsaved()) { e.preventDefault(); e.returnValue = ''; }
   });
 
   buildPalette();
