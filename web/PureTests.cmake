@@ -40,3 +40,10 @@ dunmarrow_wasm_test(level_core_test
 target_compile_definitions(level_core_test PRIVATE DUNMARROW_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 dunmarrow_wasm_test(attribute_core_test attribute_editor/attribute_core_test.cpp
                     LIBS attribute_core)
+
+# A call to the operating system added to a pure library fails here: emscripten's libc would
+# link most of them, so the libraries' undefined symbols are checked instead.
+add_test(NAME PureLibraries.CallNothingOfTheOperatingSystem
+         COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/web-pure-check.sh ${CMAKE_NM}
+                 $<TARGET_FILE:level_core> $<TARGET_FILE:attribute_core> $<TARGET_FILE:rom_common>
+                 $<TARGET_FILE:maze_packer> $<TARGET_FILE:sample_set>)
