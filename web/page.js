@@ -30,11 +30,18 @@
     return `${file.name}: ${file.size} bytes; the page reads files of up to ${tables.maxInputBytes} bytes`;
   }
   // Reads files the user gave, refusing any too large by its size before a byte is read.
+  // While files are read, body's data-busy counts the reads under way.
+  let reading = 0;
   async function readFiles(files) {
-    const list = Array.from(files);
-    const tooLarge = list.find((f) => f.size > tables.maxInputBytes);
-    if (tooLarge) { say(sizeProblem(tooLarge)); return null; }
-    return Promise.all(list.map(async (f) => ({name: f.name, bytes: new Uint8Array(await f.arrayBuffer())})));
+    document.body.dataset.busy = String(++reading);
+    try {
+      const list = Array.from(files);
+      const tooLarge = list.find((f) => f.size > tables.maxInputBytes);
+      if (tooLarge) { say(sizeProblem(tooLarge)); return null; }
+      return await Promise.all(list.map(async (f) => ({name: f.name, bytes: new Uint8Array(await f.arrayBuffer())})));
+    } finally {
+      document.body.dataset.busy = String(--reading);
+    }
   }
 
   function offerDownloads(list, downloads) {

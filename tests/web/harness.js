@@ -44,7 +44,7 @@ async function launch() {
 // A fresh page on the built file. Every request is recorded; none but the page's own file, data
 // and blob URLs is let through.
 async function openPage(browser) {
-  const context = await browser.newContext({viewport: {width: 1500, height: 1100}, acceptDownloads: true});
+  const context = await browser.newContext({viewport: {width: 1500, height: 1800}, acceptDownloads: true});
   const requests = [];
   context.on('request', (r) => requests.push(r.url()));
   const own = pageUrl();
@@ -79,8 +79,16 @@ async function downloadAll(page, listSelector) {
   return out;
 }
 
+// Gives files to a file input, as a user picking them does, and waits until the page has read
+// them and acted.
+async function giveFiles(page, selector, files) {
+  await page.setInputFiles(selector, files);
+  await page.waitForFunction(() => document.body.dataset.busy === '0');
+}
+
 // Pointer positions: the centre of grid cell (column, row), row 0 under the wall bar.
 async function cellPoint(page, column, row) {
+  await page.locator('#grid').scrollIntoViewIfNeeded();
   const box = await page.locator('#grid').boundingBox();
   const cell = box.width / 32;
   return {x: box.x + (column + 0.5) * cell, y: box.y + (row + 1.5) * cell};
@@ -128,6 +136,6 @@ function run(name, args, input) {
 }
 
 module.exports = {
-  execFileSync, fs, path, launch, openPage, downloaded, downloadAll, cellPoint, pointerDrag,
+  execFileSync, fs, path, launch, openPage, downloaded, giveFiles, downloadAll, cellPoint, pointerDrag,
   pointerPath, clickCell, levelBytes, cellOffset, run, sample, scratch, pageFile,
 };

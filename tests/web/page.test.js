@@ -52,48 +52,58 @@ describe('the round trip', () => {
     const {page} = session;
     const dir = h.scratch();
 
-    // A stroke of Movable (3) along a bent path: every cell on it is painted, however fast.
-    await page.click('#tile-3');
-    await h.pointerPath(page, [[2, 3], [8, 3], [8, 6]]);
-    let lvl = await h.levelBytes(page);
-    for (let c = 2; c <= 8; ++c) assert.equal(at(lvl, c, 3), 3, `stroke cell ${c},3`);
-    for (let r = 3; r <= 6; ++r) assert.equal(at(lvl, 8, r), 3, `stroke cell 8,${r}`);
+    // Maze 42's record is small, and the packer puts a maze back into its own record's bytes:
+    // the edits clear more than they add, so the level fits there again.
+    const original = await h.levelBytes(page);
+    const changed = (a, b) => !a.equals(b);
 
-    // Shift: a rectangle of Treasure (46), corners given in any order.
-    await page.click('#tile-46');
+    // A stroke of floor along a bent path over the row of traps: every cell on it is painted,
+    // however fast the pointer moves.
+    await page.click('#tile-0');
+    await h.pointerPath(page, [[6, 2], [25, 2], [25, 3]]);
+    let lvl = await h.levelBytes(page);
+    assert.ok(changed(lvl, original));
+    for (let c = 6; c <= 25; ++c) assert.equal(at(lvl, c, 2), 0, `stroke cell ${c},2`);
+    assert.equal(at(lvl, 25, 3), 0, 'stroke cell 25,3');
+
+    // Shift: a rectangle of floor over the treasure, its corners given in any order.
+    let before = lvl;
     await page.keyboard.down('Shift');
-    await h.pointerDrag(page, [14, 12], [11, 10]);
+    await h.pointerDrag(page, [13, 17], [7, 11]);
     await page.keyboard.up('Shift');
     lvl = await h.levelBytes(page);
-    for (let r = 10; r <= 12; ++r) for (let c = 11; c <= 14; ++c) assert.equal(at(lvl, c, r), 46);
+    assert.ok(changed(lvl, before));
+    for (let r = 11; r <= 17; ++r) for (let c = 7; c <= 13; ++c) assert.equal(at(lvl, c, r), 0, `rectangle ${c},${r}`);
 
-    // Ctrl: a fill of Key (53) over the region of the cell clicked, and nothing else.
-    const before = lvl;
-    const filled = region(before, 20, 25);
-    await page.click('#tile-53');
+    // Ctrl: a fill of floor over the region of the trap clicked, and nothing else.
+    before = lvl;
+    const filled = region(before, 6, 3);
+    assert.ok(filled.size > 10);
     await page.keyboard.down('Control');
-    await h.clickCell(page, 20, 25);
+    await h.clickCell(page, 6, 3);
     await page.keyboard.up('Control');
     lvl = await h.levelBytes(page);
     for (let r = 0; r < 31; ++r) {
       for (let c = 0; c < 32; ++c) {
-        assert.equal(at(lvl, c, r), filled.has(`${c},${r}`) ? 53 : at(before, c, r), `fill cell ${c},${r}`);
+        assert.equal(at(lvl, c, r), filled.has(`${c},${r}`) ? 0 : at(before, c, r), `fill cell ${c},${r}`);
       }
     }
 
-    // A right-drag takes a 3 x 2 stamp; Z turns it a quarter clockwise; a click puts it down
-    // with its middle (column 1, row 1 of the 2 x 3 result) under the pointer.
+    // A right-drag takes a 3 x 2 stamp (a corner of the inner room's wall); Z turns it a quarter
+    // clockwise; a click puts it down with its middle (column 1, row 1 of the 2 x 3 result) under
+    // the pointer.
     const source = lvl;
-    const taken = [[2, 3], [3, 3], [4, 3], [2, 4], [3, 4], [4, 4]].map(([c, r]) => at(source, c, r));
+    const taken = [[4, 9], [5, 9], [6, 9], [4, 10], [5, 10], [6, 10]].map(([c, r]) => at(source, c, r));
     assert.ok(taken.every((code) => ![13, 14, 60].includes(code)), 'no tile that turns with the stamp');
-    await h.pointerDrag(page, [2, 3], [4, 4], {button: 'right'});
+    await h.pointerDrag(page, [4, 9], [6, 10], {button: 'right'});
     await page.keyboard.press('z');
     assert.match(await page.textContent('#status'), /stamp 2x3/);
-    await h.clickCell(page, 20, 5);
+    await h.clickCell(page, 20, 24);
     const stamped = await h.levelBytes(page);
+    assert.ok(changed(stamped, source));
     // Clockwise: the stamp's bottom row becomes its left column.
     const turned = [[taken[3], taken[0]], [taken[4], taken[1]], [taken[5], taken[2]]];
-    for (let r = 0; r < 3; ++r) for (let c = 0; c < 2; ++c) assert.equal(at(stamped, 19 + c, 4 + r), turned[r][c]);
+    for (let r = 0; r < 3; ++r) for (let c = 0; c < 2; ++c) assert.equal(at(stamped, 19 + c, 23 + r), turned[r][c]);
 
     // Undo puts the level back as it was before the stamp; redo brings the stamp back.
     await page.keyboard.press('Control+z');
@@ -109,6 +119,7 @@ describe('the round trip', () => {
 
     // Store: the new chips and a patch for each changed one.
     await page.click('#store');
+    assert.equal(await page.textContent('#message'), '');
     assert.match(await page.textContent('#store-report'), /bank 0x2000 \(mazes 34 to 48\): \d+ bytes used, \d+ free/);
     const got = await h.downloadAll(page, '#store-downloads');
     assert.deepEqual(Object.keys(got).sort(), ['10A-mazes.bps', '10B-mazes.bps', 'new-10A.bin', 'new-10B.bin']);
@@ -182,7 +193,7 @@ describe('files as the native programs write them', () => {
     const dir = h.scratch();
     const other = path.join(dir, 'maze5.lvl');
     fs.writeFileSync(other, nativeSave(5));
-    await page.setInputFiles('#level-file', other);
+    await h.giveFiles(page, '#level-file', other);
     assert.ok((await h.levelBytes(page)).equals(nativeSave(5)));
     await page.click('#undo');
     assert.ok((await h.levelBytes(page)).equals(saved));
@@ -214,7 +225,7 @@ describe('files as the native programs write them', () => {
     // The file opens again into the same choices.
     await page.reload();
     await page.waitForSelector('body[data-ready=true]');
-    await page.setInputFiles('#atr-file', file);
+    await h.giveFiles(page, '#atr-file', file);
     for (const [byte, position] of Object.entries(chosen)) assert.equal(await page.inputValue(`#hero-${byte}`), String(position));
     assert.equal(await page.inputValue('#hero-2'), '-1');
     await finish(session);
@@ -229,8 +240,8 @@ describe('files as the native programs write them', () => {
     fs.writeFileSync(path.join(dir, 'changed.bin'), changed);
     const patch = path.join(dir, 'change.bps');
     h.run('CHIP_CHECK', ['bps', 'create', h.sample('10B.bin'), path.join(dir, 'changed.bin'), patch]);
-    await page.setInputFiles('#bps-source', h.sample('10B.bin'));
-    await page.setInputFiles('#bps-patch', patch);
+    await h.giveFiles(page, '#bps-source', h.sample('10B.bin'));
+    await h.giveFiles(page, '#bps-patch', patch);
     await page.click('#bps-apply');
     const got = await h.downloadAll(page, '#bps-downloads');
     assert.deepEqual(Object.keys(got), ['10B-patched.bin']);
@@ -248,7 +259,7 @@ describe('opening a set', () => {
     fs.copyFileSync(h.sample('10B.bin'), a);
     fs.copyFileSync(h.sample('10A.bin'), b);
     const chooser = page.waitForSelector('#ask-dialog[open]');
-    await page.setInputFiles('#set-files', [a, b]);
+    await h.giveFiles(page, '#set-files', [a, b]);
     await chooser;
     assert.match(await page.textContent('#ask-text'), /which is 10A\?/);
     await page.selectOption('#ask-choice', 'second.bin');
@@ -260,7 +271,7 @@ describe('opening a set', () => {
     const x = path.join(dir, 'ROM_10a.BIN'), y = path.join(dir, 'rom_10B.bin');
     fs.copyFileSync(h.sample('10B.bin'), x);
     fs.copyFileSync(h.sample('10A.bin'), y);
-    await page.setInputFiles('#set-files', [x, y]);
+    await h.giveFiles(page, '#set-files', [x, y]);
     await page.waitForFunction(() => document.getElementById('message').textContent !== '');
     assert.match(await page.textContent('#message'), /ROM_10a\.BIN and rom_10B\.bin look swapped/);
     await finish(session);
@@ -327,21 +338,24 @@ describe('bad input', () => {
     await page.click('#tile-50');
     await h.pointerPath(page, [[1, 1], [6, 1]]);
     const level = await h.levelBytes(page);
+    const picture = () => page.evaluate(() => document.getElementById('grid').toDataURL());
+    const shown = await picture();
     for (const c of cases) {
       await page.evaluate(() => { document.getElementById('message').textContent = ''; });
       if (c.patch) {
-        await page.setInputFiles('#bps-source', c.source);
-        await page.setInputFiles('#bps-patch', c.patch(d));
+        await h.giveFiles(page, '#bps-source', c.source);
+        await h.giveFiles(page, '#bps-patch', c.patch(d));
         await page.click('#bps-apply');
       } else {
-        await page.setInputFiles(c.input, c.files(d));
+        await h.giveFiles(page, c.input, c.files(d));
         if (c.then) await page.click(c.then);
       }
       await page.waitForFunction(() => document.getElementById('message').textContent !== '');
       assert.match(await page.textContent('#message'), c.message, c.name);
-      assert.ok((await h.levelBytes(page)).equals(level), `${c.name}: the level is as it was`);
+      assert.equal(await picture(), shown, `${c.name}: the grid shows the level as it was`);
       assert.equal(await page.locator('#maze-42.open').count(), 1, `${c.name}: maze 42 is still open`);
     }
+    assert.ok((await h.levelBytes(page)).equals(level), 'the level is as it was');
     await finish(session);
   });
 
