@@ -30,6 +30,7 @@ dunmarrow_wasm_test(maze_packer_test
   maze_packer/maze_encoder_test.cpp
   maze_packer/row_coder_test.cpp
   maze_packer/rom_set_pack_test.cpp
+  maze_packer/pack_set_test.cpp
   LIBS maze_packer sample_set)
 dunmarrow_wasm_test(level_core_test
   level_editor/level_file_test.cpp

@@ -38,6 +38,7 @@
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
 #include "tools/sample_set.h"
+#include "web/bench/workload.h"
 
 namespace web {
 
@@ -48,9 +49,6 @@ namespace {
 // The largest file the page reads: a BPS patch may carry a whole target of the largest size
 // the reader takes, with room for its fields. Anything larger is refused by its size alone.
 constexpr double kMaxInputBytes = static_cast<double>(rom::kMaxPatchTarget) + (1 << 20);
-
-// 5A and 5B as CHIP_MAKE writes them: the 16384-byte image twice.
-constexpr std::size_t kMazeChipFileSize = 2 * rom::kMazeChipSize;
 
 rom::Bytes bytes_of(const val& array) {
   return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
@@ -190,12 +188,6 @@ val tables() {
   out.set("maxInputBytes", kMaxInputBytes);
   out.set("levelFileSize", static_cast<double>(level::kFileSize));
   out.set("attributeFileSize", static_cast<double>(attributes::kAttributeFileSize));
-  out.set("sheetColumns", static_cast<double>(rom::kSheetColumns));
-  out.set("sheetGap", static_cast<double>(rom::kSheetGap));
-  out.set("sheetLabelHeight", static_cast<double>(rom::kLabelHeight));
-  out.set("sheetCellWidth", static_cast<double>(rom::kSheetCellWidth));
-  out.set("sheetCellHeight", static_cast<double>(rom::kSheetCellHeight));
-  out.set("thumbSize", static_cast<double>(rom::kThumbSize));
   out.set("version", std::string(DUNMARROW_VERSION));
   return out;
 }
@@ -231,7 +223,7 @@ class Page {
       for (std::size_t i = 0; i < count; ++i) {
         if (offered[i].bytes.size() == rom::kProgramChipSize)
           groups[0].push_back(i);
-        else if (offered[i].bytes.size() == kMazeChipFileSize)
+        else if (offered[i].bytes.size() == rom::kLargestSetImage)
           groups[1].push_back(i);
         else
           return refusal(with_size(offered[i]) + "; a 10A or 10B chip has 16384, a 5A or 5B " +
@@ -287,23 +279,10 @@ class Page {
       if (!opened)
         return refusal(opened.error());
 
-      // A pair given the wrong way round still reads, as garbage: compare with the other way.
-      auto clean_count = [](const rom::RomSet& set) {
-        int clean = 0;
-        for (const rom::SetMaze& maze : set.all_mazes())
-          clean += maze.clean();
-        return clean;
-      };
-      const rom::RomSet swapped(rom::RomPair::from_chips(b10.bytes, a10.bytes));
-      const int as_given = clean_count(opened.value());
-      const int other_way = clean_count(swapped);
-      std::string warning;
-      if (other_way > as_given) {
-        warning = a10.name + " and " + b10.name + " look swapped: as given, " +
-                  std::to_string(as_given) + " of 117 mazes read cleanly; the other way round, " +
-                  std::to_string(other_way);
-      }
+      const std::string warning =
+          rom::swapped_warning(opened.value().program(), a10.name, b10.name).value_or("");
       set_.emplace(std::move(opened).value());
+      planner_.emplace(*set_);
       chips_.clear();
       for (int role = 0; role < kRoles; ++role) {
         if (placed[role])
@@ -361,21 +340,32 @@ class Page {
     return out;
   }
 
-  // All mazes on the core's contact sheet, RGBA: {width, height, pixels}. A maze that lies in
-  // 5A/5B without them is a frame round its slot.
-  val contact_sheet() const {
-    std::vector<rom::SetMaze> all = set_ ? set_->all_mazes() : std::vector<rom::SetMaze>{};
-    std::vector<rom::SheetMaze> sheet;
-    for (const rom::SetMaze& maze : all) {
-      if (maze.present) {
-        sheet.push_back({&maze.decoded.level.cells, {}});
-      } else {
-        const auto slot = maze.place.slot();
-        sheet.push_back(
-            {nullptr, slot ? "IN 5A/5B\nSLOT " + std::to_string(*slot) : std::string("IN 5A/5B")});
+  // The thumbnails of all 117 mazes, the core's maze picture with cells of 4 pixels, RGBA one
+  // after the other: {size, pixels}. A maze not present (in 5A/5B, not given) is blank.
+  val thumbnails() const {
+    constexpr int kThumbCell = 4;
+    const std::size_t side = static_cast<std::size_t>(level::kColumns * kThumbCell);
+    const std::size_t bytes = side * side * 4;
+    std::vector<std::uint8_t> rgba(bytes * rom::kMazeCount, 255);
+    if (set_) {
+      const level::TilePalette& palette = level::tile_palette();
+      for (const rom::SetMaze& maze : set_->all_mazes()) {
+        if (!maze.present)
+          continue;
+        const rom::IndexedImage image = rom::draw_maze(maze.decoded.level.cells, kThumbCell);
+        std::uint8_t* out = rgba.data() + bytes * static_cast<std::size_t>(maze.number - 1);
+        for (std::uint8_t index : image.pixels) {
+          *out++ = palette[index].red;
+          *out++ = palette[index].green;
+          *out++ = palette[index].blue;
+          *out++ = 255;
+        }
       }
     }
-    return rgba_image(rom::draw_contact_sheet(sheet, 1));
+    val out = val::object();
+    out.set("size", static_cast<double>(side));
+    out.set("pixels", array_of(rgba));
+    return out;
   }
 
   // ---- the editor
@@ -502,10 +492,10 @@ class Page {
     return history().set_header(header).empty() ? 0 : 1;
   }
 
-  // The level as the editor shows it (the core's maze picture at scale 1, 512 x 512), RGBA in
+  // The level as the editor shows it (the core's maze picture, each cell its 16 x 16 tile), RGBA in
   // the module's memory: the page paints straight from there. Valid until the next call.
   val picture() {
-    const rom::IndexedImage image = rom::draw_level(history().level().cells, 1);
+    const rom::IndexedImage image = rom::draw_maze(history().level().cells, level::kTilePixels);
     const level::TilePalette& palette = level::tile_palette();
     picture_.resize(image.pixels.size() * 4);
     std::uint8_t* out = picture_.data();
@@ -522,6 +512,16 @@ class Page {
     result.set("pointer", reinterpret_cast<std::uintptr_t>(picture_.data()));
     result.set("length", static_cast<double>(picture_.size()));
     return result;
+  }
+
+  // The live budget of the maze being edited, with the other edited mazes pending: "Maze 42:
+  // needs 99 bytes, bank has 101: fits, 2 to spare"; empty without a set.
+  std::string budget() const {
+    if (!planner_ || maze_ < 1)
+      return "";
+    std::vector<packer::Replacement> others = pending_replacements();
+    auto budget = planner_->budget(maze_, histories_.at(maze_).level(), others);
+    return budget ? packer::budget_text(budget.value()) : budget.error().message;
   }
 
   // The level's lint warnings, as CHIP_CHECK lint gives them.
@@ -575,47 +575,72 @@ class Page {
     return out;
   }
 
-  // Packs every pending maze into the set as CHIP_CHECK pack does: {ok, report: [lines],
-  // downloads: [{name, bytes}]} with the new chips and a BPS patch of each changed chip.
+  // Packs every pending maze into the set as CHIP_CHECK pack does, into 5A/5B slots (as its
+  // --slots) only when a bank has no room: {ok, report: [lines], downloads: [{name, bytes}]}
+  // with the new chips and a BPS patch of each changed chip against the one given.
   val store() {
     return guarded([&] {
       if (!set_)
         return refusal("no ROM set is open");
-      std::vector<packer::Replacement> replacements;
-      for (const auto& [number, history] : histories_) {
-        if (pending(number))
-          replacements.push_back({number, history.level()});
-      }
+      const std::vector<packer::Replacement> replacements = pending_replacements();
       if (replacements.empty())
         return refusal("no maze has been edited; nothing to store");
-      packer::PackResult packed = packer::pack_mazes(set_->program(), replacements);
-      if (!packed)
-        return refusal(packed.error().message + "; nothing stored");
-      std::array<rom::Bytes, 2> chips;
-      rom::write_rom_pair(packed.value().program, chips[0], chips[1]);
+      packer::ChipsResult packed = packer::pack_chips(*set_, replacements, {true, false});
+      if (!packed && (packed.error().problem == packer::PackProblem::kNoRoom ||
+                      packed.error().problem == packer::PackProblem::kInMazePair)) {
+        packer::ChipsResult in_slots = packer::pack_chips(*set_, replacements, {true, true});
+        if (in_slots)
+          packed = std::move(in_slots);
+      }
+      if (!packed) {
+        const packer::PackFailure& failure = packed.error();
+        std::string message = failure.message + "; nothing stored";
+        if (!failure.advice.empty())
+          message += "\n" + failure.advice;
+        return refusal(message);
+      }
+      const packer::PackedChips& chips = packed.value();
 
       std::vector<std::string> report;
-      for (const packer::PackedMaze& maze : packed.value().mazes) {
-        report.push_back("maze " + std::to_string(maze.maze) + ": " +
-                         std::to_string(maze.stream_bytes) + " stream bytes, its record at 0x" +
-                         rom::hex_digits(maze.record, 4));
+      for (const packer::PackedMaze& maze : chips.packed.mazes) {
+        if (maze.slot) {
+          report.push_back("maze " + std::to_string(maze.maze) + ": in 5A/5B slot " +
+                           std::to_string(*maze.slot) + ", entry " +
+                           rom::hex_digits(maze.entry, 8));
+        } else if (!maze.unchanged) {
+          report.push_back("maze " + std::to_string(maze.maze) + ": " +
+                           std::to_string(maze.stream_bytes) + " stream bytes, its record at 0x" +
+                           rom::hex_digits(maze.record, 4));
+        }
       }
-      for (const packer::BankSpace& space : packed.value().banks) {
-        report.push_back("bank 0x" + rom::hex_digits(space.bank.base, 4) + " (mazes " +
-                         std::to_string(space.bank.first_maze) + " to " +
-                         std::to_string(space.bank.last_maze) + "): " + std::to_string(space.used) +
-                         " bytes used, " + std::to_string(space.free()) + " free");
+      for (const packer::BankSpace& space : chips.packed.banks) {
+        std::string line = "bank 0x" + rom::hex_digits(space.bank.base, 4) + " (mazes " +
+                           std::to_string(space.bank.first_maze) + " to " +
+                           std::to_string(space.bank.last_maze) +
+                           "): " + std::to_string(space.used) + " bytes used, " +
+                           std::to_string(space.free()) + " free";
+        for (const packer::ReencodedMaze& maze : space.reencoded) {
+          line += "; maze " + std::to_string(maze.maze) + " re-encoded, freeing " +
+                  std::to_string(maze.gain()) + " bytes";
+        }
+        report.push_back(line);
+      }
+
+      // The new images, and a patch of each that changed against the image given.
+      std::vector<std::pair<std::string, const rom::Bytes*>> images = {{"10A", &chips.a10},
+                                                                       {"10B", &chips.b10}};
+      if (chips.maze_chips) {
+        images.push_back({"5A", &(*chips.maze_chips)[0]});
+        images.push_back({"5B", &(*chips.maze_chips)[1]});
       }
       val downloads = val::array();
-      for (int k = 0; k < 2; ++k) {
-        const std::string role = kRoleNames[k];
-        downloads.call<void>("push", download("new-" + role + ".bin", chips[k]));
-      }
-      for (int k = 0; k < 2; ++k) {
-        const std::string role = kRoleNames[k];
-        if (chips[k] != chips_[k].bytes) {
-          downloads.call<void>(
-              "push", download(role + "-mazes.bps", rom::create_bps(chips_[k].bytes, chips[k])));
+      for (const auto& [role, bytes] : images)
+        downloads.call<void>("push", download("new-" + role + ".bin", *bytes));
+      for (std::size_t k = 0; k < images.size(); ++k) {
+        if (k < chips_.size() && *images[k].second != chips_[k].bytes) {
+          downloads.call<void>("push",
+                               download(images[k].first + "-mazes.bps",
+                                        rom::create_bps(chips_[k].bytes, *images[k].second)));
         }
       }
       for (auto& [number, history] : histories_) {
@@ -630,6 +655,15 @@ class Page {
   }
 
  private:
+  std::vector<packer::Replacement> pending_replacements() const {
+    std::vector<packer::Replacement> out;
+    for (const auto& [number, history] : histories_) {
+      if (pending(number))
+        out.push_back({number, history.level()});
+    }
+    return out;
+  }
+
   level::EditHistory& history() {
     auto found = histories_.find(maze_);
     if (found == histories_.end())
@@ -657,20 +691,8 @@ class Page {
     return static_cast<int>(change.cells.size()) + (change.header ? 1 : 0);
   }
 
-  static val rgba_image(const rom::IndexedImage& image) {
-    const level::TilePalette& palette = level::tile_palette();
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(image.pixels.size() * 4);
-    for (std::uint8_t index : image.pixels)
-      rgba.insert(rgba.end(), {palette[index].red, palette[index].green, palette[index].blue, 255});
-    val out = val::object();
-    out.set("width", static_cast<double>(image.width));
-    out.set("height", static_cast<double>(image.height));
-    out.set("pixels", array_of(rgba));
-    return out;
-  }
-
   std::optional<rom::RomSet> set_;
+  std::optional<packer::BudgetPlanner> planner_;
   std::vector<Offered> chips_;  // as given: 10A, 10B, then 5A, 5B when there
   // Maze 0 is a level with no maze of a set behind it (a .lvl opened on its own).
   std::map<int, level::EditHistory> histories_;
@@ -761,6 +783,15 @@ val apply_attributes(const val& positions, const std::string& name_a, const val&
   });
 }
 
+// The benchmark script's workload ({decodeAllMs, packOneMs}), as the native build runs it.
+val workload_figures(int runs) {
+  const WorkloadFigures figures = measure_workload(runs);
+  val out = val::object();
+  out.set("decodeAllMs", figures.decode_all_ms);
+  out.set("packOneMs", figures.pack_one_ms);
+  return out;
+}
+
 }  // namespace web
 
 EMSCRIPTEN_BINDINGS(dunmarrow_page) {
@@ -770,13 +801,15 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
   function("openAttributeFile", &web::open_attribute_file);
   function("attributeFile", &web::attribute_file);
   function("applyAttributes", &web::apply_attributes);
+  function("workloadFigures", &web::workload_figures);
   class_<web::Page>("Page")
       .constructor<>()
       .function("openSet", &web::Page::open_set)
       .function("openSampleSet", &web::Page::open_sample_set)
       .function("hasSet", &web::Page::has_set)
       .function("mazes", &web::Page::mazes)
-      .function("contactSheet", &web::Page::contact_sheet)
+      .function("thumbnails", &web::Page::thumbnails)
+      .function("budget", &web::Page::budget)
       .function("openMaze", &web::Page::open_maze)
       .function("maze", &web::Page::maze)
       .function("unsaved", &web::Page::unsaved)

@@ -103,11 +103,8 @@
   function showMazes() {
     const box = $('mazes');
     box.replaceChildren();
-    const sheet = page.contactSheet();
-    const full = document.createElement('canvas');
-    full.width = sheet.width; full.height = sheet.height;
-    full.getContext('2d').putImageData(
-        new ImageData(new Uint8ClampedArray(sheet.pixels.buffer), sheet.width, sheet.height), 0, 0);
+    const thumbs = page.thumbnails();
+    const side = thumbs.size, bytes = side * side * 4;
     page.mazes().forEach((m, i) => {
       const item = document.createElement('button');
       item.type = 'button';
@@ -121,14 +118,12 @@
       item.setAttribute('aria-label', `Maze ${m.number}${marks.length ? ': ' + marks.join(', ') : ''}`);
       item.title = item.getAttribute('aria-label');
       const thumb = document.createElement('canvas');
-      thumb.width = tables.thumbSize; thumb.height = tables.thumbSize;
-      const column = i % tables.sheetColumns, row = Math.floor(i / tables.sheetColumns);
-      thumb.getContext('2d').drawImage(full,
-          tables.sheetGap + column * tables.sheetCellWidth,
-          tables.sheetGap + tables.sheetLabelHeight + row * tables.sheetCellHeight,
-          tables.thumbSize, tables.thumbSize, 0, 0, tables.thumbSize, tables.thumbSize);
+      thumb.width = side; thumb.height = side;
+      thumb.getContext('2d').putImageData(new ImageData(
+          new Uint8ClampedArray(thumbs.pixels.buffer, i * bytes, bytes), side, side), 0, 0);
       const label = document.createElement('span');
-      label.textContent = m.number + (m.present && !m.clean ? ' ✗' : '') + (m.inMazePair ? ' 5A/5B' : '');
+      label.textContent = m.number + (m.present && !m.clean ? ' ✗' : '') + (m.inMazePair ? ' 5A/5B' : '') +
+        (m.present ? '' : ' (not given)');
       item.append(thumb, label);
       item.addEventListener('click', () => openMaze(m.number));
       box.append(item);
@@ -307,6 +302,7 @@
     showHeader();
     showLint();
     showStatus();
+    $('budget').textContent = page.budget();
     $('undo').disabled = !page.canUndo();
     $('redo').disabled = !page.canRedo();
     markMazes();
@@ -570,7 +566,10 @@
   setZoom(state.zoom);
   showLevel();
   document.body.dataset.ready = 'true';
-  window.dunmarrowPage = {firstPaint: performance.now()};
+  // For the benchmark script: when the first grid was painted, and the steps it times.
+  requestAnimationFrame(() => {
+    window.dunmarrowPage = {firstPaint: performance.now(), showMazes, page, core};
+  });
 })().catch((error) => {
   document.getElementById('message').textContent = `The page could not start: ${error}`;
 });

@@ -117,6 +117,9 @@ describe('the round trip', () => {
     const final = await h.levelBytes(page);
     assert.deepEqual(final, stamped);
 
+    // The live budget: the cleared maze needs less than its record gives.
+    assert.match(await page.textContent('#budget'), /^Maze 42: needs \d+ bytes, bank has 101: fits, \d+ to spare$/);
+
     // Store: the new chips and a patch for each changed one.
     await page.click('#store');
     assert.equal(await page.textContent('#message'), '');
@@ -137,6 +140,41 @@ describe('the round trip', () => {
       h.run('CHIP_CHECK', ['bps', 'apply', h.sample(`${chip}.bin`), patch, out]);
       assert.ok(fs.readFileSync(out).equals(got[`new-${chip}.bin`]), `bps apply of the ${chip} patch`);
     }
+    await finish(session);
+  });
+});
+
+describe('room for edited mazes', () => {
+  test('the live budget follows each edit; a maze that outgrows its bank goes into a 5A/5B slot ' +
+       'as CHIP_CHECK pack --slots puts it', async () => {
+    const session = await sampleMaze(42);
+    const {page} = session;
+    assert.equal(await page.textContent('#budget'), 'Maze 42: unchanged');
+    await page.click('#tile-53');
+    await page.keyboard.down('Control');
+    await h.clickCell(page, 2, 25);
+    await page.keyboard.up('Control');
+    const first = await page.textContent('#budget');
+    assert.match(first, /^Maze 42: needs (\d+) bytes, bank has \d+: \d+ over \(fits in a 5A\/5B slot\)$/);
+    await page.click('#tile-2');
+    for (let c = 2; c < 28; c += 4) await h.clickCell(page, c, 22);
+    const needs = (text) => Number(/needs (\d+)/.exec(text)[1]);
+    assert.ok(needs(await page.textContent('#budget')) > needs(first), 'more detail needs more bytes');
+
+    await page.click('#store');
+    assert.match(await page.textContent('#store-report'), /maze 42: in 5A\/5B slot 0, entry 00068000/);
+    const got = await h.downloadAll(page, '#store-downloads');
+    assert.deepEqual(Object.keys(got).sort(),
+      ['10A-mazes.bps', '10B-mazes.bps', 'new-10A.bin', 'new-10B.bin', 'new-5A.bin', 'new-5B.bin']);
+    const dir = h.scratch();
+    const level = path.join(dir, 'maze42.lvl');
+    fs.writeFileSync(level, await h.levelBytes(page));
+    const out = ['n10A', 'n10B', 'n5A', 'n5B'].map((n) => path.join(dir, `${n}.bin`));
+    h.run('CHIP_CHECK', ['pack', h.sample('10A.bin'), h.sample('10B.bin'), out[0], out[1],
+      `42=${level}`, '--slots', out[2], out[3]]);
+    ['new-10A.bin', 'new-10B.bin', 'new-5A.bin', 'new-5B.bin'].forEach((name, i) => {
+      assert.ok(fs.readFileSync(out[i]).equals(got[name]), `${name} as CHIP_CHECK pack --slots writes it`);
+    });
     await finish(session);
   });
 });
