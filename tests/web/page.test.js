@@ -175,6 +175,20 @@ describe('room for edited mazes', () => {
     ['new-10A.bin', 'new-10B.bin', 'new-5A.bin', 'new-5B.bin'].forEach((name, i) => {
       assert.ok(fs.readFileSync(out[i]).equals(got[name]), `${name} as CHIP_CHECK pack --slots writes it`);
     });
+
+    // The four new chips open as a set of four, told apart by their names; maze 42 is read from
+    // its slot, as the level stored.
+    const stored = fs.readFileSync(level);
+    const files = ['new-5B.bin', 'new-10B.bin', 'new-5A.bin', 'new-10A.bin'].map((name) => {
+      fs.writeFileSync(path.join(dir, name), got[name]);
+      return path.join(dir, name);
+    });
+    await h.giveFiles(page, '#set-files', files);
+    assert.equal(await page.textContent('#set-names'), 'new-10A.bin, new-10B.bin, new-5A.bin, new-5B.bin');
+    assert.match(await page.getAttribute('#maze-42', 'aria-label'), /5A\/5B slot 0/);
+    await page.click('#maze-42');
+    assert.equal(await page.textContent('#budget'), 'Maze 42: unchanged');
+    assert.ok((await h.levelBytes(page)).equals(stored));
     await finish(session);
   });
 });
