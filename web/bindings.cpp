@@ -96,6 +96,19 @@ val guarded(F&& action) {
   }
 }
 
+// Writes palette indices as RGBA through `out`, in the tile pictures' colours; gives the end.
+std::uint8_t* write_rgba(std::span<const std::uint8_t> indices, std::uint8_t* out) {
+  const level::TilePalette& palette = level::tile_palette();
+  for (std::uint8_t index : indices) {
+    const level::Colour& colour = palette[index];
+    *out++ = colour.red;
+    *out++ = colour.green;
+    *out++ = colour.blue;
+    *out++ = 255;
+  }
+  return out;
+}
+
 std::string lower(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -149,14 +162,10 @@ val tables() {
   out.set("tileNames", names);
 
   // The 64 tile pictures as RGBA, tile after tile, 16 x 16 pixels each.
-  const level::TilePalette& palette = level::tile_palette();
-  std::vector<std::uint8_t> rgba;
-  rgba.reserve(level::kTileCount * level::kTilePixels * level::kTilePixels * 4);
-  for (int code = 0; code < level::kTileCount; ++code) {
-    for (std::uint8_t index : level::tile_picture(static_cast<level::TileCode>(code))) {
-      rgba.insert(rgba.end(), {palette[index].red, palette[index].green, palette[index].blue, 255});
-    }
-  }
+  std::vector<std::uint8_t> rgba(level::kTileCount * level::kTilePixels * level::kTilePixels * 4);
+  std::uint8_t* end = rgba.data();
+  for (int code = 0; code < level::kTileCount; ++code)
+    end = write_rgba(level::tile_picture(static_cast<level::TileCode>(code)), end);
   out.set("tilePictures", array_of(rgba));
   out.set("tilePixels", level::kTilePixels);
 
@@ -348,18 +357,11 @@ class Page {
     const std::size_t bytes = side * side * 4;
     std::vector<std::uint8_t> rgba(bytes * rom::kMazeCount, 255);
     if (set_) {
-      const level::TilePalette& palette = level::tile_palette();
       for (const rom::SetMaze& maze : set_->all_mazes()) {
         if (!maze.present)
           continue;
         const rom::IndexedImage image = rom::draw_maze(maze.decoded.level.cells, kThumbCell);
-        std::uint8_t* out = rgba.data() + bytes * static_cast<std::size_t>(maze.number - 1);
-        for (std::uint8_t index : image.pixels) {
-          *out++ = palette[index].red;
-          *out++ = palette[index].green;
-          *out++ = palette[index].blue;
-          *out++ = 255;
-        }
+        write_rgba(image.pixels, rgba.data() + bytes * static_cast<std::size_t>(maze.number - 1));
       }
     }
     val out = val::object();
@@ -496,16 +498,8 @@ class Page {
   // the module's memory: the page paints straight from there. Valid until the next call.
   val picture() {
     const rom::IndexedImage image = rom::draw_maze(history().level().cells, level::kTilePixels);
-    const level::TilePalette& palette = level::tile_palette();
     picture_.resize(image.pixels.size() * 4);
-    std::uint8_t* out = picture_.data();
-    for (std::uint8_t index : image.pixels) {
-      const level::Colour& colour = palette[index];
-      *out++ = colour.red;
-      *out++ = colour.green;
-      *out++ = colour.blue;
-      *out++ = 255;
-    }
+    write_rgba(image.pixels, picture_.data());
     val result = val::object();
     result.set("width", static_cast<double>(image.width));
     result.set("height", static_cast<double>(image.height));
