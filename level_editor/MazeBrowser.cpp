@@ -392,13 +392,7 @@ QString MazeBrowser::budget_text(const level::Level& level) const {
   auto budget = planner_->budget(target, level);
   if (!budget)
     return ui::text_of(budget.error().message);
-  QString text = ui::text_of(packer::budget_text(budget.value()));
-  const rom::SetMaze& maze = mazes_[static_cast<std::size_t>(target - 1)];
-  if (maze.place.in_maze_pair && !set_->mazes())
-    text = QString("Maze %1: in %2; open the set with its 5A and 5B images to store it")
-               .arg(target)
-               .arg(ui::text_of(maze.place.text()));
-  return text;
+  return ui::text_of(packer::budget_text(budget.value()));
 }
 
 void MazeBrowser::refresh_budget() {

@@ -1,7 +1,6 @@
 #include "maze_packer/rom_set_pack.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -250,6 +249,45 @@ std::optional<std::size_t> fit_bank(const rom::Bank& bank, std::vector<NewRecord
     if (taken == candidates.size())
       return std::nullopt;
   }
+}
+
+// A bank that does not fit, added to the refusal: the message as the bytes and runs stand, the
+// advice in plain words, the shortfall for a front end.
+void add_shortfall(PackFailure& no_room, Shortfall shortfall, const BankSpace& space,
+                   const std::vector<FreeRun>& runs, const std::vector<int>& garbled,
+                   std::size_t gain, const PackOptions& options) {
+  const rom::Bank& bank = shortfall.bank;
+  std::size_t largest = 0;
+  for (const FreeRun& run : runs)
+    largest = std::max(largest, run.length);
+  std::string& message = no_room.message;
+  message += (message.empty() ? "" : "; ") + bank_name(bank) + ": the new records need " +
+             std::to_string(space.used) + " bytes and " + std::to_string(space.freed) + " are free";
+  if (space.used <= space.freed) {
+    message += ", in " + std::to_string(runs.size()) + " runs of at most " +
+               std::to_string(largest) + " bytes";
+  }
+  for (int maze : garbled) {
+    message += " (maze " + std::to_string(maze) +
+               " gives none: its record is garbled, so where it ends is not known)";
+  }
+  std::string& advice = no_room.advice;
+  const bool one = shortfall.mazes.size() == 1;
+  advice += (advice.empty() ? "" : "\n") + std::string(one ? "Maze " : "Mazes ") +
+            maze_list(shortfall.mazes) + " of " + bank_name(bank) + (one ? " needs " : " need ") +
+            std::to_string(shortfall.needed) + (one ? " bytes and has " : " bytes and have ") +
+            std::to_string(shortfall.free);
+  if (options.reencode)
+    advice += " (re-encoding the bank's unchanged mazes frees " + std::to_string(gain) + ")";
+  advice += ": " + std::to_string(shortfall.over()) + " bytes over";
+  if (shortfall.over() == 0)
+    advice += ", but the free bytes lie in runs too short for the records";
+  advice += ". Make " + std::string(one ? "it" : "one of them") +
+            " simpler (long straight walls and runs of one tile take the fewest bytes)";
+  advice += options.into_slots ? "."
+                               : ", or give --slots NEW5A NEW5B to put what does not fit into a "
+                                 "5A/5B slot.";
+  no_room.shortfalls.push_back(std::move(shortfall));
 }
 
 PackFailure refusal(PackProblem problem, int maze, std::string message) {
@@ -511,42 +549,11 @@ PackResult pack_set(const rom::RomSet& set, std::span<const Replacement> replace
       }
     }
     if (!taken) {
-      std::size_t largest = 0;
-      for (const FreeRun& run : runs)
-        largest = std::max(largest, run.length);
-      std::string& message = no_room.message;
-      message += (message.empty() ? "" : "; ") + bank_name(bank) + ": the new records need " +
-                 std::to_string(space.used) + " bytes and " + std::to_string(space.freed) +
-                 " are free";
-      if (space.used <= space.freed) {
-        message += ", in " + std::to_string(runs.size()) + " runs of at most " +
-                   std::to_string(largest) + " bytes";
-      }
-      for (int maze : garbled[b]) {
-        message += " (maze " + std::to_string(maze) +
-                   " gives none: its record is garbled, so where it ends is not known)";
-      }
       std::size_t gain = 0;
       for (const NewRecord& candidate : candidates)
         gain += extent(extents, candidate.maze).size() - candidate.bytes.size();
-      Shortfall shortfall{bank, bank_mazes, space.used, space.freed + gain};
-      std::string& advice = no_room.advice;
-      const bool one = bank_mazes.size() == 1;
-      advice += (advice.empty() ? "" : "\n") + std::string(one ? "Maze " : "Mazes ") +
-                maze_list(bank_mazes) + " of " + bank_name(bank) + (one ? " needs " : " need ") +
-                std::to_string(space.used) + (one ? " bytes and has " : " bytes and have ") +
-                std::to_string(shortfall.free);
-      if (options.reencode)
-        advice += " (re-encoding the bank's unchanged mazes frees " + std::to_string(gain) + ")";
-      advice += ": " + std::to_string(shortfall.over()) + " bytes over";
-      if (shortfall.over() == 0)
-        advice += ", but the free bytes lie in runs too short for the records";
-      advice += ". Make " + std::string(bank_mazes.size() == 1 ? "it" : "one of them") +
-                " simpler (long straight walls and runs of one tile take the fewest bytes)";
-      advice += options.into_slots ? "."
-                                   : ", or give --slots NEW5A NEW5B to put what does not fit into "
-                                     "a 5A/5B slot.";
-      no_room.shortfalls.push_back(std::move(shortfall));
+      add_shortfall(no_room, {bank, bank_mazes, space.used, space.freed + gain}, space, runs,
+                    garbled[b], gain, options);
       continue;
     }
     // What this bank ends up with: the records staying, and the candidates taken.
@@ -735,6 +742,7 @@ rom::Result<MazeBudget, PackFailure> BudgetPlanner::budget(
   if (own.in_maze_pair) {
     budget.in_slot =
         set_.mazes() && rom::slot_at(set_.program().long_word(rom::directory_entry_offset(maze)));
+    budget.needs_maze_images = !set_.mazes();
     return budget;
   }
 
@@ -786,6 +794,8 @@ std::string budget_text(const MazeBudget& budget) {
     return text + "unchanged";
   if (budget.in_slot)
     return text + "in its 5A/5B slot, which holds any level";
+  if (budget.needs_maze_images)
+    return text + "in 5A/5B, whose images are not open";
   text += "needs " + std::to_string(budget.needs) + " bytes, bank has " +
           std::to_string(budget.offers) + ": ";
   if (budget.fits_bank())

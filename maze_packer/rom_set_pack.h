@@ -163,17 +163,22 @@ struct MazeBudget {
   int maze = 0;
   bool unchanged = false;  // the level is what the set holds
   bool in_slot = false;    // the maze already lies in a 5A/5B slot, whose 1024 bytes hold it
-  std::size_t needs = 0;   // bytes of its new record in the bank: header and stream
+  // The maze lies in 5A/5B, whose images the set lacks: it cannot be stored until they are
+  // given.
+  bool needs_maze_images = false;
+  std::size_t needs = 0;  // bytes of its new record in the bank: header and stream
   // Bytes its bank has for it: what it and the bank's other replaced mazes give, and what
   // re-encoding the bank's unchanged mazes would free, less the other replacements' records.
   std::size_t offers = 0;
   bool slot_free = false;  // a 5A/5B slot is free for it
-  bool fits_bank() const { return unchanged || in_slot || needs <= offers; }
+  bool fits_bank() const { return unchanged || in_slot || (!needs_maze_images && needs <= offers); }
   std::size_t over() const { return needs > offers ? needs - offers : 0; }
 };
 
 // "Maze 42: needs 124 bytes, bank has 101: 23 over (fits in a 5A/5B slot)",
-// "Maze 42: needs 99 bytes, bank has 101: fits, 2 to spare", "Maze 42: unchanged".
+// "Maze 42: needs 99 bytes, bank has 101: fits, 2 to spare", "Maze 42: unchanged",
+// "Maze 2: in its 5A/5B slot, which holds any level", "Maze 2: in 5A/5B, whose images are not
+// open".
 std::string budget_text(const MazeBudget& budget);
 
 // Answers budgets for one set, fast enough to ask on every change of a level: what does not

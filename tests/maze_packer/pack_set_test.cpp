@@ -364,3 +364,36 @@ TEST(Budget, CountsTheOtherReplacementsOfTheBankAndSaysItInOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Budget, AMazeIn5A5BIsHeldByItsSlotOrWaitsForTheImages) {
+  rom::RomPair program = sample().program;
+  program.set_long_word(rom::directory_entry_offset(5), rom::slot_address(2));
+  rom::RomPair maze_pair(rom::kMazeChipSize);
+  level::LevelFile bytes = level::serialize_level(sample().levels[4]);
+  std::copy(bytes.begin(), bytes.end(), maze_pair.bytes().begin() + 2 * 1024);
+
+  const packer::BudgetPlanner with_images{rom::RomSet(program, maze_pair)};
+  auto held = with_images.budget(5, noise(5));
+  ASSERT_TRUE(held.ok());
+  EXPECT_TRUE(held.value().in_slot);
+  EXPECT_TRUE(held.value().fits_bank());
+  EXPECT_EQ(packer::budget_text(held.value()), "Maze 5: in its 5A/5B slot, which holds any level");
+  EXPECT_TRUE(with_images.budget(5, sample().levels[4]).value().unchanged);
+  EXPECT_EQ(
+      packer::budget_text(with_images.budget(6, noise(6)).value()).find("(fits in a 5A/5B slot)") ==
+          std::string::npos,
+      false)
+      << "15 slots are free";
+
+  const packer::BudgetPlanner without{rom::RomSet(program)};
+  auto waiting = without.budget(5, noise(5));
+  ASSERT_TRUE(waiting.ok());
+  EXPECT_FALSE(waiting.value().fits_bank());
+  EXPECT_EQ(packer::budget_text(waiting.value()), "Maze 5: in 5A/5B, whose images are not open");
+  // New 5A/5B images would lose maze 5, so no slot is offered to maze 6 either.
+  EXPECT_FALSE(without.budget(6, noise(6)).value().slot_free);
+}
+
+}  // namespace
