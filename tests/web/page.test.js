@@ -242,6 +242,14 @@ describe('files as the native programs write them', () => {
     const {page} = session;
     const saved = await h.levelBytes(page);
     assert.ok(saved.equals(nativeSave(42)));
+    // Whole zoom factors only, pixels sharp.
+    for (const zoom of [1, 2, 3, 4]) {
+      await page.selectOption('#zoom', String(zoom));
+      const box = await page.locator('#grid').boundingBox();
+      assert.equal(box.width, 512 * zoom);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('grid')).imageRendering), 'pixelated');
+    }
+    await page.selectOption('#zoom', '1');
     const dir = h.scratch();
     const other = path.join(dir, 'maze5.lvl');
     fs.writeFileSync(other, nativeSave(5));
