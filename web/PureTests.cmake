@@ -1,5 +1,8 @@
 # The pure libraries' GoogleTest suites, built to JavaScript and WebAssembly and run under node
-# on the real file system (-sNODERAWFS=1). GoogleTest comes from Debian's sources.
+# on the real file system (-sNODERAWFS=1). GoogleTest comes from Debian's sources. Left out, as
+# they need more than the pure libraries: rom_pair_test (the file layer and the dialogue),
+# bps_test (CHIP_MAKE's builder), checksums_test (zlib as its reference), attribute_lint_test
+# (CHIP_CHECK itself).
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -25,7 +28,12 @@ dunmarrow_wasm_test(rom_common_test
   rom_common/maze_stream_test.cpp
   rom_common/result_test.cpp
   rom_common/rom_set_test.cpp
+  chip_check/lint_test.cpp
   LIBS rom_common)
+# The hero patch's tests make their chip images with the test support's helpers (temp_dir.cpp,
+# which works on node's real file system here).
+dunmarrow_wasm_test(hero_patch_test attribute_patcher/hero_patch_test.cpp support/temp_dir.cpp
+                    LIBS rom_common)
 dunmarrow_wasm_test(maze_packer_test
   maze_packer/maze_encoder_test.cpp
   maze_packer/row_coder_test.cpp
