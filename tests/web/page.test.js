@@ -310,6 +310,42 @@ describe('files as the native programs write them', () => {
   });
 });
 
+describe('stamps as text', () => {
+  // The clipboard's events as the browser fires them for Ctrl+C and Ctrl+V; a page opened from
+  // the file system gets no clipboard permission to drive them through the keys.
+  const copy = (page) => page.evaluate(() => {
+    const data = new DataTransfer();
+    document.body.dispatchEvent(new ClipboardEvent('copy', {clipboardData: data, bubbles: true, cancelable: true}));
+    return data.getData('text/plain');
+  });
+  const paste = (page, text) => page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.body.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+  }, text);
+
+  test('a stamp taken goes out as its text; a text pasted is the brush; other text is refused', async () => {
+    const session = await sampleMaze(42);
+    const {page} = session;
+    const lvl = await h.levelBytes(page);
+    await h.pointerDrag(page, [4, 9], [6, 10], {button: 'right'});
+    const two = (code) => String(code).padStart(2, '0');
+    const rows = [9, 10].map((r) => [4, 5, 6].map((c) => two(at(lvl, c, r))).join(' '));
+    assert.equal(await copy(page), `DUNMARROW STAMP 3x2\n${rows.join('\n')}\n`);
+
+    await paste(page, 'DUNMARROW STAMP 2x1\n53 50\n');
+    assert.match(await page.textContent('#status'), /stamp 2x1/);
+    await h.clickCell(page, 10, 25);
+    const stamped = await h.levelBytes(page);
+    assert.deepEqual([at(stamped, 9, 25), at(stamped, 10, 25)], [53, 50]);
+
+    await paste(page, 'DUNMARROW STAMP 2x1\n53 64\n');
+    assert.match(await page.textContent('#message'), /^the clipboard holds no stamp: /);
+    assert.match(await page.textContent('#status'), /stamp 2x1/, 'the brush is as it was');
+    await finish(session);
+  });
+});
+
 describe('opening a set', () => {
   test('names tell the chips apart in any case; without them the page asks; a swapped pair is named', async () => {
     const session = await h.openPage(browser);
