@@ -497,15 +497,15 @@
     });
   }
   const heroPositions = () => tables.attributeBoxes.map((_, i) => Number($(`hero-${i}`).value));
-  $('atr-file').addEventListener('change', async (e) => {
-    const read = await readFiles(e.target.files);
-    e.target.value = '';
+  async function openAttributes(files) {
+    const read = await readFiles(files);
     if (!read) return;
     const opened = core.openAttributeFile(read[0].name, read[0].bytes);
     if (!opened.ok) { say(opened.message); return; }
     opened.positions.forEach((p, i) => { $(`hero-${i}`).value = String(p); });
     note(`${read[0].name} opened`);
-  });
+  }
+  $('atr-file').addEventListener('change', (e) => { openAttributes(e.target.files); e.target.value = ''; });
   $('atr-save').addEventListener('click', () => saveNow(core.attributeFile(heroPositions())));
   $('hero-chips').addEventListener('change', async (e) => {
     const read = await readFiles(e.target.files);
@@ -550,6 +550,7 @@
     const files = Array.from(e.dataTransfer.files);
     if (!files.length) return;
     if (files.length === 1 && /\.lvl$/i.test(files[0].name)) { openLevel(files); return; }
+    if (files.length === 1 && /\.atr$/i.test(files[0].name)) { openAttributes(files); return; }
     const read = await readFiles(files);
     if (read) openSet(read);
   });
