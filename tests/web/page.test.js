@@ -347,6 +347,27 @@ describe('stamps as text', () => {
 });
 
 describe('opening a set', () => {
+  test('files dropped on the page: two chips open as a set, a .lvl opens in the editor', async () => {
+    const session = await h.openPage(browser);
+    const {page} = session;
+    const drop = async (paths) => {
+      const files = paths.map((p) => [path.basename(p), fs.readFileSync(p).toString('base64')]);
+      const data = await page.evaluateHandle((list) => {
+        const dt = new DataTransfer();
+        for (const [name, b64] of list) dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name));
+        return dt;
+      }, files);
+      await page.dispatchEvent('body', 'drop', {dataTransfer: data});
+      await page.waitForFunction(() => document.body.dataset.busy === '0');
+    };
+    await drop([h.sample('10B.bin'), h.sample('10A.bin')]);
+    await page.waitForSelector('#maze-117');
+    assert.equal(await page.textContent('#set-names'), '10A.bin, 10B.bin');
+    await drop([h.sample('maze002.lvl')]);
+    assert.ok((await h.levelBytes(page)).equals(fs.readFileSync(h.sample('maze002.lvl')).fill(0, 7, 11)));
+    await finish(session);
+  });
+
   test('names tell the chips apart in any case; without them the page asks; a swapped pair is named', async () => {
     const session = await h.openPage(browser);
     const {page} = session;
