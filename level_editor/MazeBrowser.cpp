@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
@@ -225,16 +224,6 @@ MazeBrowser::MazeBrowser(TForm1* form)
   layout->addWidget(budget_);
   layout->addLayout(buttons);
 
-  // The main window tells no one of its changes: while this window is up, the level on screen
-  // is looked at a few times a second, and the budget worked out again when it changed.
-  budget_timer_ = new QTimer(this);
-  budget_timer_->setInterval(150);
-  connect(budget_timer_, &QTimer::timeout, this, [this] {
-    if (isVisible())
-      refresh_budget();
-  });
-  budget_timer_->start();
-
   // The main window's keys for the history work here too: a maze loaded by mistake is undone
   // without leaving the browser.
   auto add_key = [this](QKeySequence keys, std::function<void()> command) {
@@ -393,6 +382,14 @@ QString MazeBrowser::budget_text(const level::Level& level) const {
   if (!budget)
     return ui::text_of(budget.error().message);
   return ui::text_of(packer::budget_text(budget.value()));
+}
+
+void MazeBrowser::level_changed() {
+  refresh_budget();
+}
+
+void MazeBrowser::forget_target() {
+  target_box_->setValue(0);
 }
 
 void MazeBrowser::refresh_budget() {

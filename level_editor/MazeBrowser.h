@@ -26,7 +26,6 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QSpinBox;
-class QTimer;
 
 namespace tilewright {
 
@@ -92,6 +91,12 @@ class MazeBrowser : public QWidget {
   // The target maze's budget line for a level ("Maze 42: needs 124 bytes, bank has 101: 23
   // over (fits in a 5A/5B slot)"); empty when no set is shown or no maze is the target.
   QString budget_text(const level::Level& level) const;
+  // The main window calls this after every change to the level on screen: the budget line is
+  // worked out again for it.
+  void level_changed();
+  // A level that came from a file is no maze of the set: nothing is the target until one is
+  // chosen again.
+  void forget_target();
   // open_set, then load_maze: the command line's --rom and --maze.
   bool open_maze(const QStringList& names, int number) {
     return open_set(names) && load_maze(number);
@@ -141,7 +146,6 @@ class MazeBrowser : public QWidget {
   QPushButton* store_ = nullptr;
   QPushButton* store_in_slot_ = nullptr;
   QLabel* budget_ = nullptr;
-  QTimer* budget_timer_ = nullptr;
   std::optional<rom::RomSet> set_;
   std::optional<packer::BudgetPlanner> planner_;
   // What the budget line was worked out for: the target and the level.

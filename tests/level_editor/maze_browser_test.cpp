@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "level_editor/Grid.h"
+#include "level_editor/LevelInfo.h"
 #include "level_editor/MazeBrowser.h"
 #include "level_editor/command_line.h"
 #include "level_editor/core/tile_pictures.h"
@@ -491,7 +492,8 @@ TEST(TilewrightCommandLine, TakesALevelFileOrARomSetWithAMazeAndRefusesTheRest) 
   const Case cases[] = {
       {{}, StartFiles{}, ""},
       {{"a.lvl"}, StartFiles{"a.lvl", {}, 0}, ""},
-      {{"a.lvl", "--rom", "x"}, StartFiles{"a.lvl", {}, 0}, ""},
+      {{"a.lvl", "--rom", "x"}, std::nullopt, "\"--rom\" follows the level file \"a.lvl\""},
+      {{"a.lvl", "b.lvl"}, std::nullopt, "TILEWRIGHT opens one level file"},
       {{"--rom", "A", "B", "--maze", "117"}, StartFiles{std::nullopt, V{"A", "B"}, 117}, ""},
       {{"--maze", "007", "--rom", "A", "B", "C", "D"},
        StartFiles{std::nullopt, V{"A", "B", "C", "D"}, 7},
@@ -538,7 +540,7 @@ TEST(TilewrightCommandLine, TheProgramRefusesAWrongRomFormBeforeAnyWindow) {
       "/usr/bin/timeout", "", dir.path(),
       {"20", test_support::built_program("TILEWRIGHT").string(), "-platform", "offscreen", "--rom",
        std::string(DUNMARROW_SAMPLES) + "/10A.bin", "--maze", "1"});
-  EXPECT_EQ(run.exit_code, tilewright::kUsageExit);
+  EXPECT_EQ(run.exit_code, tilewright::kExitUsage);
   EXPECT_EQ(run.out, "");
 }
 
@@ -588,6 +590,37 @@ TEST_F(Browser, TheTargetIsChosenAndItsBudgetFollowsThePainting) {
       << browser().budget_line().toStdString();
   EXPECT_TRUE(browser().budget_line().endsWith("(fits in a 5A/5B slot)"));
   EXPECT_TRUE(browser().findChild<QPushButton*>("StoreInSlot")->isEnabled());
+}
+
+// The main window tells the browser of every change: the information window (F2) carries the
+// same budget line at once, and a level loaded from a file leaves no maze the target.
+TEST_F(Browser, TheInformationWindowShowsTheBudgetAndALoadedFileDropsTheTarget) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  browser().target_box()->setValue(42);
+  QTest::keyClick(&form_, Qt::Key_F2);
+  ASSERT_NE(form_.level_info(), nullptr);
+  ASSERT_TRUE(form_.level_info()->isVisible());
+
+  const level::Level& maze44 = sample_set().levels[43];
+  form_.show_level(maze44);
+  const QString for_maze44 = browser().budget_text(maze44);
+  ASSERT_TRUE(for_maze44.startsWith("Maze 42: ")) << for_maze44.toStdString();
+  EXPECT_EQ(browser().budget_line(), for_maze44) << "no wait: the change itself tells";
+  EXPECT_EQ(form_.level_info()->budget_text(), for_maze44);
+
+  level::Level noisy = maze44;
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+  EXPECT_NE(browser().budget_line(), for_maze44);
+  EXPECT_EQ(form_.level_info()->budget_text(), browser().budget_line());
+
+  const level::LevelFile file = level::serialize_level(maze44);
+  form_.open_level(QString::fromStdString(dir_.write("mine.lvl", Bytes(file.begin(), file.end()))));
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(browser().target_maze(), 0);
+  EXPECT_EQ(browser().budget_line(), "");
+  EXPECT_EQ(form_.level_info()->budget_text(), "");
 }
 
 TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
