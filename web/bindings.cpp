@@ -25,6 +25,7 @@
 #include "level_editor/core/edit_history.h"
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/level.h"
+#include "level_editor/core/level_info.h"
 #include "level_editor/core/stamp.h"
 #include "level_editor/core/tile_pictures.h"
 #include "level_editor/core/tiles.h"
@@ -404,15 +405,21 @@ class Page {
 
   // ---- the brush: a tile or a stamp taken from the level, turned as TILEWRIGHT turns it
 
-  void set_brush_tile(int code) { brush_ = level::tile_stamp(tile(code)); }
+  void set_brush_tile(int code) {
+    brush_ = level::tile_stamp(tile(code));
+    brush_is_stamp_ = false;
+  }
   // A right-click: the tile under the pointer. Nothing off the grid.
   void pick(int column, int row) {
-    if (level::on_grid({column, row}))
+    if (level::on_grid({column, row})) {
       brush_ = level::tile_stamp(history().level().cells[level::cell_index({column, row})]);
+      brush_is_stamp_ = false;
+    }
   }
   // A right-drag: the rectangle between the two cells.
   void capture(int c0, int r0, int c1, int r1) {
     brush_ = level::capture_stamp(history().level(), {c0, r0}, {c1, r1});
+    brush_is_stamp_ = true;
   }
   // 0 mirror left to right (X), 1 top to bottom (Y), 2 clockwise (Z), 3 anticlockwise (Shift+Z).
   void turn(int how) {
@@ -442,6 +449,7 @@ class Page {
     if (const auto* error = std::get_if<level::StampTextError>(&parsed))
       return refusal("the clipboard holds no stamp: " + error->problem);
     brush_ = std::get<level::Stamp>(parsed);
+    brush_is_stamp_ = true;
     return success();
   }
 
@@ -518,13 +526,18 @@ class Page {
     return budget ? packer::budget_text(budget.value()) : budget.error().message;
   }
 
-  // The level's lint warnings, as CHIP_CHECK lint gives them.
-  val lint() {
-    const level::LevelFile file = level::serialize_level(history().level());
-    std::vector<std::string> texts;
-    for (const rom::LintWarning& warning : rom::lint_level(file))
-      texts.push_back(warning.text);
-    return strings(texts);
+  // What TILEWRIGHT's information window says: {pointer, brush, problems}, the pointer at the
+  // cell (off the grid outside it) and the level's problems as CHIP_CHECK lint finds them.
+  val info(int column, int row) {
+    const level::GridPoint at{column, row};
+    const level::LevelInfo info =
+        level::level_info(history().level(), level::on_grid(at) ? std::optional(at) : std::nullopt,
+                          brush_, brush_is_stamp_);
+    val out = val::object();
+    out.set("pointer", info.pointer);
+    out.set("brush", info.brush);
+    out.set("problems", strings(info.problems));
+    return out;
   }
 
   // ---- level files
@@ -694,6 +707,7 @@ class Page {
   int maze_ = 0;
   std::vector<std::uint8_t> picture_;
   level::Stamp brush_ = level::tile_stamp(level::kWall);
+  bool brush_is_stamp_ = false;  // taken or pasted, not picked: even a 1 x 1 one
 };
 
 // ---- BPS and hero attributes: no state, the bytes in and the result out
@@ -832,7 +846,7 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
       .function("nibble", &web::Page::nibble)
       .function("setNibble", &web::Page::set_nibble)
       .function("picture", &web::Page::picture)
-      .function("lint", &web::Page::lint)
+      .function("info", &web::Page::info)
       .function("levelFile", &web::Page::level_file)
       .function("openLevelFile", &web::Page::open_level_file)
       .function("pendingMazes", &web::Page::pending_mazes)

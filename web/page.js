@@ -283,16 +283,14 @@
 
   function showStatus() {
     const at = state.hover || state.cursor;
-    const code = page.cell(at.column, at.row);
-    const under = code < 0 ? 'off the grid' : `row ${at.row + 1}, column ${at.column}: ${code} ${tables.tileNames[code]}`;
-    const brush = isStamp() ? `stamp ${state.stamp.columns}x${state.stamp.rows}`
-      : `${state.stamp.cells[0]} ${tables.tileNames[state.stamp.cells[0]]}`;
-    $('status').textContent = `${under} · brush ${brush}`;
+    const info = page.info(at.column, at.row);
+    $('status').textContent = `${info.pointer} · ${info.brush}`;
+    return info;
   }
 
-  function showLint() {
+  function showLint(info) {
     const list = $('lint');
-    list.replaceChildren(...page.lint().map((t) => { const li = document.createElement('li'); li.textContent = t; return li; }));
+    list.replaceChildren(...info.problems.map((t) => { const li = document.createElement('li'); li.textContent = t; return li; }));
     if (!list.children.length) { const li = document.createElement('li'); li.textContent = 'none'; list.append(li); }
   }
 
@@ -300,8 +298,7 @@
     paintGrid();
     drawOverlay();
     showHeader();
-    showLint();
-    showStatus();
+    showLint(showStatus());
     $('budget').textContent = page.budget();
     $('undo').disabled = !page.canUndo();
     $('redo').disabled = !page.canRedo();

@@ -97,7 +97,7 @@ describe('the round trip', () => {
     assert.ok(taken.every((code) => ![13, 14, 60].includes(code)), 'no tile that turns with the stamp');
     await h.pointerDrag(page, [4, 9], [6, 10], {button: 'right'});
     await page.keyboard.press('z');
-    assert.match(await page.textContent('#status'), /stamp 2x3/);
+    assert.match(await page.textContent('#status'), /Brush: a stamp of 2 x 3 cells/);
     await h.clickCell(page, 20, 24);
     const stamped = await h.levelBytes(page);
     assert.ok(changed(stamped, source));
@@ -227,7 +227,7 @@ describe('files as the native programs write them', () => {
       'ArrowRight', 'Space', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'Space']) {
       await page.keyboard.press(key);
     }
-    assert.match(await page.textContent('#status'), /row 4, column 2: 16 Must Have An Exit/);
+    assert.match(await page.textContent('#status'), /Pointer: row 4, column 2, "Must Have An Exit" \(16\) · Brush: "Must Have An Exit" \(16\)/);
     await tabTo(page, () => document.activeElement.id === 'download-level');
     const got = await h.downloaded(page, () => page.keyboard.press('Enter'));
     const expected = nativeSave(7);
@@ -334,14 +334,14 @@ describe('stamps as text', () => {
     assert.equal(await copy(page), `DUNMARROW STAMP 3x2\n${rows.join('\n')}\n`);
 
     await paste(page, 'DUNMARROW STAMP 2x1\n53 50\n');
-    assert.match(await page.textContent('#status'), /stamp 2x1/);
+    assert.match(await page.textContent('#status'), /Brush: a stamp of 2 x 1 cells/);
     await h.clickCell(page, 10, 25);
     const stamped = await h.levelBytes(page);
     assert.deepEqual([at(stamped, 9, 25), at(stamped, 10, 25)], [53, 50]);
 
     await paste(page, 'DUNMARROW STAMP 2x1\n53 64\n');
     assert.match(await page.textContent('#message'), /^the clipboard holds no stamp: /);
-    assert.match(await page.textContent('#status'), /stamp 2x1/, 'the brush is as it was');
+    assert.match(await page.textContent('#status'), /Brush: a stamp of 2 x 1 cells/, 'the brush is as it was');
     await finish(session);
   });
 });
