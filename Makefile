@@ -5,8 +5,13 @@ CMAKE_FLAGS ?=
 JOBS        ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
+# The emscripten build: the pure libraries, their tests under node, the browser page.
+WEB_BUILD ?= build-web
+# 0 leaves the wasm suites and the page's browser tests out of `make test`.
+WEB_TESTS ?= 1
 
-.PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean
+.PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean \
+        web test-wasm test-web
 
 all: build
 
@@ -22,12 +27,26 @@ build: configure
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@[ "$(WEB_TESTS)" = 0 ] || $(MAKE) --no-print-directory test-wasm test-web
+
+# The browser page, one self-contained file: $(WEB_BUILD)/dunmarrow-<version>.html.
+web:
+	@bash scripts/install-deps.sh web
+	@JOBS=$(JOBS) bash scripts/web-build.sh $(WEB_BUILD) $(CMAKE_FLAGS)
+
+# The pure libraries' GoogleTest suites, built with em++ and run under node.
+test-wasm: web
+	@ctest --test-dir $(WEB_BUILD) --output-on-failure -j $(JOBS)
+
+# The page in headless Chromium, its downloads compared with the native programs' files.
+test-web: web build
+	@bash scripts/web-test.sh $(WEB_BUILD) $(BUILD)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside
 # system libraries are suppressed by the list in tests/hardening/lsan.supp.
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hardening/lsan.supp:print_suppressions=0 \
-	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug \
+	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug WEB_TESTS=0 \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCHMARKS=OFF"
 
 # Each fuzz target for FUZZ_SECONDS seconds, in a clang build of its own (build-fuzz).
@@ -49,6 +68,8 @@ run:
 bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench BUILD_TYPE=Release
 	@bash scripts/run-benchmarks.sh build-bench
+	@$(MAKE) --no-print-directory web
+	@bash scripts/web-bench.sh $(WEB_BUILD) build-bench
 
 # The Debian package, built by dpkg-buildpackage in $(BUILD)/package and checked by lintian,
 # then unpacked into a fresh folder root and its programs run from PATH.
@@ -64,4 +85,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz
+	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz $(WEB_BUILD)
