@@ -1,6 +1,8 @@
 #include "rom_common/bps_writer.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -81,12 +83,28 @@ std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::siz
 
 using Table = std::unique_ptr<std::uint32_t[]>;
 
-// Head tables of the smallest size, kept for the next encoder of this thread (two: an encoder
-// holds two). Most patches are of small files, and a fresh table of 2^16 heads costs the
-// faults of its pages each time.
-std::vector<Table>& spare_small_tables() {
-  thread_local std::vector<Table> spare;
-  return spare;
+// Head tables of the smallest size, kept for the next encoder (an encoder holds two): most
+// patches are of small files, and a fresh table of 2^16 heads costs the faults of its pages each
+// time. Plain atomic pointers, taken and given back whole, so any thread may share them and
+// nothing runs at exit.
+std::array<std::atomic<std::uint32_t*>, 2> spare_small_tables{};
+
+Table take_small_table() {
+  for (auto& spare : spare_small_tables) {
+    if (std::uint32_t* table = spare.exchange(nullptr))
+      return Table(table);
+  }
+  return nullptr;
+}
+
+void give_back_small_table(Table table) {
+  for (auto& spare : spare_small_tables) {
+    std::uint32_t* empty = nullptr;
+    if (spare.compare_exchange_strong(empty, table.get())) {
+      (void)table.release();
+      return;
+    }
+  }
 }
 
 // Positions of 4-byte prefixes by hash, newest first: one head per hash, one link per position.
@@ -94,23 +112,18 @@ class Chains {
  public:
   explicit Chains(std::size_t size)
       : bits_(std::clamp(static_cast<int>(std::bit_width(size)) - 2, kMinHashBits, kMaxHashBits)),
+        head_(bits_ == kMinHashBits ? take_small_table() : nullptr),
         next_(new std::uint32_t[size]()) {
-    std::vector<Table>& spare = spare_small_tables();
-    if (bits_ == kMinHashBits && !spare.empty()) {
-      head_ = std::move(spare.back());
-      spare.pop_back();
-    } else {
+    if (!head_)
       head_.reset(new std::uint32_t[heads()]);
-    }
     // Filled by one memset (kNone is all ones), not head by head: an instrumented build (the
     // fuzz targets') would pay a coverage hook for each of them.
     static_assert(kNone == 0xFFFFFFFFu);
     std::memset(head_.get(), 0xFF, heads() * sizeof(std::uint32_t));
   }
   ~Chains() {
-    std::vector<Table>& spare = spare_small_tables();
-    if (bits_ == kMinHashBits && spare.size() < 2)
-      spare.push_back(std::move(head_));
+    if (bits_ == kMinHashBits)
+      give_back_small_table(std::move(head_));
   }
   Chains(const Chains&) = delete;
   Chains& operator=(const Chains&) = delete;
