@@ -6,7 +6,15 @@ JOBS        ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean
+# The Windows build: cross-built with mingw-w64, its tests run under Wine. `make test` runs them
+# after the native tests (WINDOWS_TESTS=0 leaves them out); warnings are errors there always.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TESTS ?= 1
+WINDOWS_CMAKE = cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_WERROR=ON
+
+.PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean \
+  windows windows-configure windows-test windows-pure
 
 all: build
 
@@ -22,12 +30,39 @@ build: configure
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+ifneq ($(WINDOWS_TESTS),0)
+	@$(MAKE) --no-print-directory windows-test
+endif
+
+# The four console programs for 64-bit Windows, each one statically linked .exe, zipped with a
+# README.txt and the licence into $(WINDOWS_BUILD)/dunmarrow-<version>-windows-x64.zip.
+windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+
+windows-configure:
+	@bash scripts/install-deps.sh windows
+	@$(WINDOWS_CMAKE) -S . -B $(WINDOWS_BUILD) -DDUNMARROW_TESTS=ON \
+	  -DDUNMARROW_NATIVE_BIN=$(abspath $(BUILD))/bin >/dev/null
+
+# The Windows build's tests under Wine, in a fresh prefix; some compare the programs' outputs
+# with the native build's, so that is built first.
+windows-test: build windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@bash scripts/windows-prefix.sh $(WINDOWS_BUILD)/wine
+	@ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# The pure libraries alone, cross-built for Windows with warnings as errors: a call to the
+# operating system in one of them fails this build.
+windows-pure:
+	@bash scripts/install-deps.sh windows
+	@$(WINDOWS_CMAKE) -S . -B $(WINDOWS_BUILD)/pure -DDUNMARROW_PURE_ONLY=ON >/dev/null
+	@cmake --build $(WINDOWS_BUILD)/pure -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside
 # system libraries are suppressed by the list in tests/hardening/lsan.supp.
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hardening/lsan.supp:print_suppressions=0 \
-	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug \
+	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug WINDOWS_TESTS=0 \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCHMARKS=OFF"
 
 # Each fuzz target for FUZZ_SECONDS seconds, in a clang build of its own (build-fuzz).
@@ -63,4 +98,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz
+	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz $(WINDOWS_BUILD)

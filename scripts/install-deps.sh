@@ -5,13 +5,17 @@
 #   install-deps.sh test      the above, and what the tests and benchmarks need
 #   install-deps.sh fuzz      clang and its sanitizer runtime, for the fuzz targets
 #   install-deps.sh package   the above but fuzz, and the Debian packaging and its checkers
+#   install-deps.sh windows   the mingw-w64 cross compilers, zlib for them, Wine and zip
 # Several purposes may be given at once.
 set -euo pipefail
 
 # The build's own tools and the libraries every configuration finds.
 base=(make cmake ninja-build zlib1g-dev)
+# GoogleTest for the Windows tests is built from the sources in /usr/src/googletest.
+windows=("${base[@]}" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip googletest)
 run=("${base[@]}" g++ qt6-base-dev libgl-dev fonts-dejavu-core)
-test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux)
+test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux
+  "${windows[@]}")
 fuzz=("${base[@]}" clang libclang-rt-14-dev)
 package=("${test[@]}" dpkg-dev debhelper lintian desktop-file-utils appstream man-db file binutils)
 
@@ -23,7 +27,8 @@ for purpose in "$@"; do
     test) packages+=("${test[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     package) packages+=("${package[@]}") ;;
-    *) echo "install-deps.sh: no purpose '$purpose' (run, test, fuzz, package)" >&2; exit 2 ;;
+    windows) packages+=("${windows[@]}") ;;
+    *) echo "install-deps.sh: no purpose '$purpose' (run, test, fuzz, package, windows)" >&2; exit 2 ;;
   esac
 done
 
