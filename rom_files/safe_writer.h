@@ -33,7 +33,9 @@
 // renamed by then are new, the others old, and the kept old files stay beside them.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +46,7 @@
 
 namespace rom {
 
+#ifndef _WIN32
 // The writer's system calls that open, read, change, lock or remove files, so that a test can
 // make any of them fail. The writer's other calls go to the system directly: the status
 // queries (stat, lstat, fstat), reading the kernel's name of a descriptor in /proc/self/fd,
@@ -83,6 +86,7 @@ class ScopedFileOps {
  private:
   FileOps* previous_;
 };
+#endif  // the Windows side's calls: rom_files/win_ops.h
 
 struct OutputFile {
   std::string path;  // as the user gave it
