@@ -223,6 +223,22 @@ std::optional<WriteError> resolve(win::WinOps& ops, Job& job) {
   auto wide = win::wide_name(path);
   if (!wide)
     return error_for(job, "open", path.empty() ? ENOENT : EINVAL);
+  if (wide->starts_with(L"\\\\.\\")) {
+    // A device's own name, a pipe's among them: a pipe opened only to ask what it is would
+    // take the place of the one connection its server waits for.
+    HANDLE device = ops.create_file(*wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (device == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+      return error_for(job, "open", win::last_errno());
+    if (device != INVALID_HANDLE_VALUE && ::GetFileType(device) != FILE_TYPE_DISK) {
+      job.id = identity_of(device);
+      job.kind = Kind::kDirect;
+      job.handle = device;
+      return std::nullopt;
+    }
+    if (device != INVALID_HANDLE_VALUE)
+      (void)ops.close(device);
+  }
   HANDLE found = open_for_status(*wide);
   if (found != INVALID_HANDLE_VALUE) {
     const DWORD type = ::GetFileType(found);
