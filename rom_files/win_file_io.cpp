@@ -1,5 +1,6 @@
 // The Windows side of file_io.h. Every read opens its file through the system's own handle
-// (never the C runtime's text mode), so the bytes read are the bytes on disk.
+// (never the C runtime's text mode), so the bytes read are the bytes on disk. Reads call the
+// system directly: the seam of win_ops.h is the writer's.
 #include <cerrno>
 
 #include "rom_files/file_io.h"
@@ -24,7 +25,7 @@ class Handle {
   explicit Handle(HANDLE handle) : handle_(handle) {}
   ~Handle() {
     if (handle_ != INVALID_HANDLE_VALUE)
-      (void)win::current_ops().close(handle_);
+      ::CloseHandle(handle_);
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -47,7 +48,7 @@ std::optional<IoError> read_stream(const std::string& path, HANDLE file, std::si
   while (bytes.size() < limit) {
     DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - bytes.size()));
     DWORD got = 0;
-    if (!win::current_ops().read(file, buffer, want, got)) {
+    if (!::ReadFile(file, buffer, want, &got, nullptr)) {
       DWORD error = ::GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
         return std::nullopt;
@@ -65,9 +66,9 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
   auto wide = win::wide_name(path);
   if (!wide)
     return IoError{path, "open", path.empty() ? ENOENT : EINVAL};
-  Handle file(win::current_ops().create_file(*wide, GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+  Handle file(::CreateFileW(wide->c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     // Windows refuses a folder opened as a file as it refuses a file it may not read.
@@ -101,7 +102,7 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
   while (done < expected) {
     DWORD got = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(expected - done, 1u << 30));
-    if (!win::current_ops().read(file.get(), bytes.data() + done, want, got))
+    if (!::ReadFile(file.get(), bytes.data() + done, want, &got, nullptr))
       return IoError{path, "read", win::last_errno()};
     if (got == 0)
       break;

@@ -103,18 +103,22 @@ HANDLE WinOps::create_file(const std::wstring& name, DWORD access, DWORD share,
                            DWORD disposition, DWORD flags) {
   return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
-bool WinOps::read(HANDLE file, void* data, DWORD size, DWORD& got) {
-  return ::ReadFile(file, data, size, &got, nullptr) != 0;
-}
 bool WinOps::write(HANDLE file, const void* data, DWORD size, DWORD& done) {
   return ::WriteFile(file, data, size, &done, nullptr) != 0;
 }
 bool WinOps::flush(HANDLE file) {
   return ::FlushFileBuffers(file) != 0;
 }
-bool WinOps::lock(HANDLE file) {
-  OVERLAPPED whole{};
-  return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+HANDLE WinOps::create_lock(const std::wstring& name) {
+  return ::CreateMutexW(nullptr, FALSE, name.c_str());
+}
+bool WinOps::lock(HANDLE lock) {
+  // Abandoned: its last owner ended while it held it; it is this process's now.
+  DWORD got = ::WaitForSingleObject(lock, INFINITE);
+  return got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+}
+bool WinOps::unlock(HANDLE lock) {
+  return ::ReleaseMutex(lock) != 0;
 }
 bool WinOps::close(HANDLE file) {
   return ::CloseHandle(file) != 0;

@@ -1,7 +1,8 @@
 // The file layer's calls to Windows (private to rom_files and its tests): names as the system
-// takes them, its error codes as errno values, and the calls that open, write, flush, lock,
-// replace, move, remove and close files, so that a test can make any of them fail. Status
-// queries (attributes, file type, identity, full names) go to the system directly.
+// takes them, its error codes as errno values, and the writer's calls that open, write, flush,
+// lock, replace, move, remove and close files, so that a test can make any of them fail.
+// Status queries (attributes, file type, identity, full names), opening a name only to ask
+// them, and the reads of file_io go to the system directly.
 #pragma once
 
 #ifndef _WIN32
@@ -28,16 +29,17 @@ inline int last_errno() {
 std::optional<std::wstring> wide_name(const std::string& name);
 std::string utf8_name(const std::wstring& name);
 
-// Opens with FILE_FLAG_BACKUP_SEMANTICS too where `flags` asks, so folders open as well.
 class WinOps {
  public:
   virtual ~WinOps() = default;
   virtual HANDLE create_file(const std::wstring& name, DWORD access, DWORD share,
                              DWORD disposition, DWORD flags);
-  virtual bool read(HANDLE file, void* data, DWORD size, DWORD& got);
   virtual bool write(HANDLE file, const void* data, DWORD size, DWORD& done);
   virtual bool flush(HANDLE file);
-  virtual bool lock(HANDLE file);  // exclusive, waiting
+  // A lock of the whole computer by name (a named mutex), taken waiting, and given back.
+  virtual HANDLE create_lock(const std::wstring& name);
+  virtual bool lock(HANDLE lock);
+  virtual bool unlock(HANDLE lock);
   virtual bool close(HANDLE file);
   // ReplaceFileW: `target` gets `replacement`'s bytes and keeps its own attributes, ACL and
   // streams; the old file is left as `backup`.
@@ -50,7 +52,7 @@ class WinOps {
   virtual void end_by_event(DWORD event);
 };
 
-// Replaces the calls of every write_files and read in this process while it lives, as
+// Replaces the calls of every write_files in this process while it lives, as
 // rom::ScopedFileOps does on POSIX. Scopes nest; not for use from more than one thread.
 class ScopedWinOps {
  public:

@@ -11,13 +11,16 @@
 //   ReplaceFileW, which carries its attributes, ACL and streams over and keeps the old file
 //   under a second name until every output is in place; a new one by MoveFileExW with
 //   write-through. A failure of any step puts every output back.
-// - Runs that write into one folder take turns: an exclusive LockFileEx on ".dmw-lock" in each
-//   output folder, taken in the order of the folders' identities.
+// - Runs that write into one folder take turns: each holds a lock named after the identity of
+//   every output folder (a named mutex, so no file is left in the folder), taken in the order
+//   of those identities. Runs on two computers writing one shared folder do not see each
+//   other's locks.
 // - Ctrl+C, Ctrl+Break and closing the console are held off (SetConsoleCtrlHandler): before
 //   the renames one removes every temporary file and leaves every output as it was; once they
 //   have begun they are finished first. The event then takes its course.
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <cerrno>
 #include <random>
 #include <tuple>
@@ -343,8 +346,10 @@ class Commit {
  public:
   Commit(win::WinOps& ops, std::vector<Job>& jobs) : ops_(ops), jobs_(jobs) {}
   ~Commit() {
-    for (HANDLE lock : locks_)
+    for (HANDLE lock : locks_) {
+      (void)ops_.unlock(lock);
       (void)ops_.close(lock);
+    }
     for (Job& job : jobs_) {
       if (job.kind == Kind::kDirect && job.handle != INVALID_HANDLE_VALUE)
         (void)ops_.close(job.handle);
@@ -353,8 +358,8 @@ class Commit {
   Commit(const Commit&) = delete;
   Commit& operator=(const Commit&) = delete;
 
-  // Locks every output folder through a file of its own, in the order of the folders'
-  // identities, so two runs never wait for each other.
+  // Locks every output folder, in the order of the folders' identities, so two runs never
+  // wait for each other.
   std::optional<WriteError> lock() {
     std::vector<std::tuple<DWORD, std::uint64_t, const Job*>> folders;
     for (const Job& job : jobs_) {
@@ -366,16 +371,18 @@ class Commit {
       const auto& [volume, index, job] = folders[i];
       if (i > 0 && std::get<0>(folders[i - 1]) == volume && std::get<1>(folders[i - 1]) == index)
         continue;
-      std::wstring name = job->dir.ends_with(L'\\') ? job->dir + L".dmw-lock"
-                                                     : job->dir + L"\\.dmw-lock";
-      HANDLE lock = ops_.create_file(name, GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN);
-      if (lock == INVALID_HANDLE_VALUE)
+      wchar_t name[64];
+      std::swprintf(name, 64, L"Global\\dunmarrow-writer-%08lx-%016llx",
+                    static_cast<unsigned long>(volume), static_cast<unsigned long long>(index));
+      HANDLE lock = ops_.create_lock(name);
+      if (lock == nullptr)
         return error_for(*job, "lock the folder of", win::last_errno());
+      if (!ops_.lock(lock)) {
+        int code = win::last_errno();
+        (void)ops_.close(lock);
+        return error_for(*job, "lock the folder of", code);
+      }
       locks_.push_back(lock);
-      if (!ops_.lock(lock))
-        return error_for(*job, "lock the folder of", win::last_errno());
     }
     return std::nullopt;
   }

@@ -38,14 +38,15 @@ class FailingWinOps : public rom::win::WinOps {
     return fail("create_file") ? INVALID_HANDLE_VALUE
                                : WinOps::create_file(name, access, share, disposition, flags);
   }
-  bool read(HANDLE file, void* data, DWORD size, DWORD& got) override {
-    return !fail("read") && WinOps::read(file, data, size, got);
-  }
   bool write(HANDLE file, const void* data, DWORD size, DWORD& done) override {
     return !fail("write") && WinOps::write(file, data, size, done);
   }
   bool flush(HANDLE file) override { return !fail("flush") && WinOps::flush(file); }
-  bool lock(HANDLE file) override { return !fail("lock") && WinOps::lock(file); }
+  HANDLE create_lock(const std::wstring& name) override {
+    return fail("create_lock") ? nullptr : WinOps::create_lock(name);
+  }
+  bool lock(HANDLE lock) override { return !fail("lock") && WinOps::lock(lock); }
+  bool unlock(HANDLE lock) override { return !fail("unlock") && WinOps::unlock(lock); }
   // A handle is closed whether or not the call is made to fail, as a failing CloseHandle
   // still closes it.
   bool close(HANDLE file) override {

@@ -2,6 +2,8 @@
 // unnamed temporary file, its standard output a pipe read to its end.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <io.h>
@@ -34,6 +36,18 @@ std::wstring argument(const std::wstring& word) {
   }
   out.append(backslashes * 2, L'\\');
   return out + L"\"";
+}
+
+std::string lf_line_ends(const std::string& transcript) {
+  std::string lf;
+  for (std::size_t i = 0; i < transcript.size(); ++i) {
+    if (transcript[i] == '\n' && (i == 0 || transcript[i - 1] != '\r'))
+      ADD_FAILURE() << "a line of the transcript ends in LF alone, at byte " << i;
+    if (transcript[i] == '\r' && i + 1 < transcript.size() && transcript[i + 1] == '\n')
+      continue;
+    lf += transcript[i];
+  }
+  return lf;
 }
 
 struct Closer {
@@ -114,6 +128,11 @@ ProgramRun run_program(const std::filesystem::path& program, const std::string& 
   DWORD code = 0;
   ::GetExitCodeProcess(process.hProcess, &code);
   run.exit_code = static_cast<int>(code);
+  // The three dialogues write their transcripts as the console ends lines, CR LF: checked for
+  // every line, and given back with LF ends as the tables have them. CHIP_CHECK's standard
+  // output carries bytes, given back as they are.
+  if (!program.stem().string().starts_with("CHIP_CHECK"))
+    run.out = lf_line_ends(run.out);
   return run;
 }
 

@@ -44,8 +44,7 @@ for i in "${!commands[@]}"; do
     fi
   done
 done
-# Every file either side wrote, byte for byte; the writer's lock files are Windows' own.
-find "$scratch/windows" -name .dmw-lock -delete
+# Every file either side wrote, byte for byte.
 if ! diff -r "$scratch/native" "$scratch/windows"; then
   failures=$((failures + 1))
 fi

@@ -36,9 +36,7 @@ InProcess run_here(const std::vector<std::string>& args, const std::string& inpu
 std::map<std::string, Bytes> contents(const std::filesystem::path& dir) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    std::string name = entry.path().filename().string();
-    if (name != ".dmw-lock")
-      files[name] = test_support::read_file(entry.path().string());
+    files[entry.path().filename().string()] = test_support::read_file(entry.path().string());
   }
   return files;
 }

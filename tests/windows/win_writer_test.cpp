@@ -26,15 +26,11 @@ using test_support::FailingWinOps;
 using test_support::TempDir;
 using Mode = FailingWinOps::Mode;
 
-constexpr const char* kLock = ".dmw-lock";
-
-// The files of a folder and their bytes, the lock file left out.
+// The files of a folder and their bytes.
 std::map<std::string, Bytes> contents(const TempDir& dir) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    if (name != kLock)
-      files[name] = test_support::read_file(entry.path().string());
+    files[entry.path().filename().string()] = test_support::read_file(entry.path().string());
   }
   return files;
 }
