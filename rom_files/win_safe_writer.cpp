@@ -543,6 +543,16 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
     return std::nullopt;
   if (auto failed = commit.lock())
     return fail(*failed);
+  // Another run may have made or replaced a file while this one waited: looked up again.
+  for (Job& job : jobs) {
+    if (job.kind != Kind::kReplace && job.kind != Kind::kCreate)
+      continue;
+    const Identity locked = job.dir_id;
+    if (auto failed = resolve(ops, job))
+      return fail(*failed);
+    if (!(job.dir_id == locked))
+      return fail(error_for(job, "lock the folder of", EAGAIN));
+  }
   std::vector<std::string> names;
   std::vector<Identity> ids;
   for (const Job& job : jobs) {
