@@ -68,7 +68,7 @@ test-sanitize:
 # Each fuzz target for FUZZ_SECONDS seconds, in a clang build of its own (build-fuzz).
 fuzz:
 	@bash scripts/install-deps.sh fuzz
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
 
 # Only what the maze editor needs: a first configuration leaves out the tests and benchmarks
 # (a later `make build` or `make test` adds them), and only TILEWRIGHT is built.

@@ -66,9 +66,10 @@ std::optional<rom::Bytes> Run::read_standard_input() {
 std::optional<rom::Bytes> Run::try_read(const std::string& path) {
   if (path == kStandardStream)
     return read_standard_input();
+  console_.input_locks().add(path);
   rom::Located located = rom::locate_file(path);
   if (!located.found) {
-    complain(path + ": not found");
+    complain(path + ": " + rom::not_located_reason(located));
     return std::nullopt;
   }
   if (located.size > kMaxInputSize) {
@@ -116,6 +117,7 @@ void Run::refuse_standard_output(std::string_view command, const std::string& na
 }
 
 void Run::write(std::span<const rom::OutputFile> outputs) {
+  console_.input_locks().release();  // the end of reading
   if (outputs.size() == 1 && outputs[0].path == kStandardStream) {
     // Failures show when the run ends, as every write to standard output does.
     out.write(reinterpret_cast<const char*>(outputs[0].bytes.data()),
@@ -133,6 +135,7 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
 
 void Run::write_into_folder(const std::filesystem::path& folder,
                             std::span<const rom::OutputFile> outputs) {
+  console_.input_locks().release();  // the end of reading
   std::error_code error;
   bool folder_exists = std::filesystem::is_directory(folder, error);
   if (!folder_exists && std::filesystem::exists(folder, error)) {

@@ -43,7 +43,9 @@ class Run {
   [[noreturn]] void usage(std::string_view command, const std::string& message);
 
   // The whole file, or nothing after a message naming it and what went wrong. The name "-"
-  // reads standard input to its end, once in a run: a second "-" is a usage error.
+  // reads standard input to its end, once in a run: a second "-" is a usage error. Each file
+  // is read under the shared lock of its folder, held until the run writes or ends, so the
+  // files of one run are one set (rom::InputLocks).
   std::optional<rom::Bytes> try_read(const std::string& path);
   // The whole file; ends the run with kExitBadInput when it cannot be read.
   rom::Bytes read(const std::string& path);
@@ -58,8 +60,9 @@ class Run {
   void refuse_standard_output(std::string_view command, const std::string& name,
                               std::string_view what);
 
-  // Writes every output or none; ends the run with kExitWriteFailed when that fails. An output
-  // named "-" goes to standard output, and must then be the only one.
+  // Writes every output or none, once the inputs' locks are let go; ends the run with
+  // kExitWriteFailed when that fails. An output named "-" goes to standard output, and must then be
+  // the only one.
   void write(std::span<const rom::OutputFile> outputs);
 
   // The same for outputs in one folder, which is made when it does not exist (and removed

@@ -14,6 +14,7 @@
 #include "attribute_editor/core/attribute_file.h"
 #include "fuzz/require.h"
 #include "rom_common/hero_patch.h"
+#include "rom_common/hero_tables.h"
 #include "rom_common/rom_pair.h"
 
 namespace {
@@ -35,19 +36,6 @@ const std::vector<std::uint8_t>& original(unsigned chip) {
   return images[chip];
 }
 
-// 6A at 84 + e, 6B at 84 + e, 6A at 92 + e, 6B at 92 + e, for each speed choice 0 to 7.
-constexpr std::array<std::array<std::uint8_t, 4>, 8> kSpeedBytes = {{
-    {0x00, 0x80, 0x00, 0x00},
-    {0x00, 0x80, 0x00, 0x01},
-    {0x00, 0x80, 0x00, 0x03},
-    {0x01, 0x00, 0x00, 0x00},
-    {0x01, 0x00, 0x00, 0x01},
-    {0x02, 0x00, 0x00, 0x00},
-    {0x04, 0x00, 0x00, 0x00},
-    {0x08, 0x00, 0x00, 0x00},
-}};
-constexpr std::array<std::size_t, 4> kLevelOffsets = {2907, 2908, 2911, 2912};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,23 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::uint8_t> a = original(0), b = original(1);
   std::vector<std::uint8_t> want_a = a, want_b = b;
-  for (std::size_t e = 0; e < 8; ++e) {
-    if (file[e] > 7)
+  for (std::size_t e = 0; e < rom::kSpeedEntries; ++e) {
+    if (file[e] >= rom::SpeedCodeTable.size())
       continue;
-    const auto& row = kSpeedBytes[file[e]];
-    want_a[84 + e] = row[0];
-    want_b[84 + e] = row[1];
-    want_a[92 + e] = row[2];
-    want_b[92 + e] = row[3];
+    const rom::SpeedCode& row = rom::SpeedCodeTable[file[e]];
+    want_a[rom::kFirstSpeedTable + e] = row.first_a;
+    want_b[rom::kFirstSpeedTable + e] = row.first_b;
+    want_a[rom::kSecondSpeedTable + e] = row.second_a;
+    want_b[rom::kSecondSpeedTable + e] = row.second_b;
   }
-  for (std::size_t r = 0; r < kLevelOffsets.size(); ++r) {
+  for (const rom::ShotPowerRow& row : rom::ShotPowerOffsets) {
     for (unsigned chip = 0; chip < 2; ++chip) {
-      std::uint8_t v = file[16 + 2 * r + chip];
+      std::uint8_t v = file[chip == 0 ? row.byte_a : row.byte_b];
       if (v == attributes::NoChoice)
         continue;
       auto& want = chip == 0 ? want_a : want_b;
-      want[kLevelOffsets[r]] = static_cast<std::uint8_t>(v >> 1);
-      want[kLevelOffsets[r] + 6] = static_cast<std::uint8_t>(v & 1);
+      want[row.level_offset] = static_cast<std::uint8_t>(v >> 1);
+      want[row.half_step_offset] = static_cast<std::uint8_t>(v & 1);
     }
   }
 

@@ -22,20 +22,17 @@ namespace {
 
 using fuzz::require;
 
-// The upper maze number of each bank; bank i starts at pair offset 0x1000 * i.
-constexpr std::array<int, 8> kBankEnds = {17, 33, 48, 63, 77, 89, 106, 117};
-
 std::optional<std::size_t> expected_record_offset(std::span<const std::uint8_t> image, int maze) {
-  if (maze < 1 || maze > 117)
+  if (maze < 1 || maze > rom::kBankTable.back().last_maze)
     return std::nullopt;
   std::size_t bank = 0;
-  while (kBankEnds[bank] < maze)
+  while (rom::kBankTable[bank].last_maze < maze)
     ++bank;
   auto at = [&](std::size_t offset) -> unsigned {
     return offset < image.size() ? image[offset] : 0xFFu;
   };
   std::size_t entry = 12 + 4 * static_cast<std::size_t>(maze - 1);
-  return 0x1000 * bank + (at(entry + 2) % 16) * 256 + at(entry + 3);
+  return rom::kBankTable[bank].base + (at(entry + 2) % 16) * 256 + at(entry + 3);
 }
 
 // Writes each run whole: the padding takes the cells above row 0 (a column run from row 1 can

@@ -5,8 +5,10 @@
 namespace rom {
 
 std::string IoError::reason() const {
+  if (!detail.empty())
+    return detail;
   if (code == 0)
-    return action;
+    return "unknown failure";
   return std::strerror(code);
 }
 

@@ -75,6 +75,7 @@ std::string ask_line(Console& console, std::string_view prompt) {
 }
 
 std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code) {
+  console.input_locks().add(name);
   Located located = locate_file(name);
   if (!located.found)
     console.stop(exit_code, "Cannot locate " + name + "\n");
@@ -115,6 +116,7 @@ Prefix read_input(Console& console, const std::string& name, std::size_t count,
 
 void write_outputs(Console& console, std::span<const std::string> inputs,
                    std::span<const OutputFile> outputs) {
+  console.input_locks().release();  // the end of reading: the writer locks these folders itself
   auto failed = write_files(outputs, inputs);
   if (!failed)
     return;

@@ -1,6 +1,7 @@
-// The skeleton that the three console programs share: prompts and answers, locating inputs,
-// the dialogue for one input ROM pair, and the single place where a failure becomes a message
-// and an exit code.
+// The skeleton that the console programs share (CHIP_DIG, CHIP_MAKE, CHIP_HERO, and CHIP_CHECK
+// through its own run, chip_check/run.h): prompts and answers, locating inputs, the dialogue
+// for one input ROM pair, and the single place where a failure becomes a message and an exit
+// code.
 //
 // A program's dialogue is a function of a Console; any step may end the run with stop(), which
 // writes its message and unwinds to run_dialogue, which returns the exit code. So a run that
@@ -49,12 +50,17 @@ class Console {
   void write(std::string_view text);
   std::istream& in() { return in_; }
 
+  // The shared locks of the run's input folders (file_io.h): taken as each input is located,
+  // let go when the outputs are written or the run ends.
+  InputLocks& input_locks() { return input_locks_; }
+
   // Writes the message and ends the run with the exit code.
   [[noreturn]] void stop(int exit_code, std::string_view message);
 
  private:
   std::istream& in_;
   std::ostream& out_;
+  InputLocks input_locks_;
 };
 
 // Ends the run when standard input has ended at a prompt: a one-line message, kExitEndOfInput.
@@ -68,7 +74,8 @@ inline constexpr std::size_t kMaxAnswer = 4096;
 // end of input, stop with kExitEndOfInput, having held no more than kMaxAnswer bytes.
 std::string ask_line(Console& console, std::string_view prompt);
 
-// Locates an input; a missing one stops with "Cannot locate %s\n" and the given exit code.
+// Locates an input, under the shared lock of its folder; a missing one stops with
+// "Cannot locate %s\n" and the given exit code.
 std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code);
 
 struct PairPrompts {
@@ -93,9 +100,9 @@ Prefix read_input(Console& console, const std::string& name, std::size_t count,
                   std::optional<std::uint64_t> located_size = std::nullopt);
 [[noreturn]] void stop_unreadable(Console& console, const IoError& error);
 
-// Writes every output of the run or none of them. Stops with kExitSameFile, before anything is
-// written, when an output names one of the inputs or another output, and with kExitCannotWrite
-// when an output cannot be written.
+// Writes every output of the run or none of them, once the inputs' locks are let go. Stops with
+// kExitSameFile, before anything is written, when an output names one of the inputs or another
+// output, and with kExitCannotWrite when an output cannot be written.
 void write_outputs(Console& console, std::span<const std::string> inputs,
                    std::span<const OutputFile> outputs);
 

@@ -1,122 +1,159 @@
 #include "rom_files/file_io.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+
+#include "rom_files/folder_locks.h"
+#include "rom_files/platform.h"
 
 namespace rom {
 
 Located locate_file(const std::string& name) {
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0)
-    return {};
-  return {true, static_cast<std::uint64_t>(st.st_size)};
+  auto status = system_platform().status(name, true);
+  if (!status)
+    return {false, 0, status.error};
+  return {true, status.value.size, 0};
+}
+
+std::string not_located_reason(const Located& located) {
+  if (located.error == ENOENT || located.error == 0)
+    return "not found";
+  return IoError{"", "locate", located.error, {}}.reason();
+}
+
+InputLocks::InputLocks()
+    : locks_(std::make_unique<FolderLocks>(system_platform(), LockKind::kShared)) {}
+
+InputLocks::~InputLocks() = default;
+
+void InputLocks::add(const std::string& name) {
+  Platform& os = system_platform();
+  auto found = os.open(name, OpenFor::kLookUp);
+  if (!found)
+    return;
+  auto status = os.status(found.value);
+  std::optional<std::string> real;
+  if (status && status.value.kind == FileKind::kRegular)
+    real = os.kernel_name(found.value, name);
+  os.release(found.value);
+  if (!real)
+    return;
+  auto slash = real->rfind('/');
+  locks_->add(slash == 0 ? "/" : real->substr(0, slash));
+}
+
+void InputLocks::release() {
+  locks_->release();
 }
 
 namespace {
 
 constexpr const char* kChanged = "the file changed while it was read";
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-bool same_version(const struct stat& a, const struct stat& b) {
-  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+IoError changed(const std::string& path) {
+  return IoError{path, "read", 0, kChanged};
 }
 
-// Reads up to `limit` bytes into `bytes` from a descriptor that never blocks: waits for more
-// only while a writer is there, and at most kInputWaitMs for each next piece.
-std::optional<IoError> read_stream(const std::string& path, int fd, bool is_pipe, std::size_t limit,
-                                   Bytes& bytes) {
-  char buffer[65536];
+// Closes the handle when it ends.
+class Opened {
+ public:
+  Opened(Platform& platform, Handle handle) : platform_(platform), handle_(handle) {}
+  ~Opened() {
+    if (handle_.open())
+      platform_.release(handle_);
+  }
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  Handle get() const { return handle_; }
+
+ private:
+  Platform& platform_;
+  Handle handle_;
+};
+
+bool same_version(const FileStatus& a, const FileStatus& b) {
+  return a.size == b.size && a.modified_ns == b.modified_ns;
+}
+
+// Reads up to `limit` bytes into `bytes` from a handle that never blocks: waits for more only
+// while a writer is there, and at most kInputWaitMs for each next piece.
+std::optional<IoError> read_stream(Platform& platform, const std::string& path, Handle handle,
+                                   bool is_pipe, std::size_t limit, Bytes& bytes) {
+  std::uint8_t buffer[65536];
   while (bytes.size() < limit) {
     std::size_t want = std::min(sizeof buffer, limit - bytes.size());
-    ssize_t n = ::read(fd, buffer, want);
-    if (n > 0) {
-      bytes.insert(bytes.end(), buffer, buffer + n);
+    auto n = platform.read(handle, std::span(buffer, want));
+    if (n && n.value > 0) {
+      bytes.insert(bytes.end(), buffer, buffer + n.value);
       continue;
     }
-    if (n == 0) {
+    if (n) {
       // The end of a pipe that no one ever wrote to: nothing writes to it.
       if (is_pipe && bytes.empty())
-        return IoError{path, "read", ENXIO};
+        return IoError{path, "read", ENXIO, {}};
       return std::nullopt;
     }
-    if (errno == EINTR)
+    if (n.error == EINTR)
       continue;
-    if (errno != EAGAIN)
-      return IoError{path, "read", errno};
-    pollfd wait{fd, POLLIN, 0};
-    int ready = ::poll(&wait, 1, kInputWaitMs);
-    if (ready == 0)
-      return IoError{path, "read", EAGAIN};
-    if (ready < 0 && errno != EINTR)
-      return IoError{path, "read", errno};
+    if (n.error != EAGAIN)
+      return IoError{path, "read", n.error, {}};
+    int waited = platform.wait_readable(handle, kInputWaitMs);
+    if (waited == ETIMEDOUT)
+      return IoError{path, "read", EAGAIN, {}};
+    if (waited != 0 && waited != EINTR)
+      return IoError{path, "read", waited, {}};
   }
   return std::nullopt;
 }
 
 // The bytes of a file up to `limit`; a pipe or device that sends more fails with EFBIG when
-// `refuse_longer`.
-// A regular file longer than `limit` fails with EFBIG, unread, when `refuse_longer`.
+// `refuse_longer`, and so does a regular file longer than `limit`, unread.
 Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refuse_longer,
                            std::optional<std::uint64_t> located_size) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0)
-    return IoError{path, "open", errno};
-  struct stat before {};
-  if (::fstat(fd.get(), &before) != 0)
-    return IoError{path, "read", errno};
-  if (S_ISDIR(before.st_mode))
-    return IoError{path, "read", EISDIR};
-  const auto size = static_cast<std::uint64_t>(before.st_size);
-  if (S_ISREG(before.st_mode) && located_size && *located_size != size)
-    return IoError{path, kChanged, 0};
+  Platform& platform = system_platform();
+  auto handle = platform.open(path, OpenFor::kReading);
+  if (!handle)
+    return IoError{path, "open", handle.error, {}};
+  Opened fd(platform, handle.value);
+  auto before = platform.status(fd.get());
+  if (!before)
+    return IoError{path, "read", before.error, {}};
+  if (before.value.kind == FileKind::kFolder)
+    return IoError{path, "read", EISDIR, {}};
+  const bool regular = before.value.kind == FileKind::kRegular;
+  const std::uint64_t size = before.value.size;
+  if (regular && located_size && *located_size != size)
+    return changed(path);
   Bytes bytes;
   // A regular file of size 0 may be a kernel's file (/proc, /sys), whose size says nothing.
-  if (!S_ISREG(before.st_mode) || before.st_size == 0) {
-    const bool is_pipe = S_ISFIFO(before.st_mode) || S_ISSOCK(before.st_mode);
-    if (auto failed = read_stream(path, fd.get(), is_pipe, limit + (refuse_longer ? 1 : 0), bytes))
+  if (!regular || size == 0) {
+    const bool is_pipe =
+        before.value.kind == FileKind::kPipe || before.value.kind == FileKind::kSocket;
+    if (auto failed =
+            read_stream(platform, path, fd.get(), is_pipe, limit + (refuse_longer ? 1 : 0), bytes))
       return *failed;
     if (bytes.size() > limit)
-      return IoError{path, "read", EFBIG};
+      return IoError{path, "read", EFBIG, {}};
     return bytes;
   }
   if (refuse_longer && size > limit)
-    return IoError{path, "read", EFBIG};
+    return IoError{path, "read", EFBIG, {}};
   const std::size_t expected = size < limit ? static_cast<std::size_t>(size) : limit;
   bytes.resize(expected);
   std::size_t done = 0;
   while (done < expected) {
-    ssize_t n = ::read(fd.get(), bytes.data() + done, expected - done);
-    if (n < 0 && errno == EINTR)
+    auto n = platform.read(fd.get(), std::span(bytes).subspan(done));
+    if (!n && n.error == EINTR)
       continue;
-    if (n < 0)
-      return IoError{path, "read", errno};
-    if (n == 0)
+    if (!n)
+      return IoError{path, "read", n.error, {}};
+    if (n.value == 0)
       break;
-    done += static_cast<std::size_t>(n);
+    done += n.value;
   }
-  struct stat after {};
-  if (done != expected || ::fstat(fd.get(), &after) != 0 || !same_version(before, after))
-    return IoError{path, kChanged, 0};
+  auto after = platform.status(fd.get());
+  if (done != expected || !after || !same_version(before.value, after.value))
+    return changed(path);
   return bytes;
 }
 

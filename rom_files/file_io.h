@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,12 +31,44 @@ namespace rom {
 inline constexpr int kInputWaitMs = 2000;
 
 struct Located {
-  bool found = false;
+  bool found = false;  // false whenever the status query failed, for whatever reason
   std::uint64_t size = 0;
+  int error = 0;  // errno of the failed query: ENOENT for a name that leads nowhere
 };
 
 // Asks the file system for the status of the name exactly as typed; opens nothing.
 Located locate_file(const std::string& name);
+
+// "not found" for a name that leads to no file, else the system's reason (a loop of links, a
+// folder this process may not search, ...).
+std::string not_located_reason(const Located& located);
+
+class FolderLocks;
+
+// Shared locks on the folders that hold a run's inputs, held from locating the first input to
+// the end of reading the last. The suite's writer (write_files) holds the same folders' locks
+// exclusively while it replaces files in them, so a run that reads under these locks reads its
+// set whole: as it was before a write or as it is after it, never a mix. Taken in the writer's
+// fixed order, so readers and writers never wait for each other in a circle. Readers that take
+// no such lock (other programs) may still see a set half replaced, each file old or new whole.
+class InputLocks {
+ public:
+  InputLocks();
+  ~InputLocks();
+  InputLocks(const InputLocks&) = delete;
+  InputLocks& operator=(const InputLocks&) = delete;
+
+  // Takes the lock of the folder that holds the regular file `name` leads to, links followed,
+  // waiting while a writer holds it. A name that leads to no regular file, or to a folder this
+  // process may not open, takes none.
+  void add(const std::string& name);
+
+  // Lets every lock go: the end of reading.
+  void release();
+
+ private:
+  std::unique_ptr<FolderLocks> locks_;
+};
 
 struct Prefix {
   Bytes bytes;          // always the requested count; missing bytes are kPastEnd

@@ -18,10 +18,16 @@
 //   or the first removal of a kept file fail, every output renamed goes back to its old file,
 //   and one that was not there is removed. Other outputs (a pipe with a reader, a terminal, a
 //   device, a descriptor) are written directly once the regular ones are complete on disk,
-//   before the renames.
+//   before the renames; one that takes no byte for kInputWaitMs fails (the error's reason
+//   says so), and every regular output stays as it was.
+// - An existing output that another user owns, in a sticky folder that everyone may write
+//   (as /tmp), is refused with EACCES unless the folder is that user's: the kernel refuses to
+//   open such a file for a program that would replace it, and a rename must not go round it.
 // - Runs that share an output folder are serialised: a lock on each folder (flock), taken in
-//   one fixed order, is held from the check of the names to the end of the renames. A folder
-//   this process may not read is written without its lock and its sync.
+//   one fixed order, is held from the check of the names to the end of the renames; readers
+//   that take their inputs' folders' shared locks (InputLocks, file_io.h) never see a set
+//   half replaced. A folder this process may not read is written without its lock and its
+//   sync.
 // - SIGINT, SIGTERM and SIGHUP are held off for the call, and SIGPIPE (a pipe output whose
 //   reader has gone): one that comes while the outputs are written removes every temporary file
 //   and leaves every output as it was; once the renames have begun they are finished first.
@@ -33,10 +39,6 @@
 // renamed by then are new, the others old, and the kept old files stay beside them.
 #pragma once
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -45,48 +47,6 @@
 #include "rom_files/file_io.h"
 
 namespace rom {
-
-#ifndef _WIN32
-// The writer's system calls that open, read, change, lock or remove files, so that a test can
-// make any of them fail. The writer's other calls go to the system directly: the status
-// queries (stat, lstat, fstat), reading the kernel's name of a descriptor in /proc/self/fd,
-// fcntl, umask, signal dispositions, opening a folder to lock it, and closing a descriptor that
-// was opened only to look a name up, to check a permission or to lock a folder.
-class FileOps {
- public:
-  virtual ~FileOps() = default;
-  virtual int open(const char* path, int flags, mode_t mode);
-  virtual ssize_t read(int fd, void* data, std::size_t size);
-  virtual ssize_t write(int fd, const void* data, std::size_t size);
-  virtual int fsync(int fd);
-  virtual int fchmod(int fd, mode_t mode);
-  virtual int fchown(int fd, uid_t owner, gid_t group);
-  virtual ssize_t listxattr(const char* path, char* names, std::size_t size);
-  virtual ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size);
-  virtual int fsetxattr(int fd, const char* name, const void* value, std::size_t size);
-  virtual int flock(int fd, int operation);
-  virtual int close(int fd);
-  virtual int rename(const char* from, const char* to);
-  virtual int unlink(const char* path);
-  virtual int link(const char* from, const char* to);
-};
-
-// Replaces the system's calls in every write_files (and write_file) made while it lives, in
-// this process, by whatever writer of the suite: the console dialogues and the editors' Save
-// alike. Scopes nest; the innermost wins, and the one before it comes back when it ends. Takes
-// the ops by reference: they must outlive the scope. Not for use from more than one thread at
-// a time.
-class ScopedFileOps {
- public:
-  explicit ScopedFileOps(FileOps& ops);
-  ~ScopedFileOps();
-  ScopedFileOps(const ScopedFileOps&) = delete;
-  ScopedFileOps& operator=(const ScopedFileOps&) = delete;
-
- private:
-  FileOps* previous_;
-};
-#endif  // the Windows side's calls: rom_files/win_ops.h
 
 struct OutputFile {
   std::string path;  // as the user gave it

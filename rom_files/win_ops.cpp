@@ -1,7 +1,7 @@
 #include "rom_files/win_ops.h"
 
 #include <cerrno>
-#include <vector>
+#include <cwchar>
 
 namespace rom::win {
 
@@ -109,16 +109,14 @@ bool WinOps::write(HANDLE file, const void* data, DWORD size, DWORD& done) {
 bool WinOps::flush(HANDLE file) {
   return ::FlushFileBuffers(file) != 0;
 }
-HANDLE WinOps::create_lock(const std::wstring& name) {
-  return ::CreateMutexW(nullptr, FALSE, name.c_str());
+bool WinOps::lock(HANDLE file, bool exclusive, bool wait) {
+  OVERLAPPED whole{};
+  DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  return ::LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole) != 0;
 }
-bool WinOps::lock(HANDLE lock) {
-  // Abandoned: its last owner ended while it held it; it is this process's now.
-  DWORD got = ::WaitForSingleObject(lock, INFINITE);
-  return got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
-}
-bool WinOps::unlock(HANDLE lock) {
-  return ::ReleaseMutex(lock) != 0;
+bool WinOps::unlock(HANDLE file) {
+  OVERLAPPED whole{};
+  return ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole) != 0;
 }
 bool WinOps::close(HANDLE file) {
   return ::CloseHandle(file) != 0;
@@ -141,6 +139,20 @@ void WinOps::end_by_event(DWORD) {
 
 namespace {
 WinOps* scoped_ops = nullptr;
+}
+
+std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index) {
+  wchar_t temp[MAX_PATH + 1];
+  DWORD size = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (size == 0 || size > MAX_PATH)
+    return std::nullopt;
+  std::wstring folder = std::wstring(temp, size) + L"dunmarrow-locks";
+  if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    return std::nullopt;
+  wchar_t name[48];
+  std::swprintf(name, 48, L"\\%08lx-%016llx.lock", static_cast<unsigned long>(volume),
+                static_cast<unsigned long long>(index));
+  return folder + name;
 }
 
 WinOps& current_ops() {

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,10 +37,10 @@ class WinOps {
                              DWORD disposition, DWORD flags);
   virtual bool write(HANDLE file, const void* data, DWORD size, DWORD& done);
   virtual bool flush(HANDLE file);
-  // A lock of the whole computer by name (a named mutex), taken waiting, and given back.
-  virtual HANDLE create_lock(const std::wstring& name);
-  virtual bool lock(HANDLE lock);
-  virtual bool unlock(HANDLE lock);
+  // LockFileEx on the whole file, shared or exclusive; without `wait` it fails at once with
+  // ERROR_LOCK_VIOLATION while another holds a lock that excludes it.
+  virtual bool lock(HANDLE file, bool exclusive, bool wait);
+  virtual bool unlock(HANDLE file);
   virtual bool close(HANDLE file);
   // ReplaceFileW: `target` gets `replacement`'s bytes and keeps its own attributes, ACL and
   // streams; the old file is left as `backup`.
@@ -66,6 +67,11 @@ class ScopedWinOps {
 };
 
 WinOps& current_ops();
+
+// The file whose lock stands for a folder's, known by the folder's volume serial number and
+// file index: in the user's temporary folder, so that no file is left in the folder itself.
+// Runs of one user on one computer see each other's locks.
+std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index);
 
 // Hands `event` (CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT) to the writer's handler as
 // the system would, from this thread: for tests, which cannot raise one in a console of their

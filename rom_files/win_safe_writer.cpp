@@ -11,16 +11,16 @@
 //   ReplaceFileW, which carries its attributes, ACL and streams over and keeps the old file
 //   under a second name until every output is in place; a new one by MoveFileExW with
 //   write-through. A failure of any step puts every output back.
-// - Runs that write into one folder take turns: each holds a lock named after the identity of
-//   every output folder (a named mutex, so no file is left in the folder), taken in the order
-//   of those identities. Runs on two computers writing one shared folder do not see each
-//   other's locks.
+// - Runs that write into one folder take turns: each holds the lock of every output folder
+//   exclusively (LockFileEx on a file named after the folder's identity in the user's
+//   temporary folder, so no file is left in the folder itself), taken all at once; readers
+//   that hold the same locks shared (InputLocks) never see a set half replaced. Runs of two
+//   users, or on two computers writing one shared folder, do not see each other's locks.
 // - Ctrl+C, Ctrl+Break and closing the console are held off (SetConsoleCtrlHandler): before
 //   the renames one removes every temporary file and leaves every output as it was; once they
 //   have begun they are finished first. The event then takes its course.
 #include <algorithm>
 #include <atomic>
-#include <cwchar>
 #include <cerrno>
 #include <random>
 #include <tuple>
@@ -342,12 +342,15 @@ std::optional<WriteError> prepare(win::WinOps& ops, Job& job) {
   return failed;
 }
 
+constexpr DWORD kLockPauseMs = 5;
+
 class Commit {
  public:
   Commit(win::WinOps& ops, std::vector<Job>& jobs) : ops_(ops), jobs_(jobs) {}
   ~Commit() {
     for (HANDLE lock : locks_) {
-      (void)ops_.unlock(lock);
+      if (locked_)
+        (void)ops_.unlock(lock);
       (void)ops_.close(lock);
     }
     for (Job& job : jobs_) {
@@ -358,8 +361,9 @@ class Commit {
   Commit(const Commit&) = delete;
   Commit& operator=(const Commit&) = delete;
 
-  // Locks every output folder, in the order of the folders' identities, so two runs never
-  // wait for each other.
+  // Locks every output folder exclusively, all at once: while one is held by another run,
+  // none is held and the run waits. Readers hold the same locks shared (InputLocks) and may
+  // wait holding some, so a writer that waited holding one could wait for ever.
   std::optional<WriteError> lock() {
     std::vector<std::tuple<DWORD, std::uint64_t, const Job*>> folders;
     for (const Job& job : jobs_) {
@@ -367,24 +371,40 @@ class Commit {
         folders.emplace_back(job.dir_id.volume, job.dir_id.index, &job);
     }
     std::sort(folders.begin(), folders.end());
+    std::vector<const Job*> owners;
     for (std::size_t i = 0; i < folders.size(); ++i) {
       const auto& [volume, index, job] = folders[i];
       if (i > 0 && std::get<0>(folders[i - 1]) == volume && std::get<1>(folders[i - 1]) == index)
         continue;
-      wchar_t name[64];
-      std::swprintf(name, 64, L"Global\\dunmarrow-writer-%08lx-%016llx",
-                    static_cast<unsigned long>(volume), static_cast<unsigned long long>(index));
-      HANDLE lock = ops_.create_lock(name);
-      if (lock == nullptr)
+      auto name = win::folder_lock_name(volume, index);
+      if (!name)
         return error_for(*job, "lock the folder of", win::last_errno());
-      if (!ops_.lock(lock)) {
-        int code = win::last_errno();
-        (void)ops_.close(lock);
-        return error_for(*job, "lock the folder of", code);
-      }
+      HANDLE lock = ops_.create_file(*name, GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+      if (lock == INVALID_HANDLE_VALUE)
+        return error_for(*job, "lock the folder of", win::last_errno());
       locks_.push_back(lock);
+      owners.push_back(job);
     }
-    return std::nullopt;
+    for (;;) {
+      std::size_t held = 0;
+      DWORD error = ERROR_SUCCESS;
+      while (held < locks_.size() && ops_.lock(locks_[held], true, false))
+        ++held;
+      if (held == locks_.size()) {
+        locked_ = true;
+        return std::nullopt;
+      }
+      error = ::GetLastError();
+      for (std::size_t i = 0; i < held; ++i)
+        (void)ops_.unlock(locks_[i]);
+      if (error != ERROR_LOCK_VIOLATION || EventGuard::caught()) {
+        return error_for(*owners[held], "lock the folder of",
+                         EventGuard::caught() ? EINTR : win::errno_from(error));
+      }
+      ::Sleep(kLockPauseMs);
+    }
   }
 
   std::string written() const {
@@ -492,6 +512,7 @@ class Commit {
   win::WinOps& ops_;
   std::vector<Job>& jobs_;
   std::vector<HANDLE> locks_;
+  bool locked_ = false;
 };
 
 WriteError interrupted(const Job& job) {
@@ -562,7 +583,8 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
   if (auto clash = first_clash(inputs, names, ids, true)) {
     WriteError refused;
     refused.path = clash->output;
-    refused.action =
+    refused.action = "check the name of";
+    refused.detail =
         (clash->other_is_input ? "it names the input file " : "it names the same file as ") +
         clash->other;
     refused.clash = clash;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz, makes their seed corpora and runs each
-# target for FUZZ_SECONDS seconds (60 unless set), one after the other. Prints the executions
+# target for FUZZ_SECONDS seconds (60 unless set), one after the other, building with JOBS jobs
+# (all processors unless set). Prints the executions
 # of each target; exits non-zero when any target found a fault, whose input it keeps as
 # build-fuzz/fuzz/<target>-crash-* (run the target on that file to see it again).
 #
@@ -18,7 +19,7 @@ CC=${FUZZ_CC:-clang-14} CXX=${FUZZ_CXX:-clang++-14} \
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUNMARROW_FUZZ=ON \
   -DDUNMARROW_WINDOWS=OFF -DDUNMARROW_TESTS=OFF -DDUNMARROW_BENCHMARKS=OFF \
   -DDUNMARROW_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" >/dev/null
 
 dir=$(cd "$build/fuzz" && pwd)
 rm -rf "$dir/seeds"

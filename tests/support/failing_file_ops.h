@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rom_files/posix_calls.h"
 #include "rom_files/safe_writer.h"
 
 namespace test_support {

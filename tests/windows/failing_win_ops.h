@@ -42,11 +42,10 @@ class FailingWinOps : public rom::win::WinOps {
     return !fail("write") && WinOps::write(file, data, size, done);
   }
   bool flush(HANDLE file) override { return !fail("flush") && WinOps::flush(file); }
-  HANDLE create_lock(const std::wstring& name) override {
-    return fail("create_lock") ? nullptr : WinOps::create_lock(name);
+  bool lock(HANDLE file, bool exclusive, bool wait) override {
+    return !fail("lock") && WinOps::lock(file, exclusive, wait);
   }
-  bool lock(HANDLE lock) override { return !fail("lock") && WinOps::lock(lock); }
-  bool unlock(HANDLE lock) override { return !fail("unlock") && WinOps::unlock(lock); }
+  bool unlock(HANDLE file) override { return !fail("unlock") && WinOps::unlock(file); }
   // A handle is closed whether or not the call is made to fail, as a failing CloseHandle
   // still closes it.
   bool close(HANDLE file) override {

@@ -1,0 +1,65 @@
+// The locks on folders that keep runs from seeing each other's half-done work: a writer holds
+// its output folders' locks exclusively, a reader its input folders' locks shared. A writer
+// takes all of its locks at once, in one fixed order (by device and inode), and never waits
+// while it holds one; a reader takes each as it comes to its folder and may wait holding
+// others, since only a writer can keep it waiting and no writer waits for it while holding. So
+// no two runs wait for each other in a circle. A folder this process may not open goes
+// unlocked. Private to rom_files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rom_files/platform.h"
+
+namespace rom {
+
+class FolderLocks {
+ public:
+  FolderLocks(Platform& os, LockKind kind) : os_(os), kind_(kind) {}
+  ~FolderLocks() { release(); }
+  FolderLocks(const FolderLocks&) = delete;
+  FolderLocks& operator=(const FolderLocks&) = delete;
+
+  struct Failure {
+    std::size_t folder;  // the index in the names given
+    int code;            // EINTR when a held-off signal came while it waited
+  };
+
+  // Locks every folder named, all at once: until every lock is free, none is held and the
+  // run waits. Names of one folder take one lock.
+  std::optional<Failure> lock_all(const std::vector<std::string>& folders);
+
+  // Adds the lock of one more folder to those held, waiting for it while a writer holds it.
+  void add(const std::string& folder);
+
+  // The folders locked, in their order.
+  std::vector<Handle> handles() const;
+
+  void release();
+
+ private:
+  struct Held {
+    std::uint64_t device;
+    std::uint64_t inode;
+    Handle handle;
+    std::size_t index;
+    friend bool operator<(const Held& a, const Held& b) {
+      return std::pair(a.device, a.inode) < std::pair(b.device, b.inode);
+    }
+  };
+
+  std::optional<Held> open_folder(const std::string& folder, std::size_t index);
+  // 0, or the code that ended the wait.
+  int wait_for(Handle handle);
+
+  Platform& os_;
+  LockKind kind_;
+  std::vector<Held> held_;  // sorted
+};
+
+}  // namespace rom

@@ -1,0 +1,391 @@
+// The POSIX side of the seam (rom_files/platform.h).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "rom_files/platform.h"
+#include "rom_files/posix_calls.h"
+
+namespace rom {
+
+int FileOps::open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+ssize_t FileOps::read(int fd, void* data, std::size_t size) {
+  return ::read(fd, data, size);
+}
+ssize_t FileOps::write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+int FileOps::fsync(int fd) {
+  return ::fsync(fd);
+}
+int FileOps::fchmod(int fd, mode_t mode) {
+  return ::fchmod(fd, mode);
+}
+int FileOps::fchown(int fd, uid_t owner, gid_t group) {
+  return ::fchown(fd, owner, group);
+}
+ssize_t FileOps::listxattr(const char* path, char* names, std::size_t size) {
+  return ::llistxattr(path, names, size);
+}
+ssize_t FileOps::getxattr(const char* path, const char* name, void* value, std::size_t size) {
+  return ::lgetxattr(path, name, value, size);
+}
+int FileOps::fsetxattr(int fd, const char* name, const void* value, std::size_t size) {
+  return ::fsetxattr(fd, name, value, size, 0);
+}
+int FileOps::flock(int fd, int operation) {
+  return ::flock(fd, operation);
+}
+int FileOps::close(int fd) {
+  return ::close(fd);
+}
+int FileOps::rename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+int FileOps::unlink(const char* path) {
+  return ::unlink(path);
+}
+int FileOps::link(const char* from, const char* to) {
+  return ::link(from, to);
+}
+
+namespace {
+
+FileOps* scoped_ops = nullptr;  // the innermost living ScopedFileOps, if any
+
+FileOps& system_ops() {
+  static FileOps system;
+  return system;
+}
+
+}  // namespace
+
+ScopedFileOps::ScopedFileOps(FileOps& ops) : previous_(scoped_ops) {
+  scoped_ops = &ops;
+}
+ScopedFileOps::~ScopedFileOps() {
+  scoped_ops = previous_;
+}
+
+namespace {
+
+// ---- signals
+
+volatile std::sig_atomic_t caught_signal = 0;
+
+extern "C" void note_signal(int signal) {
+  caught_signal = signal;
+}
+
+// SIGPIPE: a pipe output whose reader has gone; the write then fails with EPIPE.
+constexpr std::array<int, 4> kHeldSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// A signal only marks the run, without SA_RESTART, so a blocking call returns EINTR; one that
+// is ignored stays ignored.
+class HeldSignals : public SignalHold {
+ public:
+  HeldSignals() {
+    caught_signal = 0;
+    for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
+      struct sigaction mine {};
+      mine.sa_handler = note_signal;
+      sigemptyset(&mine.sa_mask);
+      ::sigaction(kHeldSignals[i], nullptr, &previous_[i]);
+      installed_[i] =
+          previous_[i].sa_handler != SIG_IGN && ::sigaction(kHeldSignals[i], &mine, nullptr) == 0;
+    }
+  }
+  ~HeldSignals() override {
+    for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
+      if (installed_[i])
+        ::sigaction(kHeldSignals[i], &previous_[i], nullptr);
+    }
+    if (caught_signal != 0)
+      ::raise(caught_signal);
+  }
+
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  std::array<struct sigaction, kHeldSignals.size()> previous_{};
+  std::array<bool, kHeldSignals.size()> installed_{};
+};
+
+// ---- files
+
+int fd_of(Handle handle) {
+  return static_cast<int>(handle.value);
+}
+
+Handle handle_of(int fd) {
+  return Handle{fd};
+}
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode))
+    return FileKind::kRegular;
+  if (S_ISDIR(mode))
+    return FileKind::kFolder;
+  if (S_ISLNK(mode))
+    return FileKind::kLink;
+  if (S_ISFIFO(mode))
+    return FileKind::kPipe;
+  if (S_ISSOCK(mode))
+    return FileKind::kSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode))
+    return FileKind::kDevice;
+  return FileKind::kOther;
+}
+
+FileStatus status_of(const struct stat& st) {
+  FileStatus status;
+  status.kind = kind_of(st.st_mode);
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                       static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  status.owner = st.st_uid;
+  status.group = st.st_gid;
+  status.mode = st.st_mode & 07777;
+  status.links = static_cast<std::uint64_t>(st.st_nlink);
+  return status;
+}
+
+Outcome<FileStatus> stat_outcome(int result, const struct stat& st) {
+  if (result != 0)
+    return {{}, errno};
+  return {status_of(st), 0};
+}
+
+Outcome<Handle> opened(int fd) {
+  if (fd < 0)
+    return {{}, errno};
+  return {handle_of(fd), 0};
+}
+
+int done(int result) {
+  return result == 0 ? 0 : errno;
+}
+
+Outcome<std::size_t> counted(ssize_t n) {
+  if (n < 0)
+    return {0, errno};
+  return {static_cast<std::size_t>(n), 0};
+}
+
+std::string proc_name(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+int flags_for(OpenFor how) {
+  switch (how) {
+    case OpenFor::kLookUp:
+      return O_PATH | O_CLOEXEC;
+    case OpenFor::kLookUpFolder:
+      return O_PATH | O_DIRECTORY | O_CLOEXEC;
+    case OpenFor::kReading:
+      return O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    case OpenFor::kWriting:
+      return O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    case OpenFor::kCreating:
+      return O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    case OpenFor::kCreatingNew:
+      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    case OpenFor::kLocking:
+      return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  }
+  return O_RDONLY | O_CLOEXEC;
+}
+
+int wait_for(int fd, short events, int wait_ms) {
+  pollfd wait{fd, events, 0};
+  int ready = ::poll(&wait, 1, wait_ms);
+  if (ready > 0)
+    return 0;
+  return ready == 0 ? ETIMEDOUT : errno;
+}
+
+// `ops` nullptr: the calls of the innermost ScopedFileOps, looked up at each call.
+class PosixPlatform : public Platform {
+ public:
+  explicit PosixPlatform(FileOps* ops) : fixed_(ops) {}
+
+  std::optional<Handle> descriptor_named(const std::string& path) override {
+    if (path == "/dev/stdout")
+      return handle_of(1);
+    if (path == "/dev/stderr")
+      return handle_of(2);
+    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (!path.starts_with(prefix) || path.size() == prefix.size() ||
+          path.size() > prefix.size() + 9)
+        continue;
+      std::string_view digits = std::string_view(path).substr(prefix.size());
+      if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        continue;
+      return handle_of(std::stoi(std::string(digits)));
+    }
+    return std::nullopt;
+  }
+
+  Outcome<Handle> open(const std::string& path, OpenFor how) override {
+    if (how == OpenFor::kLocking)
+      return opened(::open(path.c_str(), flags_for(how)));
+    const bool creates = how == OpenFor::kCreating || how == OpenFor::kCreatingNew;
+    return opened(ops().open(path.c_str(), flags_for(how), creates ? 0600 : 0));
+  }
+
+  Outcome<Handle> reopen(Handle looked_up, const std::string& path, OpenFor how) override {
+    int fd = ops().open(proc_name(fd_of(looked_up)).c_str(), flags_for(how), 0);
+    if (fd < 0 && errno == ENOENT)
+      fd = ops().open(path.c_str(), flags_for(how), 0);  // no /proc
+    return opened(fd);
+  }
+
+  int close(Handle handle) override { return done(ops().close(fd_of(handle))); }
+  void release(Handle handle) override { ::close(fd_of(handle)); }
+
+  Outcome<FileStatus> status(const std::string& path, bool follow) override {
+    struct stat st {};
+    return stat_outcome(follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st), st);
+  }
+  Outcome<FileStatus> status(Handle handle) override {
+    struct stat st {};
+    return stat_outcome(::fstat(fd_of(handle), &st), st);
+  }
+
+  // Where /proc is not mounted, the name it was opened by is resolved instead.
+  std::optional<std::string> kernel_name(Handle handle, const std::string& opened_as) override {
+    std::vector<char> buffer(PATH_MAX + 1);
+    std::string name;
+    ssize_t n = ::readlink(proc_name(fd_of(handle)).c_str(), buffer.data(), PATH_MAX);
+    if (n > 0 && buffer[0] == '/') {
+      name.assign(buffer.data(), static_cast<std::size_t>(n));
+    } else if (::realpath(opened_as.c_str(), buffer.data()) != nullptr) {
+      name = buffer.data();
+    } else {
+      return std::nullopt;
+    }
+    struct stat opened {
+    }, named{};
+    if (::fstat(fd_of(handle), &opened) != 0 || ::lstat(name.c_str(), &named) != 0 ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+      return std::nullopt;
+    }
+    return name;
+  }
+
+  Outcome<std::size_t> read(Handle handle, std::span<std::uint8_t> into) override {
+    return counted(ops().read(fd_of(handle), into.data(), into.size()));
+  }
+  int wait_readable(Handle handle, int wait_ms) override {
+    return wait_for(fd_of(handle), POLLIN, wait_ms);
+  }
+  Outcome<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
+    return counted(ops().write(fd_of(handle), bytes.data(), bytes.size()));
+  }
+  int wait_writable(Handle handle, int wait_ms) override {
+    return wait_for(fd_of(handle), POLLOUT, wait_ms);
+  }
+  int set_waiting(Handle handle) override {
+    const int fd = fd_of(handle);
+    return done(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK));
+  }
+  int sync(Handle handle) override { return done(ops().fsync(fd_of(handle))); }
+
+  int set_mode(Handle handle, std::uint32_t mode) override {
+    return done(ops().fchmod(fd_of(handle), static_cast<mode_t>(mode)));
+  }
+  int set_owner(Handle handle, std::uint32_t owner, std::uint32_t group) override {
+    return done(ops().fchown(fd_of(handle), static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+  }
+
+  int copy_extended_attributes(const std::string& from, Handle to) override {
+    FileOps& calls = ops();
+    ssize_t size = calls.listxattr(from.c_str(), nullptr, 0);
+    if (size < 0)
+      return errno == ENOTSUP ? 0 : errno;
+    std::vector<char> names(static_cast<std::size_t>(size));
+    size = calls.listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0)
+      return errno;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+      const char* name = names.data() + at;
+      at += std::char_traits<char>::length(name) + 1;
+      ssize_t length = calls.getxattr(from.c_str(), name, nullptr, 0);
+      std::vector<char> value(length > 0 ? static_cast<std::size_t>(length) : 0);
+      if (length < 0 || (length > 0 && calls.getxattr(from.c_str(), name, value.data(),
+                                                      value.size()) != length)) {
+        return errno;
+      }
+      if (calls.fsetxattr(fd_of(to), name, value.data(), value.size()) != 0)
+        return errno;
+    }
+    return 0;
+  }
+
+  int try_lock(Handle folder, LockKind kind) override {
+    const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    return done(ops().flock(fd_of(folder), operation));
+  }
+
+  int unlock(Handle folder) override { return done(ops().flock(fd_of(folder), LOCK_UN)); }
+
+  int rename(const std::string& from, const std::string& to) override {
+    return done(ops().rename(from.c_str(), to.c_str()));
+  }
+  int remove(const std::string& path) override { return done(ops().unlink(path.c_str())); }
+  int hard_link(const std::string& from, const std::string& to) override {
+    return done(ops().link(from.c_str(), to.c_str()));
+  }
+
+  std::uint32_t creation_mask() override {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+  }
+  std::uint32_t user() override { return ::geteuid(); }
+  std::uint64_t process_id() override { return static_cast<std::uint64_t>(::getpid()); }
+  void pause_briefly() override { ::usleep(5000); }
+
+  std::unique_ptr<SignalHold> hold_signals() override { return std::make_unique<HeldSignals>(); }
+  bool signal_came() override { return caught_signal != 0; }
+
+ private:
+  FileOps& ops() const {
+    if (fixed_ != nullptr)
+      return *fixed_;
+    return scoped_ops != nullptr ? *scoped_ops : system_ops();
+  }
+
+  FileOps* fixed_;
+};
+
+}  // namespace
+
+Platform& system_platform() {
+  static PosixPlatform platform(&system_ops());
+  return platform;
+}
+
+Platform& writer_platform() {
+  static PosixPlatform platform(nullptr);
+  return platform;
+}
+
+}  // namespace rom

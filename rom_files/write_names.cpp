@@ -1,0 +1,235 @@
+#include "rom_files/write_names.h"
+
+#include <cerrno>
+#include <vector>
+
+namespace rom {
+
+std::pair<std::string, std::string> split_name(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+Identity probe(Platform& os, const std::string& path) {
+  if (auto handle = os.descriptor_named(path)) {
+    auto status = os.status(*handle);
+    return status ? identity_of(status.value) : Identity{};
+  }
+  auto status = os.status(path, true);
+  if (status)
+    return identity_of(status.value);
+  if (status.error != ENOENT || os.status(path, false))
+    return {};
+  auto [dir, name] = split_name(path);
+  if (name.empty())
+    return {};
+  auto folder = os.status(dir, true);
+  return folder ? identity_of(folder.value, name) : Identity{};
+}
+
+namespace {
+
+Identity input_identity(Platform& os, const std::string& path) {
+  auto status = os.status(path, true);
+  return status ? identity_of(status.value) : Identity{};
+}
+
+}  // namespace
+
+std::optional<Clash> first_clash(Platform& os, std::span<const std::string> inputs,
+                                 std::span<const std::string> outputs,
+                                 std::span<const Identity> ids, bool compare_outputs) {
+  std::vector<Identity> input_ids;
+  for (const std::string& input : inputs)
+    input_ids.push_back(input_identity(os, input));
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!ids[i].known)
+      continue;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      if (ids[i] == input_ids[k])
+        return Clash{outputs[i], inputs[k], true};
+    }
+    for (std::size_t j = 0; j < i && compare_outputs; ++j) {
+      if (ids[i] == ids[j])
+        return Clash{outputs[i], outputs[j], false};
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// An existing file: a regular one is replaced, any other opened to be written directly.
+std::optional<WriteError> resolve_existing(Platform& os, Job& job, Handle found) {
+  const std::string& path = job.output->path;
+  auto status = os.status(found);
+  const bool regular = status && status.value.kind == FileKind::kRegular;
+  std::optional<std::string> name = status ? os.kernel_name(found, path) : std::nullopt;
+  int code = status.error;
+  if (regular && !name)
+    code = ESTALE;
+  Outcome<Handle> direct;
+  if (status && !regular) {
+    // Opened again through the handle, so it is the very file that was looked up.
+    direct = os.reopen(found, path, OpenFor::kWriting);
+    code = direct.error;
+  }
+  os.release(found);
+  if (!status || (regular && !name))
+    return error_for(job, "open", code);
+  job.id = identity_of(status.value);
+  if (!regular) {
+    if (!direct)
+      return error_for(job, "open", code);
+    // Left without waiting: its writes wait for room only as long as the stall limit allows.
+    job.kind = Kind::kDirect;
+    job.handle = direct.value;
+    return std::nullopt;
+  }
+  job.kind = Kind::kReplace;
+  job.old = status.value;
+  job.target = *name;
+  job.dir = split_name(*name).first;
+  return std::nullopt;
+}
+
+// A link to a file not made yet: the kernel makes the file, following the link as it would for
+// any program, and so gives its name.
+std::optional<WriteError> resolve_dangling_link(Platform& os, Job& job) {
+  const std::string& path = job.output->path;
+  auto made = os.open(path, OpenFor::kCreating);
+  if (!made)
+    return error_for(job, "create", made.error);
+  auto status = os.status(made.value);
+  std::optional<std::string> name = status ? os.kernel_name(made.value, path) : std::nullopt;
+  os.release(made.value);  // an empty file, written later through a temporary file
+  if (!name || status.value.kind != FileKind::kRegular)
+    return error_for(job, "create", name ? ENOENT : ESTALE);
+  job.kind = Kind::kCreate;
+  job.placeholder = status.value.size == 0 && status.value.links == 1;
+  if (!job.placeholder) {
+    job.kind = Kind::kReplace;  // made meanwhile by someone else
+    job.old = status.value;
+  }
+  job.target = *name;
+  job.dir = split_name(*name).first;
+  job.id = identity_of(status.value);
+  return std::nullopt;
+}
+
+std::optional<WriteError> resolve_new(Platform& os, Job& job) {
+  auto [dir, name] = split_name(job.output->path);
+  if (name.empty())
+    return error_for(job, "open", ENOENT);
+  auto folder = os.open(dir, OpenFor::kLookUpFolder);
+  if (!folder)
+    return error_for(job, "open", folder.error);
+  auto status = os.status(folder.value);
+  std::optional<std::string> dir_name = status ? os.kernel_name(folder.value, dir) : std::nullopt;
+  os.release(folder.value);
+  if (!dir_name)
+    return error_for(job, "open", ESTALE);
+  job.kind = Kind::kCreate;
+  job.dir = *dir_name;
+  job.target = join(*dir_name, name);
+  job.id = identity_of(status.value, name);
+  return std::nullopt;
+}
+
+std::optional<WriteError> resolve_once(Platform& os, Job& job) {
+  const std::string& path = job.output->path;
+  if (auto handle = os.descriptor_named(path)) {
+    auto status = os.status(*handle);
+    if (!status)
+      return error_for(job, "open", status.error);
+    job.kind = Kind::kDescriptor;
+    job.handle = *handle;
+    job.id = identity_of(status.value);
+    return std::nullopt;
+  }
+  auto found = os.open(path, OpenFor::kLookUp);
+  if (found)
+    return resolve_existing(os, job, found.value);
+  if (found.error != ENOENT)
+    return error_for(job, "open", found.error);
+  auto link = os.status(path, false);
+  if (link && link.value.kind == FileKind::kLink)
+    return resolve_dangling_link(os, job);
+  return resolve_new(os, job);
+}
+
+}  // namespace
+
+std::optional<WriteError> resolve(Platform& os, Job& job) {
+  std::optional<WriteError> failed;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    failed = resolve_once(os, job);
+    if (!failed || failed->code != ESTALE)
+      return failed;
+  }
+  return failed;
+}
+
+std::optional<WriteError> refresh(Platform& os, Job& job) {
+  if (!job.regular())
+    return std::nullopt;
+  auto status = os.status(job.target, false);
+  if (!status) {
+    if (status.error != ENOENT)
+      return error_for(job, "open", status.error);
+    job.kind = Kind::kCreate;
+    job.placeholder = false;
+    return std::nullopt;
+  }
+  if (status.value.kind != FileKind::kRegular)
+    return error_for(job, "open", EAGAIN);  // changed under us into something else
+  // A new name may have been made meanwhile, by a link of another output too: from now on
+  // it is told apart by its inode. A placeholder that another run has written or replaced
+  // meanwhile is no longer this run's own: it is kept, as any old file is.
+  Identity now = identity_of(status.value);
+  if (job.placeholder && (now != job.id || status.value.size != 0))
+    job.placeholder = false;
+  job.id = now;
+  if (!job.placeholder) {
+    job.kind = Kind::kReplace;
+    job.old = status.value;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr std::uint32_t kSticky = 01000;
+constexpr std::uint32_t kOthersWrite = 0002;
+
+// A file another user planted in a folder such as /tmp: the kernel refuses a program that opens
+// it to create or replace it (fs.protected_regular); a rename over it would go round that, and
+// the new file would take the planter's owner and mode.
+bool planted_by_another(Platform& os, const Job& job) {
+  auto folder = os.status(job.dir, true);
+  if (!folder || (folder.value.mode & kSticky) == 0 || (folder.value.mode & kOthersWrite) == 0)
+    return false;
+  return job.old.owner != os.user() && job.old.owner != folder.value.owner;
+}
+
+}  // namespace
+
+std::optional<WriteError> check_access(Platform& os, const Job& job) {
+  if (job.kind != Kind::kReplace)
+    return std::nullopt;
+  auto fd = os.open(job.target, OpenFor::kWriting);
+  if (!fd)
+    return error_for(job, "open", fd.error);
+  os.release(fd.value);  // opened only for the kernel's check
+  if (planted_by_another(os, job))
+    return error_for(job, "open", EACCES);
+  return std::nullopt;
+}
+
+}  // namespace rom
