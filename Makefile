@@ -14,7 +14,7 @@ WINDOWS_CMAKE = cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.
   -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_WERROR=ON
 
 .PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean \
-  windows windows-configure windows-test windows-pure
+  windows windows-configure windows-test windows-pure windows-bench
 
 all: build
 
@@ -50,6 +50,10 @@ windows-test: build windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@bash scripts/windows-prefix.sh $(WINDOWS_BUILD)/wine
 	@ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# CHIP_MAKE and CHIP_CHECK pack under Wine against the native build, and each .exe's size.
+windows-bench: build windows
+	@bash scripts/windows-bench.sh $(BUILD) $(WINDOWS_BUILD)
 
 # The pure libraries alone, cross-built for Windows with warnings as errors: a call to the
 # operating system in one of them fails this build.

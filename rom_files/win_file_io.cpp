@@ -83,9 +83,9 @@ void InputLocks::add(const std::string& name) {
   auto wide = win::wide_name(name);
   if (!wide)
     return;
-  HANDLE file = ::CreateFileW(wide->c_str(), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      ::CreateFileW(wide->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return;
   // The folder of the file the name leads to, links and junctions followed.
@@ -100,9 +100,9 @@ void InputLocks::add(const std::string& name) {
   std::wstring folder_name = real.substr(0, real.find_last_of(L'\\'));
   if (folder_name.size() == 6 && folder_name.ends_with(L':'))
     folder_name += L'\\';  // \\?\C: alone is no folder
-  HANDLE folder = ::CreateFileW(folder_name.c_str(), 0,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE folder =
+      ::CreateFileW(folder_name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE)
     return;
   BY_HANDLE_FILE_INFORMATION info{};

@@ -99,8 +99,8 @@ std::string utf8_name(const std::wstring& name) {
   return narrow;
 }
 
-HANDLE WinOps::create_file(const std::wstring& name, DWORD access, DWORD share,
-                           DWORD disposition, DWORD flags) {
+HANDLE WinOps::create_file(const std::wstring& name, DWORD access, DWORD share, DWORD disposition,
+                           DWORD flags) {
   return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 bool WinOps::write(HANDLE file, const void* data, DWORD size, DWORD& done) {

@@ -33,8 +33,8 @@ std::string utf8_name(const std::wstring& name);
 class WinOps {
  public:
   virtual ~WinOps() = default;
-  virtual HANDLE create_file(const std::wstring& name, DWORD access, DWORD share,
-                             DWORD disposition, DWORD flags);
+  virtual HANDLE create_file(const std::wstring& name, DWORD access, DWORD share, DWORD disposition,
+                             DWORD flags);
   virtual bool write(HANDLE file, const void* data, DWORD size, DWORD& done);
   virtual bool flush(HANDLE file);
   // LockFileEx on the whole file, shared or exclusive; without `wait` it fails at once with

@@ -93,8 +93,10 @@ Identity identity_of(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file, &info))
     return {};
-  return {true, info.dwVolumeSerialNumber,
-          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, {}};
+  return {true,
+          info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+          {}};
 }
 
 // Opens for status only: no access asked, every sharing allowed, folders too.
@@ -142,7 +144,8 @@ std::wstring folded(std::wstring name) {
 // The identity of a name, without making anything; a file not made yet by its folder.
 Identity probe(const std::string& path) {
   if (path == "/dev/stdout" || path == "/dev/stderr") {
-    return identity_of(::GetStdHandle(path == "/dev/stdout" ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
+    return identity_of(
+        ::GetStdHandle(path == "/dev/stdout" ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
   }
   auto wide = win::wide_name(path);
   if (!wide)
@@ -423,12 +426,13 @@ class Commit {
       if (!job->renamed)
         continue;
       if (job->kind == Kind::kReplace) {
-        if (ops_.move(job->backup, job->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (ops_.move(job->backup, job->target,
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
           job->backup.clear();
           job->renamed = false;
         } else {
-          failed.note += "The old " + job->output->path + " is kept as " +
-                         win::utf8_name(job->backup) + ".  ";
+          failed.note +=
+              "The old " + job->output->path + " is kept as " + win::utf8_name(job->backup) + ".  ";
           job->backup.clear();  // the only copy: never removed
         }
       } else if (ops_.remove(job->target)) {
@@ -463,8 +467,8 @@ class Commit {
         if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
             !ops_.move(backup, job.target, MOVEFILE_WRITE_THROUGH)) {
           WriteError failed = error_for(job, "rename", win::errno_from(error));
-          failed.note = "The old " + job.output->path + " is kept as " + win::utf8_name(backup) +
-                        ".  ";
+          failed.note =
+              "The old " + job.output->path + " is kept as " + win::utf8_name(backup) + ".  ";
           return failed;
         }
         return error_for(job, "rename", win::errno_from(error));

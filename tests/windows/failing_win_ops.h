@@ -59,9 +59,7 @@ class FailingWinOps : public rom::win::WinOps {
   bool move(const std::wstring& from, const std::wstring& to, DWORD flags) override {
     return !fail("move") && WinOps::move(from, to, flags);
   }
-  bool remove(const std::wstring& name) override {
-    return !fail("remove") && WinOps::remove(name);
-  }
+  bool remove(const std::wstring& name) override { return !fail("remove") && WinOps::remove(name); }
   void end_by_event(DWORD event) override { ended_by_.push_back(event); }
 
  private:

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <io.h>
 #include <cstdio>
 #include <cstdlib>
-#include <io.h>
 #include <stdexcept>
 
 #include "tests/support/run_program.h"
@@ -93,8 +93,8 @@ ProgramRun run_program(const std::filesystem::path& program, const std::string& 
   std::wstring command = argument(program.wstring());
   for (const std::string& arg : args) {
     std::wstring wide(arg.size() * 2 + 1, L'\0');
-    int n = ::MultiByteToWideChar(CP_UTF8, 0, arg.data(), static_cast<int>(arg.size()),
-                                  wide.data(), static_cast<int>(wide.size()));
+    int n = ::MultiByteToWideChar(CP_UTF8, 0, arg.data(), static_cast<int>(arg.size()), wide.data(),
+                                  static_cast<int>(wide.size()));
     wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
     command += L" ";
     command += argument(wide);

@@ -89,12 +89,14 @@ TEST(TwoRuns, WritingOneFolderLeaveOneRunsSet) {
   ASSERT_EQ(run_here({"extract", a, b, dir.file("first")}).code, 0);
   const auto first = contents(dir.path() / "first");
   auto maze = [&](int n) {
-    return dir.file("first/maze_" + std::string(n < 10 ? "00" : n < 100 ? "0" : "") +
+    return dir.file("first/maze_" +
+                    std::string(n < 10    ? "00"
+                                : n < 100 ? "0"
+                                          : "") +
                     std::to_string(n) + ".lvl");
   };
-  InProcess packed = run_here({"pack", a, b, dir.file("2A.bin"), dir.file("2B.bin"),
-                               "1=" + maze(2), "2=" + maze(1), "100=" + maze(101),
-                               "101=" + maze(100)});
+  InProcess packed = run_here({"pack", a, b, dir.file("2A.bin"), dir.file("2B.bin"), "1=" + maze(2),
+                               "2=" + maze(1), "100=" + maze(101), "101=" + maze(100)});
   ASSERT_EQ(packed.code, 0) << packed.err;
   ASSERT_EQ(run_here({"extract", dir.file("2A.bin"), dir.file("2B.bin"), dir.file("second")}).code,
             0);
@@ -105,13 +107,13 @@ TEST(TwoRuns, WritingOneFolderLeaveOneRunsSet) {
   for (int round = 0; round < 4; ++round) {
     int codes[2] = {-1, -1};
     std::thread one([&] {
-      codes[0] = test_support::run_program(program, "", dir.path(), {"extract", a, b, "out"})
-                     .exit_code;
+      codes[0] =
+          test_support::run_program(program, "", dir.path(), {"extract", a, b, "out"}).exit_code;
     });
     std::thread two([&] {
-      codes[1] = test_support::run_program(program, "", dir.path(),
-                                           {"extract", "2A.bin", "2B.bin", "out"})
-                     .exit_code;
+      codes[1] =
+          test_support::run_program(program, "", dir.path(), {"extract", "2A.bin", "2B.bin", "out"})
+              .exit_code;
     });
     one.join();
     two.join();

@@ -216,8 +216,7 @@ TEST(SpecialOutputs, NulIsWrittenDirectlyAndAReadOnlyFileIsRefused) {
   EXPECT_EQ(test_support::read_file(dir.file("new.bin")), kept);
   EXPECT_FALSE(std::filesystem::exists(dir.file("NUL")));
 
-  std::vector<rom::OutputFile> refused{{dir.file("other.bin"), kept},
-                                       {read_only, refused_bytes}};
+  std::vector<rom::OutputFile> refused{{dir.file("other.bin"), kept}, {read_only, refused_bytes}};
   auto failed = rom::write_files(refused);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, EACCES);
