@@ -143,11 +143,28 @@ bool same_version(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
 }
 
 // A pipe, a console or a device, read to its end (a pipe's writer closing it) or to `limit`.
-std::optional<IoError> read_stream(const std::string& path, HANDLE file, std::size_t limit,
-                                   Bytes& bytes) {
+// When PeekNamedPipe fails the pipe's writer has gone: ReadFile then tells the end.
+constexpr int kPipePollMs = 5;
+
+std::optional<IoError> read_stream(const std::string& path, HANDLE file, bool is_pipe,
+                                   std::size_t limit, Bytes& bytes) {
   char buffer[65536];
   while (bytes.size() < limit) {
     DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - bytes.size()));
+    if (is_pipe) {
+      // A pipe's read would wait for ever: it is read only once bytes are there, and a writer
+      // that sends nothing for kInputWaitMs ends the read.
+      DWORD ready = 0;
+      int waited = 0;
+      while (::PeekNamedPipe(file, nullptr, 0, nullptr, &ready, nullptr) && ready == 0) {
+        if (waited >= kInputWaitMs)
+          return IoError{path, "read", EAGAIN, {}};
+        ::Sleep(kPipePollMs);
+        waited += kPipePollMs;
+      }
+      if (ready > 0)
+        want = std::min(want, ready);
+    }
     DWORD got = 0;
     if (!::ReadFile(file, buffer, want, &got, nullptr)) {
       DWORD error = ::GetLastError();
@@ -181,7 +198,9 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
   }
   Bytes bytes;
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
-    if (auto failed = read_stream(path, file.get(), limit + (refuse_longer ? 1 : 0), bytes))
+    const bool is_pipe = ::GetFileType(file.get()) == FILE_TYPE_PIPE;
+    if (auto failed =
+            read_stream(path, file.get(), is_pipe, limit + (refuse_longer ? 1 : 0), bytes))
       return *failed;
     if (bytes.size() > limit)
       return IoError{path, "read", EFBIG, {}};

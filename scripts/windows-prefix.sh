@@ -6,7 +6,9 @@ prefix=$(realpath -m "$1")
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 export WINEPREFIX=$prefix WINEDEBUG=-all
 if [ -d "$prefix" ]; then
+  # The server saves the prefix's registry as it ends: waited for before the prefix goes.
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   rm -rf "$prefix"
 fi
 mkdir -p "$(dirname "$prefix")"
