@@ -180,6 +180,7 @@ TEST(Clash, IsSeenThroughEverySpellingOfTheInput) {
   std::filesystem::create_directory_symlink(dir.path() / "Roms Folder", junction, made);
   if (!made)
     spellings.push_back((junction / "Original Chip 10A.bin").string());
+  RecordProperty("junction", made ? "none can be made here: " + made.message() : "checked");
 
   const std::vector<std::string> inputs{input};
   for (const std::string& spelling : spellings) {
