@@ -268,8 +268,19 @@ std::optional<WriteError> resolve(win::WinOps& ops, Job& job) {
     job.kind = Kind::kReplace;
   } else {
     DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND)
+    if (error != ERROR_FILE_NOT_FOUND) {
+      // The console (CON, CONOUT$) opens for writing only, never for a status query.
+      HANDLE device = ops.create_file(*wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+      if (device != INVALID_HANDLE_VALUE && ::GetFileType(device) == FILE_TYPE_CHAR) {
+        job.kind = Kind::kDirect;
+        job.handle = device;
+        return std::nullopt;
+      }
+      if (device != INVALID_HANDLE_VALUE)
+        (void)ops.close(device);
       return error_for(job, "open", win::errno_from(error));
+    }
     job.kind = Kind::kCreate;
   }
   job.target = full_name(*wide);
