@@ -75,13 +75,14 @@ fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash scripts/fuzz.sh
 
 # Only what the maze editor needs: a first configuration leaves out the tests and benchmarks
-# (a later `make build` or `make test` adds them), and only TILEWRIGHT is built.
+# (a later `make build` or `make test` adds them), and only TILEWRIGHT and the sample ROM set
+# are built.
 run:
 	@bash scripts/install-deps.sh run
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DDUNMARROW_TESTS=OFF -DDUNMARROW_BENCHMARKS=OFF \
 	  $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target TILEWRIGHT
+	@cmake --build $(BUILD) -j $(JOBS) --target TILEWRIGHT sample_roms
 	@bash scripts/run-editor.sh $(BUILD)/bin/TILEWRIGHT
 
 bench:

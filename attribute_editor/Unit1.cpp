@@ -1,5 +1,6 @@
 #include "attribute_editor/Unit1.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QIcon>
@@ -96,6 +97,7 @@ TForm1::TForm1(QWidget* parent)
   create_save_button();
   create_timer_controls();
   set_tab_order();
+  saved_ = selection();
 
   // A key, not a control: the window shows nothing new.
   auto* open = new QShortcut(QKeySequence::Open, this);
@@ -177,12 +179,26 @@ attributes::AttributeFile TForm1::selection() const {
 }
 
 void TForm1::BitBtn2Click(QObject*) {
+  save_attributes();
+}
+
+bool TForm1::save_attributes() {
   if (!SaveDialog2.execute())
-    return;
+    return false;
   const std::string path = QFile::encodeName(SaveDialog2.file_name()).toStdString();
   const attributes::AttributeFile bytes = selection();
-  if (std::optional<rom::IoError> failed = rom::write_file(path, bytes))
-    ui::show_io_error(this, *failed);
+  if (std::optional<rom::WriteError> failed = rom::write_file(path, bytes)) {
+    ui::show_write_error(this, *failed);
+    return false;
+  }
+  saved_ = bytes;
+  return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  ui::close_keeping_work(event, this, choices_changed(),
+                         "Save changes to the attributes before closing?",
+                         [this] { return save_attributes(); });
 }
 
 void TForm1::open_click() {
@@ -206,6 +222,7 @@ bool TForm1::open_attributes(const QString& name) {
     return false;
   }
   show_attributes(attributes::parse_attribute_file(bytes));
+  saved_ = selection();
   return true;
 }
 

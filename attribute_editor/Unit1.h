@@ -1,6 +1,7 @@
 // Unit Unit1: the attribute editor's one window, TForm1. The user's choices live only in the
 // selections of its 24 combo boxes; the save button writes them as an attribute file, and
-// Ctrl+O (or a file named on the command line) sets them from one.
+// Ctrl+O (or a file named on the command line) sets them from one. Closing the window with
+// choices changed since the last open or save asks whether to save them.
 #pragma once
 
 #include <QWidget>
@@ -29,6 +30,11 @@ class TForm1 : public QWidget {
   // cancel writes nothing. A failure shows its reason in the error box and leaves an existing
   // file as it was and no partial file behind.
   void BitBtn2Click(QObject* sender);
+  // Save as BitBtn2Click runs it; true when the file was written, false for a cancel or a
+  // failure.
+  bool save_attributes();
+  // Whether the choices differ from those last opened, saved or started with (none made).
+  bool choices_changed() const { return selection() != saved_; }
 
   // Ctrl+O: asks for an attribute file through OpenDialog1 and opens it (open_attributes). A
   // cancel changes nothing.
@@ -42,6 +48,11 @@ class TForm1 : public QWidget {
   // Sets the enabled boxes as above, from bytes already checked.
   void show_attributes(const attributes::AttributeFile& file);
 
+ protected:
+  // With choices changed since the last open or save: asks whether to save them first (Save
+  // closes only when the save succeeds, Cancel keeps the window).
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void create_headings();
   void create_boxes();
@@ -50,6 +61,7 @@ class TForm1 : public QWidget {
   void set_tab_order();
 
   std::array<QComboBox*, attributes::kAttributeFileSize> boxes_{};  // [n] fills byte n
+  attributes::AttributeFile saved_{};  // what the user's file holds, as far as the window knows
   QWidget* BitBtn2 = nullptr;
   QWidget* ScrollBar1 = nullptr;
   QWidget* ScrollBar2 = nullptr;

@@ -104,6 +104,11 @@ Options parse_options(Run& run, const Command& command, std::span<const std::str
       options.scale = parse_scale(run, word.substr(8));
     } else if (command.takes_dry_run && word == "--dry-run") {
       options.dry_run = true;
+    } else if (command.takes_slots && word == "--slots") {
+      if (i + 2 >= words.size() || !options.slot_outputs.empty())
+        run.usage(command.name, "--slots needs NEW5A NEW5B, once");
+      options.slot_outputs = {words[i + 1], words[i + 2]};
+      i += 2;
     } else {
       run.usage(command.name, "unknown option '" + word + "' for " + std::string(command.name));
     }

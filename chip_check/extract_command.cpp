@@ -20,8 +20,13 @@ namespace {
 // are none.
 std::vector<int> take_maze_numbers(Run& run, std::vector<std::string>& operands) {
   std::vector<int> numbers;
-  while (operands.size() > 3 && is_decimal(operands.back(), 9)) {
-    numbers.insert(numbers.begin(), std::stoi(operands.back()));
+  // Every word of digits at the end is a maze number, however long: one too long for any maze
+  // is out of range, not a misplaced OUTDIR.
+  while (operands.size() > 3 && is_decimal(operands.back(), operands.back().size())) {
+    const std::string& word = operands.back();
+    if (!is_decimal(word, 9))
+      run.usage("extract", "maze " + word + " is out of range: a maze number is 1 to 117");
+    numbers.insert(numbers.begin(), std::stoi(word));
     operands.pop_back();
   }
   for (std::size_t i = 0; i < numbers.size(); ++i) {

@@ -1,14 +1,33 @@
 // CHIP_CHECK lint: the warnings to read before burning a level or an attribute file.
+#include <cctype>
 #include <string>
+#include <string_view>
 
+#include "attribute_editor/core/attribute_file.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
+#include "level_editor/core/level.h"
 #include "rom_common/lint.h"
 
 namespace chip_check {
 
 namespace {
+
+bool ends_with_lower(std::string_view name, std::string_view end) {
+  if (name.size() < end.size())
+    return false;
+  std::string tail(name.substr(name.size() - end.size()));
+  for (char& c : tail)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == end;
+}
+
+// A file is taken for a level or an attribute file by its name, or else by its exact size.
+bool is_level_or_attributes(const std::string& path, std::size_t size) {
+  return ends_with_lower(path, ".lvl") || ends_with_lower(path, ".atr") ||
+         size == level::kFileSize || size == attributes::kAttributeFileSize;
+}
 
 int run_lint(Run& run, const Options& options) {
   if (options.operands.empty())
@@ -24,6 +43,15 @@ int run_lint(Run& run, const Options& options) {
       continue;
     }
     ++files;
+    // A chip image or any other file is neither kind: its bytes are no cells to lint.
+    if (!is_level_or_attributes(path, bytes->size())) {
+      run.out << input_name(path) << ": " << plural(bytes->size(), "byte", "bytes")
+              << ", neither a level file (1003 bytes, or a name ending in .lvl) nor an attribute "
+                 "file (24 bytes, or .atr); not linted\n";
+      ++warnings;
+      ++files_warned;
+      continue;
+    }
     auto found = rom::lint_file(path, *bytes);
     for (const rom::LintWarning& warning : found) {
       run.out << input_name(path) << ": " << warning.text << '\n';
@@ -51,7 +79,9 @@ const Command kLintCommand{
     "be floor and inside the maze. Cells are named by maze row (1 to 31; row 0 is the top\n"
     "wall) and column (0 to 31). A file whose name ends in .atr is an attribute file: it\n"
     "must be 24 bytes, each a position of its list (speed 0 to 7, armor and shot power 0 to\n"
-    "6) or 255 for no choice. Each warning is one line that begins with the file name.\n"
+    "6) or 255 for no choice. A file named neither .lvl nor .atr whose size is neither 1003\n"
+    "nor 24 bytes (a chip image, say) is not linted: one line says so, as a warning.\n"
+    "Each warning is one line that begins with the file name.\n"
     "Exit status 0 when there is no warning, 1 when there is any, 3 when a file cannot be\n"
     "read (the others are still checked).\n"};
 

@@ -94,6 +94,8 @@ int run_mazes(Run& run, const Options& options) {
   Pair pair = read_maze_pair(run, names[0], names[1]);
   if (!pair.program)
     return report_slots(run, pair.image);
+  if (auto warning = rom::swapped_warning(pair.image, input_name(names[0]), input_name(names[1])))
+    run.complain(*warning);
   return report_directory(run, rom::RomSet(std::move(pair.image)));
 }
 

@@ -1,7 +1,10 @@
 // CHIP_CHECK pack: levels stored, compressed, in place of mazes of a 10A/10B pair.
 #include <algorithm>
-#include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "chip_check/chip_check.h"
@@ -32,31 +35,100 @@ Named parse_replacement(Run& run, const std::string& word) {
   return {std::stoi(number), word.substr(equals + 1)};
 }
 
+// The maze number of a name that extract writes, "maze_042.lvl", or nothing.
+std::optional<int> extracted_maze(const std::string& name) {
+  constexpr std::string_view kStart = "maze_", kEnd = ".lvl";
+  if (name.size() != kStart.size() + 3 + kEnd.size() || !name.starts_with(kStart) ||
+      !name.ends_with(kEnd))
+    return std::nullopt;
+  std::string digits = name.substr(kStart.size(), 3);
+  if (!is_decimal(digits, 3))
+    return std::nullopt;
+  int maze = std::stoi(digits);
+  if (maze < 1 || maze > rom::kMazeCount)
+    return std::nullopt;
+  return maze;
+}
+
+// The level files of a folder that extract wrote, in maze order; any other entry ends the run.
+std::vector<Named> folder_levels(Run& run, const std::string& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error)
+    run.fail(kExitBadInput, folder + ": " + error.message());
+  std::vector<Named> levels;
+  std::vector<std::string> others;
+  for (const std::filesystem::directory_entry& entry : entries) {
+    std::string name = entry.path().filename().string();
+    if (auto maze = extracted_maze(name))
+      levels.push_back({*maze, entry.path().string()});
+    else
+      others.push_back(name);
+  }
+  if (!others.empty()) {
+    std::sort(others.begin(), others.end());
+    std::string list;
+    for (const std::string& other : others)
+      list += (list.empty() ? "" : ", ") + other;
+    run.fail(kExitBadInput, folder + ": " + list + (others.size() == 1 ? " is" : " are") +
+                                " not maze_001.lvl to maze_117.lvl as extract names them; a "
+                                "folder for pack holds only those");
+  }
+  std::sort(levels.begin(), levels.end(),
+            [](const Named& x, const Named& y) { return x.maze < y.maze; });
+  return levels;
+}
+
+std::string and_list(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+  return text;
+}
+
 int run_pack(Run& run, const Options& options) {
-  const auto& operands = options.operands;
-  if (operands.size() < 5)
-    run.usage("pack", "pack needs 10A 10B NEW10A NEW10B and at least one N=LEVEL.lvl");
-  const std::vector<std::string> pair_names(operands.begin(), operands.begin() + 2);
-  const std::vector<std::string> outputs(operands.begin() + 2, operands.begin() + 4);
+  std::vector<std::string> positional;
+  std::vector<std::string> folders;
   std::vector<Named> named;
-  for (auto word = operands.begin() + 4; word != operands.end(); ++word) {
-    named.push_back(parse_replacement(run, *word));
-    const Named& last = named.back();
-    if (last.maze < 1 || last.maze > rom::kMazeCount)
-      run.usage("pack", "maze " + std::to_string(last.maze) + " is not 1 to 117");
-    for (auto other = named.begin(); other + 1 != named.end(); ++other) {
-      if (other->maze == last.maze)
-        run.usage("pack", "maze " + std::to_string(last.maze) + " is given twice");
+  for (const std::string& word : options.operands) {
+    if (word.find('=') != std::string::npos && positional.size() >= 4)
+      named.push_back(parse_replacement(run, word));
+    else if (word.ends_with('/') && positional.size() >= 4)
+      folders.push_back(word);
+    else
+      positional.push_back(word);
+  }
+  if (positional.size() == 5 || positional.size() > 6)
+    run.usage("pack", "'" + positional[4] + "' is not N=LEVEL.lvl, nor a FOLDER/ of level files");
+  if (positional.size() < 4 || (named.empty() && folders.empty()))
+    run.usage("pack",
+              "pack needs 10A 10B [5A 5B] NEW10A NEW10B and at least one N=LEVEL.lvl or FOLDER/");
+  const std::size_t image_count = positional.size() - 2;
+  const std::vector<std::string> set_names(positional.begin(),
+                                           positional.begin() + static_cast<long>(image_count));
+  std::vector<std::string> outputs(positional.begin() + static_cast<long>(image_count),
+                                   positional.end());
+  outputs.insert(outputs.end(), options.slot_outputs.begin(), options.slot_outputs.end());
+  for (const std::string& folder : folders) {
+    for (Named& level : folder_levels(run, folder))
+      named.push_back(std::move(level));
+  }
+  for (auto last = named.begin(); last != named.end(); ++last) {
+    if (last->maze < 1 || last->maze > rom::kMazeCount)
+      run.usage("pack", "maze " + std::to_string(last->maze) + " is not 1 to 117");
+    for (auto other = named.begin(); other != last; ++other) {
+      if (other->maze == last->maze)
+        run.usage("pack", "maze " + std::to_string(last->maze) + " is given twice");
     }
   }
   for (const std::string& output : outputs)
-    run.refuse_standard_output("pack", output, "NEW10A and NEW10B");
-  std::vector<std::string> inputs = pair_names;
+    run.refuse_standard_output("pack", output, "NEW10A, NEW10B, NEW5A and NEW5B");
+  std::vector<std::string> inputs = set_names;
   for (const Named& n : named)
     inputs.push_back(n.path);
   run.check_outputs("pack", inputs, outputs);
 
-  const rom::RomSet set = read_rom_set(run, pair_names);
+  const rom::RomSet set = read_rom_set(run, set_names);
   std::vector<packer::Replacement> replacements;
   for (const Named& n : named) {
     // Exactly 1003 bytes: bytes past a level would be lost without a word.
@@ -68,7 +140,8 @@ int run_pack(Run& run, const Options& options) {
     replacements.push_back({n.maze, level::parse_level(rom::level_file_of(bytes).bytes)});
   }
 
-  packer::PackResult result = packer::pack_mazes(set.program(), replacements);
+  const bool slots = !options.slot_outputs.empty();
+  packer::ChipsResult result = packer::pack_chips(set, replacements, {true, slots});
   if (!result) {
     const packer::PackFailure& failure = result.error();
     switch (failure.problem) {
@@ -80,39 +153,73 @@ int run_pack(Run& run, const Options& options) {
       case packer::PackProblem::kEntryInRecord: {
         auto given = std::find_if(named.begin(), named.end(),
                                   [&](const Named& n) { return n.maze == failure.maze; });
-        std::string file =
-            failure.problem == packer::PackProblem::kNotATile
-                ? input_name(given->path) + ": "
-                : input_name(pair_names[0]) + ", " + input_name(pair_names[1]) + ": ";
+        std::vector<std::string> images;
+        for (const std::string& name : set_names)
+          images.push_back(input_name(name));
+        std::string file = failure.problem == packer::PackProblem::kNotATile
+                               ? input_name(given->path) + ": "
+                               : and_list(images) + ": ";
         run.fail(kExitBadInput, file + failure.message + "; nothing written");
       }
       case packer::PackProblem::kNoRoom:
-        run.fail(kExitNoRoom, failure.message + "; nothing written");
+      case packer::PackProblem::kNoSlot:
+        run.fail(kExitNoRoom, failure.message + "; nothing written\n" + failure.advice);
     }
   }
-  const packer::PackedSet& packed = result.value();
+  const packer::PackedChips& chips = result.value();
+  const packer::PackedSet& packed = chips.packed;
 
-  std::array<rom::Bytes, 2> chips;
-  rom::write_rom_pair(packed.program, chips[0], chips[1]);
   if (!options.dry_run) {
-    const std::array<rom::OutputFile, 2> files{{{outputs[0], chips[0]}, {outputs[1], chips[1]}}};
+    std::vector<rom::OutputFile> files{{outputs[0], chips.a10}, {outputs[1], chips.b10}};
+    if (chips.maze_chips) {
+      files.push_back({outputs[2], (*chips.maze_chips)[0]});
+      files.push_back({outputs[3], (*chips.maze_chips)[1]});
+    }
     run.write(files);
   }
+  std::size_t unchanged = 0;
   for (const packer::PackedMaze& maze : packed.mazes) {
-    run.out << "maze " << maze.maze << ": "
-            << plural(maze.stream_bytes, "stream byte", "stream bytes") << ", its record at 0x"
+    if (maze.unchanged) {
+      ++unchanged;
+      continue;
+    }
+    run.out << "maze " << maze.maze << ": ";
+    if (maze.slot) {
+      run.out << "in 5A/5B slot " << *maze.slot
+              << ", its 992 cells as CHIP_MAKE stores them, entry "
+              << rom::hex_digits(maze.entry, 8) << '\n';
+      continue;
+    }
+    run.out << plural(maze.stream_bytes, "stream byte", "stream bytes") << ", its record at 0x"
             << rom::hex_digits(maze.record, 4) << ", entry " << rom::hex_digits(maze.entry, 8)
             << '\n';
   }
   for (const packer::BankSpace& space : packed.banks) {
     run.out << "bank 0x" << rom::hex_digits(space.bank.base, 4) << " (mazes "
             << space.bank.first_maze << " to " << space.bank.last_maze << "): " << space.used
-            << " bytes used, " << space.free() << " free\n";
+            << " bytes used, " << space.free() << " free";
+    if (!space.reencoded.empty()) {
+      std::vector<std::string> numbers;
+      std::size_t gain = 0;
+      for (const packer::ReencodedMaze& maze : space.reencoded) {
+        numbers.push_back(std::to_string(maze.maze));
+        gain += maze.gain();
+      }
+      run.out << "; unchanged " << (numbers.size() == 1 ? "maze " : "mazes ") << and_list(numbers)
+              << " re-encoded, freeing " << plural(gain, "byte", "bytes");
+    }
+    run.out << '\n';
   }
+  if (unchanged > 0) {
+    run.out << plural(unchanged, "maze", "mazes") << " unchanged: "
+            << (unchanged == 1 ? "its record and entry" : "their records and entries") << " kept\n";
+  }
+  if (!packed.changed())
+    run.out << "nothing changed\n";
   if (options.dry_run)
     run.out << "--dry-run: nothing written\n";
   else
-    run.out << outputs[0] << " and " << outputs[1] << " written\n";
+    run.out << and_list(outputs) << " written\n";
   return kExitOk;
 }
 
@@ -122,25 +229,40 @@ const Command kPackCommand{
     "pack",
     false,
     run_pack,
-    "pack 10A 10B NEW10A NEW10B N=LEVEL.lvl... [--dry-run]\tlevels compressed in place of mazes "
-    "N\n",
-    "Usage: CHIP_CHECK pack 10A 10B NEW10A NEW10B N=LEVEL.lvl... [--dry-run]\n"
+    "pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER/] [--slots NEW5A NEW5B]\tlevels "
+    "compressed in place of mazes N\n",
+    "Usage: CHIP_CHECK pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER/]\n"
+    "                       [--slots NEW5A NEW5B] [--dry-run]\n"
     "Stores each level, compressed by the suite's encoder, in place of maze N (1 to 117) of\n"
-    "the 10A/10B pair, in N's own bank, and writes the new pair as NEW10A and NEW10B; no\n"
-    "5A/5B chips are needed. The only bytes that change are those of the records of the\n"
-    "mazes replaced (their header and the stream bytes decoding read) that no other maze's\n"
-    "record also covers, and bits 0 to 11 of their directory entries; bits 12 to 31 stay.\n"
-    "A replaced maze whose record is garbled gives no space. A new record is the level's\n"
-    "header bytes 0 to 6, the encoder's pattern table (bytes 7 to 10), then its stream.\n"
-    "Every packed maze reads back through CHIP_DIG as its level, every other maze as before.\n"
-    "Prints each maze's stream length and record, and for each bank touched the bytes used\n"
-    "and free. --dry-run prints the same and writes nothing.\n"
+    "the ROM set, in N's own bank of 10A/10B, and writes the new pair as NEW10A and NEW10B.\n"
+    "A FOLDER/ (its name ends in /) gives every maze_NNN.lvl in it, as extract names them,\n"
+    "as replacement NNN; any other file in it is an error.\n"
+    "A level that is what the set already reads for N (header bytes 0 to 6 and every cell)\n"
+    "changes nothing: its record and entry stay. Otherwise the only bytes that change are\n"
+    "those of the records of the mazes replaced (their header and the stream bytes decoding\n"
+    "read) that no other maze's record also covers, and bits 0 to 11 of their directory\n"
+    "entries. A replaced maze whose record is garbled gives no space. A new record is the\n"
+    "level's header bytes 0 to 6, the encoder's pattern table (bytes 7 to 10), then its\n"
+    "stream. When the new records of a bank do not fit, unchanged mazes of that bank are\n"
+    "re-encoded with their own pattern table, largest gain first and only as many as needed,\n"
+    "where that is shorter (their records and entries' bits 0 to 11 change; they read back\n"
+    "exactly as before); garbled records and records that others overlap are never touched.\n"
+    "With --slots, a level that still does not fit goes to a free 5A/5B slot (one no entry\n"
+    "points into) as CHIP_MAKE stores it, its whole entry pointing there, and the new 5A/5B\n"
+    "images are written as NEW5A and NEW5B: from the 5A and 5B given, whose mazes stay, or\n"
+    "erased (0xFF) without them. A maze already in a slot is replaced there.\n"
+    "Every packed maze reads back as its level, every other maze as before.\n"
+    "Prints each changed maze's stream length and record (or slot), and for each bank\n"
+    "touched the bytes used and free and the mazes re-encoded. --dry-run prints the same and\n"
+    "writes nothing.\n"
     "Exit status 0; 2 for a maze number outside 1 to 117, one given twice, or an output that\n"
     "names an input; 3 when an image cannot be read or has the wrong size, a level file is\n"
-    "not 1003 bytes or holds a cell above 63, or a maze's entry points into 5A/5B or lies in\n"
-    "another maze's record (which would change with it); 4 when an output cannot be\n"
-    "written; 6 when the levels of a bank do not fit in the bytes their mazes give (the\n"
-    "message names the bank, the bytes needed and the bytes free).\n",
+    "not 1003 bytes or holds a cell above 63, a folder holds other files, or a maze's entry\n"
+    "points into 5A/5B where it cannot be replaced or lies in another maze's record (which\n"
+    "would change with it); 4 when an output cannot be written; 6 when the levels of a bank\n"
+    "do not fit (the message names the bank, the bytes needed and free, and what would\n"
+    "help), or more mazes need a slot than are free.\n",
+    true,
     true};
 
 }  // namespace chip_check

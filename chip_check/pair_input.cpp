@@ -1,6 +1,7 @@
 #include "chip_check/pair_input.h"
 
 #include "chip_check/chip_check.h"
+#include "rom_files/image_files.h"
 
 namespace chip_check {
 
@@ -29,17 +30,21 @@ Pair read_maze_pair(Run& run, const std::string& name_a, const std::string& name
 }
 
 rom::RomSet read_rom_set(Run& run, std::span<const std::string> names) {
-  std::vector<rom::Bytes> images;
+  std::vector<std::string> shown;
   for (const std::string& name : names)
-    images.push_back(run.read(name));
-  std::vector<rom::ChipFile> chips;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    chips.push_back({input_name(names[i]), images[i]});
-  auto set = names.size() == 4 ? rom::RomSet::from_chips(chips[0], chips[1], &chips[2], &chips[3])
-                               : rom::RomSet::from_chips(chips[0], chips[1]);
-  if (!set)
-    run.fail(kExitBadInput, set.error());
-  return std::move(set).value();
+    shown.push_back(input_name(name));
+  // run.read ends the run itself, with its own message, when a file cannot be read.
+  auto read = rom::read_rom_set(
+      names,
+      [&run](std::size_t, const std::string& name) -> rom::Result<rom::Bytes, std::string> {
+        return run.read(name);
+      },
+      shown);
+  if (!read)
+    run.fail(kExitBadInput, read.error());
+  if (read.value().warning)
+    run.complain(*read.value().warning);
+  return std::move(read).value().set;
 }
 
 std::string verdict_text(const rom::SetMaze& maze) {

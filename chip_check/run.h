@@ -23,6 +23,7 @@ struct Options {
   int scale = 1;
   bool help = false;
   bool dry_run = false;
+  std::vector<std::string> slot_outputs;  // pack --slots NEW5A NEW5B
 };
 
 class Run {
@@ -94,6 +95,7 @@ struct Command {
   std::string_view summary;
   std::string_view help;  // CHIP_CHECK COMMAND --help
   bool takes_dry_run = false;
+  bool takes_slots = false;  // --slots NEW5A NEW5B
 };
 
 // The commands, each in a file of its own.

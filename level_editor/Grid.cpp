@@ -1,12 +1,15 @@
 #include "level_editor/Grid.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,8 +22,10 @@
 #include <map>
 
 #include "level_editor/About.h"
+#include "level_editor/LevelInfo.h"
 #include "level_editor/MazeBrowser.h"
 #include "level_editor/core/header_bits.h"
+#include "level_editor/core/level_info.h"
 #include "level_editor/core/tiles.h"
 #include "rom_files/file_io.h"
 #include "rom_files/image_files.h"
@@ -189,11 +194,18 @@ TForm1::TForm1(QWidget* parent)
   move(23, 24);
 
   create_images();
+  // Moves without a button reach the window through the images and the wall bar (a control
+  // without tracking swallows them): the stamp's outline and the information window follow the
+  // pointer, and see it leave the grid.
+  setMouseTracking(true);
+  for (ui::Image* image : images_)
+    image->setMouseTracking(true);
 
   auto* wall = new ui::Shape(this, Qt::black);
   wall->setObjectName("Shape1");
   wall->setGeometry(8, 8, 512, 16);
   wall->setToolTip("Top Wall");
+  wall->setMouseTracking(true);
 
   std::map<int, QWidget*> tab_order;
   create_header_controls(tab_order);
@@ -327,13 +339,14 @@ void TForm1::Image1DragDrop(QObject* sender, QObject* source) {
   int from = image_index(source);
   if (target < 0 || target >= kFirstPaletteImage || from < 0)
     return;
+  // The source's own picture, as the drop copies it: a cell not yet shown gives its empty one.
   images_[static_cast<std::size_t>(target)]->set_picture(
       images_[static_cast<std::size_t>(from)]->picture());
   level::TileCode code = from < kFirstPaletteImage
-                             ? MazeCells[static_cast<std::size_t>(from)]
+                             ? history_.level().cells[static_cast<std::size_t>(from)]
                              : static_cast<level::TileCode>(from - kFirstPaletteImage);
-  MazeCells[static_cast<std::size_t>(target)] = code;
-  history_.set_cell(static_cast<std::size_t>(target), code);
+  refresh_cells(history_.set_cell(static_cast<std::size_t>(target), code));
+  update_level_info();
 }
 
 void TForm1::BitBtn1Click(QObject*) {
@@ -346,30 +359,44 @@ void TForm1::open_level(const QString& name) {
   load_chosen_level();
 }
 
-void TForm1::load_chosen_level() {
+void TForm1::open_start_level(const QString& name) {
+  OpenDialog1.set_file_name(name);
+  load_chosen_level(name + ": ");
+}
+
+void TForm1::load_chosen_level(const QString& prefix) {
   // Read only: a level file that may not be written loads all the same.
   std::string path = QFile::encodeName(OpenDialog1.file_name()).toStdString();
   rom::Result<rom::LevelFileRead> read = rom::read_level_file(path);
   if (!read) {
-    ui::show_io_error(this, read.error());
+    ui::show_error(this, prefix + ui::io_error_message(read.error()));
     return;
   }
   // Checked whole before anything changes, so a short file leaves no half-loaded level.
   if (!read.value().complete()) {
-    ui::show_error(this, text_of(ui::kReadBeyondEnd));
+    ui::show_error(this, prefix + text_of(ui::kReadBeyondEnd));
     return;
   }
+  if (maze_browser_)
+    maze_browser_->forget_target();
   show_level(level::parse_level(read.value().bytes));
 }
 
 void TForm1::BitBtn2Click(QObject*) {
+  save_level();
+}
+
+bool TForm1::save_level() {
   if (!SaveDialog1.execute())
-    return;
+    return false;
   std::string path = QFile::encodeName(SaveDialog1.file_name()).toStdString();
   level::LevelFile bytes = level::serialize_level(level_on_screen());
-  if (std::optional<rom::IoError> failed = rom::write_file(path, bytes)) {
-    ui::show_io_error(this, *failed);
+  if (std::optional<rom::WriteError> failed = rom::write_file(path, bytes)) {
+    ui::show_write_error(this, *failed);
+    return false;
   }
+  history_.mark_saved();
+  return true;
 }
 
 void TForm1::BitBtn3Click(QObject*) {
@@ -383,25 +410,27 @@ void TForm1::BitBtn3Click(QObject*) {
   setting_controls_ = true;
   for (int n = 1; n <= 40; ++n)
     check_box(n)->setChecked(false);
-  const QPixmap& floor = images_[kFirstPaletteImage + level::kFloor]->picture();
-  for (std::size_t k = 0; k < level::kCellCount; ++k) {
-    images_[k]->set_picture_unpainted(floor);
-    MazeCells[k] = level::kFloor;
-  }
   setting_controls_ = false;
+  // Every cell, unchanged ones too: a cell not yet shown takes the floor's picture.
+  const QPixmap& floor = images_[kFirstPaletteImage + level::kFloor]->picture();
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    images_[k]->set_picture_unpainted(floor);
+  MazeCells = history_.level().cells;
   update(kGridArea);
+  update_level_info();
 }
 
 bool TForm1::show_level(const level::Level& level) {
   finish_gesture();
   bool changed = !history_.replace(level).empty();
+  // What the user's file holds now: closing asks nothing until the level changes again.
+  history_.mark_saved();
   show_header(level.header);
-  for (std::size_t k = 0; k < level::kCellCount; ++k) {
-    level::TileCode code = level::editor_cell(level.cells[k]);
-    images_[k]->set_picture_unpainted(images_[kFirstPaletteImage + code]->picture());
-    MazeCells[k] = code;
-  }
+  MazeCells = history_.level().cells;
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    images_[k]->set_picture_unpainted(images_[kFirstPaletteImage + MazeCells[k]]->picture());
   update(kGridArea);
+  update_level_info();
   return changed;
 }
 
@@ -434,8 +463,11 @@ void TForm1::BitBtn4Click(QObject*) {
 }
 
 MazeBrowser& TForm1::maze_browser() {
-  if (!maze_browser_)
+  if (!maze_browser_) {
     maze_browser_ = new MazeBrowser(this);
+    set_budget_source(
+        [this](const level::Level& level) { return maze_browser_->budget_text(level); });
+  }
   return *maze_browser_;
 }
 
@@ -448,9 +480,16 @@ void TForm1::create_keys() {
   add_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { BitBtn3Click(nullptr); });
   add_key(QKeySequence(Qt::Key_F1), [this] { BitBtn4Click(nullptr); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { maze_browser().choose_set(); });
+  add_key(QKeySequence(Qt::Key_X), [this] { turn_brush(level::Turn::kMirrorLeftRight); });
+  add_key(QKeySequence(Qt::Key_Y), [this] { turn_brush(level::Turn::kMirrorTopBottom); });
+  add_key(QKeySequence(Qt::Key_Z), [this] { turn_brush(level::Turn::kClockwise); });
+  add_key(QKeySequence(Qt::SHIFT | Qt::Key_Z), [this] { turn_brush(level::Turn::kAnticlockwise); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copy_brush(); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_V), [this] { paste_brush(); });
+  add_key(QKeySequence(Qt::Key_F2), [this] { toggle_level_info(); });
   escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape_->setEnabled(false);
-  connect(escape_, &QShortcut::activated, this, &TForm1::cancel_gesture);
+  connect(escape_, &QShortcut::activated, this, &TForm1::escape_pressed);
 }
 
 void TForm1::add_key(const QKeySequence& keys, std::function<void()> command) {
@@ -463,21 +502,28 @@ void TForm1::header_changed() {
     return;
   finish_gesture();
   history_.set_header(header_on_screen());
+  update_level_info();
 }
 
 void TForm1::show_change(const level::Change& change) {
-  const level::Level& shown = history_.level();
+  refresh_cells(change);
   QRect dirty;
   for (std::uint16_t k : change.cells) {
-    level::TileCode code = shown.cells[k];
-    MazeCells[k] = code;
-    images_[k]->set_picture_unpainted(images_[kFirstPaletteImage + code]->picture());
+    images_[k]->set_picture_unpainted(images_[kFirstPaletteImage + MazeCells[k]]->picture());
     dirty |= cell_rect(level::grid_point(k));
   }
   if (!dirty.isEmpty())
     update(dirty);
   if (change.header)
-    show_header(shown.header);
+    show_header(history_.level().header);
+  if (!change.empty())
+    update_level_info();
+}
+
+void TForm1::refresh_cells(const level::Change& change) {
+  const level::Cells& cells = history_.level().cells;
+  for (std::uint16_t k : change.cells)
+    MazeCells[k] = cells[k];
 }
 
 void TForm1::show_header(const level::LevelHeader& header) {
@@ -509,29 +555,45 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
   press_ = last_point_ = grid_point_at(at);
   press_tile_ = palette_tile_at(at);
   Qt::KeyboardModifiers keys = event->modifiers();
+  bool shift = keys & Qt::ShiftModifier, control = keys & Qt::ControlModifier;
   if (press_tile_ >= 0) {
     gesture_ = Gesture::kPick;
   } else if (level::on_grid(press_)) {
-    gesture_ = keys & Qt::ShiftModifier     ? Gesture::kRectangle
-               : keys & Qt::ControlModifier ? Gesture::kFill
-                                            : Gesture::kPick;
+    gesture_ = shift && control ? Gesture::kCapture
+               : shift          ? Gesture::kRectangle
+               : control        ? Gesture::kFill
+               : stamp_         ? Gesture::kStamp
+                                : Gesture::kPick;
   } else {
     QWidget::mousePressEvent(event);
     return;
   }
-  escape_->setEnabled(true);
-  if (gesture_ == Gesture::kRectangle)
+  update_escape();
+  if (gesture_ == Gesture::kRectangle || gesture_ == Gesture::kCapture) {
+    hide_preview();
     show_outline(press_, press_);
+  } else if (gesture_ == Gesture::kStamp) {
+    start_stroke(press_);
+  }
   event->accept();
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
+  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
+  level::GridPoint point = grid_point_at(at);
+  std::optional<level::GridPoint> hover;
+  if (level::on_grid(point))
+    hover = point;
+  if (hover != hover_) {
+    hover_ = hover;
+    if (gesture_ == Gesture::kNone || gesture_ == Gesture::kStamp)
+      show_preview(point);
+    update_level_info();
+  }
   if (gesture_ == Gesture::kNone) {
     QWidget::mouseMoveEvent(event);
     return;
   }
-  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
-  level::GridPoint point = grid_point_at(at);
   switch (gesture_) {
     case Gesture::kPick:
       if (press_tile_ >= 0) {
@@ -547,12 +609,17 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
         show_change(history_.stroke_to(point));
       break;
     case Gesture::kRectangle:
+    case Gesture::kCapture:
       if (point != last_point_)
         show_outline(press_, point);
       break;
     case Gesture::kFill:
       if (point != press_)
         gesture_ = Gesture::kIgnored;
+      break;
+    case Gesture::kStamp:
+      if (point != last_point_)
+        show_change(history_.stroke_to(point));
       break;
     case Gesture::kNone:
     case Gesture::kIgnored:
@@ -572,17 +639,25 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
   switch (gesture_) {
     case Gesture::kPick:
       if (press_tile_ >= 0) {
-        if (palette_tile_at(at) == press_tile_)
+        if (palette_tile_at(at) == press_tile_) {
+          stamp_.reset();
+          hide_preview();
           set_brush(static_cast<level::TileCode>(press_tile_));
+          update_level_info();
+        }
       } else if (point == press_) {
-        set_brush(level::editor_cell(MazeCells[level::cell_index(press_)]));
+        set_brush(history_.level().cells[level::cell_index(press_)]);
       } else {  // moved off the cell with no move reported in between
         start_stroke(point);
       }
       break;
     case Gesture::kStroke:
+    case Gesture::kStamp:
       if (point != last_point_)
         show_change(history_.stroke_to(point));
+      break;
+    case Gesture::kCapture:
+      set_stamp(level::capture_stamp(history_.level(), press_, point));
       break;
     case Gesture::kRectangle:
       show_change(history_.fill_rectangle(press_, point, brush_));
@@ -596,14 +671,18 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
       break;
   }
   finish_gesture();
+  show_preview(point);
   event->accept();
 }
 
-// A stroke from the press cell, painted there and along the line to `point`.
 void TForm1::start_stroke(level::GridPoint point) {
-  history_.begin_stroke(brush_);
+  if (stamp_)
+    history_.begin_stroke(*stamp_);
+  else
+    history_.begin_stroke(brush_);
   show_change(history_.stroke_to(press_));
-  show_change(history_.stroke_to(point));
+  if (point != press_)
+    show_change(history_.stroke_to(point));
 }
 
 void TForm1::finish_gesture() {
@@ -612,7 +691,7 @@ void TForm1::finish_gesture() {
   if (outline_)
     outline_->hide();
   gesture_ = Gesture::kNone;
-  escape_->setEnabled(false);
+  update_escape();
 }
 
 void TForm1::cancel_gesture() {
@@ -622,12 +701,134 @@ void TForm1::cancel_gesture() {
   // The rest of the drag, up to its release, does nothing.
   if (gesture_ != Gesture::kNone)
     gesture_ = Gesture::kIgnored;
-  escape_->setEnabled(false);
+  update_escape();
+}
+
+void TForm1::escape_pressed() {
+  if (gesture_ != Gesture::kNone) {
+    cancel_gesture();
+    return;
+  }
+  stamp_.reset();
+  hide_preview();
+  update_escape();
+  update_level_info();
+}
+
+void TForm1::update_escape() {
+  escape_->setEnabled(gesture_ == Gesture::kNone ? stamp_.has_value()
+                                                 : gesture_ != Gesture::kIgnored);
+}
+
+void TForm1::set_stamp(level::Stamp stamp) {
+  stamp_ = std::move(stamp);
+  update_escape();
+  if (hover_)
+    show_preview(*hover_);
+  update_level_info();
+}
+
+void TForm1::turn_brush(level::Turn turn) {
+  if (!stamp_) {
+    set_brush(level::turned(level::tile_stamp(brush_), turn).cells.front());
+    update_level_info();
+    return;
+  }
+  set_stamp(level::turned(*stamp_, turn));
+}
+
+void TForm1::copy_brush() {
+  level::Stamp copied = stamp_ ? *stamp_ : level::whole_level_stamp(history_.level());
+  QGuiApplication::clipboard()->setText(QString::fromStdString(level::stamp_text(copied)));
+}
+
+void TForm1::paste_brush() {
+  std::string text = QGuiApplication::clipboard()->text().toStdString();
+  auto read = level::parse_stamp_text(text);
+  if (auto* refused = std::get_if<level::StampTextError>(&read)) {
+    ui::show_error(this, "The clipboard holds no stamp: " + text_of(refused->problem));
+    return;
+  }
+  set_stamp(std::get<level::Stamp>(std::move(read)));
+}
+
+void TForm1::show_preview(level::GridPoint point) {
+  level::GridRect area;
+  if (stamp_ && level::on_grid(point))
+    area = level::stamp_area(*stamp_, point);
+  if (area.empty()) {
+    hide_preview();
+    return;
+  }
+  if (!preview_) {
+    preview_ = new Outline(this);
+    preview_->setObjectName("StampPreview");
+  }
+  QRect covered =
+      cell_rect({area.left, area.top}).united(cell_rect({area.right - 1, area.bottom - 1}));
+  if (preview_->geometry() != covered)
+    preview_->setGeometry(covered);
+  preview_->raise();
+  preview_->show();
+}
+
+void TForm1::hide_preview() {
+  if (preview_)
+    preview_->hide();
+}
+
+void TForm1::leaveEvent(QEvent* event) {
+  if (gesture_ == Gesture::kNone) {
+    hide_preview();
+    if (hover_) {
+      hover_.reset();
+      update_level_info();
+    }
+  }
+  QWidget::leaveEvent(event);
+}
+
+void TForm1::toggle_level_info() {
+  if (!level_info_) {
+    level_info_ = new TLevelInfo(this);
+    level_info_->move(pos() + QPoint(frameGeometry().width(), 0));
+  }
+  if (level_info_->isVisible()) {
+    level_info_->hide();
+    return;
+  }
+  level_info_->show();
+  update_level_info();
+}
+
+void TForm1::set_budget_source(std::function<QString(const level::Level&)> source) {
+  budget_source_ = std::move(source);
+  update_level_info();
+}
+
+void TForm1::update_level_info() {
+  if (maze_browser_)
+    maze_browser_->level_changed();
+  if (!level_info_ || !level_info_->isVisible())
+    return;
+  const level::Level& now = history_.level();
+  level::Stamp brush = stamp_ ? *stamp_ : level::tile_stamp(brush_);
+  level_info_->show_info(level::level_info(now, hover_, brush, stamp_.has_value()),
+                         budget_source_ ? budget_source_(now) : QString());
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  finish_gesture();
+  ui::close_keeping_work(event, this, history_.changed_since_saved(),
+                         "Save changes to the level before closing?",
+                         [this] { return save_level(); });
 }
 
 void TForm1::show_outline(level::GridPoint a, level::GridPoint b) {
-  if (!outline_)
+  if (!outline_) {
     outline_ = new Outline(this);
+    outline_->setObjectName("Outline");
+  }
   outline_->setGeometry(cell_rect(nearest_cell(a)).united(cell_rect(nearest_cell(b))));
   outline_->raise();
   outline_->show();
@@ -638,6 +839,7 @@ void TForm1::set_brush(level::TileCode code) {
     return;
   brush_ = code;
   show_brush_cursor();
+  update_level_info();
 }
 
 void TForm1::enterEvent(QEnterEvent* event) {

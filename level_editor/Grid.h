@@ -6,11 +6,18 @@
 // or a cell picks it), strokes (right-drag), rectangles (Shift+right-drag) and flood fills
 // (Ctrl+right-click) with it, undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y), Ctrl+O, Ctrl+S,
 // Ctrl+N and F1 for the four buttons, a level file dropped from a file manager, and Ctrl+M for
-// the maze browser, a window of its own that loads mazes of a ROM set (MazeBrowser). Every
-// change to the level is one step of a level::EditHistory; the window maps mouse and keys to
-// it and shows what each step changed.
+// the maze browser, a window of its own that loads mazes of a ROM set (MazeBrowser). Stamps:
+// Ctrl+Shift+right-drag takes a rectangle of cells as the brush, which a right-click or
+// right-drag then puts down (its outline follows the pointer over the grid); X, Y, Z and
+// Shift+Z mirror and turn it; Ctrl+C and Ctrl+V carry it through the clipboard as text; a
+// right-click on a palette tile or Escape makes the brush a single tile again. F2 shows the
+// level information window (TLevelInfo). Closing the window with changes since the last Load
+// or Save asks whether to save them. Every change to the level is one step of a
+// level::EditHistory, the only owner of the cells; the window maps mouse and keys to it and
+// shows what each step changed, MazeCells included.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -20,6 +27,7 @@
 
 #include "level_editor/core/edit_history.h"
 #include "level_editor/core/level.h"
+#include "level_editor/core/stamp.h"
 #include "ui_common/file_dialog.h"
 
 class QCheckBox;
@@ -35,6 +43,7 @@ namespace tilewright {
 
 class MazeBrowser;
 class TAboutBox;
+class TLevelInfo;
 
 // Image indexes: the window creates its image controls first and finds them by that order.
 // 0 to 991 are the grid cells (cell index k at k), 992 to 1055 the palette (code t at 992 + t).
@@ -48,7 +57,8 @@ class TForm1 : public QWidget {
   explicit TForm1(QWidget* parent = nullptr);
 
   // The code of every cell on screen, by cell index. All floor at start, when the grid images
-  // still show no picture.
+  // still show no picture. A copy of the history's cells, refreshed wherever a change is shown;
+  // nothing writes it otherwise.
   level::Cells MazeCells{};
 
   // The image at image index 0 to 1055, or nullptr for any other index.
@@ -78,11 +88,17 @@ class TForm1 : public QWidget {
   // Load as it goes once OpenDialog1 has returned `name`, which the dialog then remembers: the
   // program start calls it with a file named on the command line.
   void open_level(const QString& name);
+  // The same for a level file named on the command line: a failure's message names the file
+  // ("a.lvl: File not found."), since no dialog has shown which one it was.
+  void open_start_level(const QString& name);
   // Save: asks SaveDialog1 for a name and writes the level on screen there (level_on_screen),
   // 1003 bytes, replacing any file of that name without a question. The bytes go to a
   // temporary file that takes the name only when complete, so a failed Save (shown in the
   // error box) leaves an existing file as it was. Changes nothing in the window.
   void BitBtn2Click(QObject* sender);
+  // Save as BitBtn2Click runs it; true when the level was written, false for a cancel or a
+  // failure.
+  bool save_level();
   // Clear: every check box clear, every cell floor with the floor tile's picture. The scroll
   // bars stay where they are.
   void BitBtn3Click(QObject* sender);
@@ -101,8 +117,28 @@ class TForm1 : public QWidget {
   // Ctrl+M: the maze browser, made hidden at its first use; it lives as long as the window.
   MazeBrowser& maze_browser();
 
-  // The code that right-button painting puts down; "Wall" at start.
+  // The code that right-button painting puts down; "Wall" at start. While a stamp is the brush,
+  // the rectangle fill and the flood fill still use this code.
   level::TileCode brush() const { return brush_; }
+  // The stamp that right-clicks and right-drags put down, when the brush is one.
+  const std::optional<level::Stamp>& stamp() const { return stamp_; }
+  void set_stamp(level::Stamp stamp);
+  // X, Y, Z, Shift+Z: the stamp (or the single tile) mirrored or turned, as level::turned does.
+  void turn_brush(level::Turn turn);
+  // Ctrl+C: the stamp as text on the clipboard; with a single tile as the brush, the whole
+  // level. Ctrl+V: the clipboard's text as the stamp, or a message box saying why it is none
+  // (the brush then stays).
+  void copy_brush();
+  void paste_brush();
+  // Whether the level differs from the one last loaded, saved or started with.
+  bool level_changed() const { return history_.changed_since_saved(); }
+
+  // F2: shows the level information window, or hides it when shown. Made at its first use.
+  void toggle_level_info();
+  TLevelInfo* level_info() const { return level_info_; }
+  // Where the information window's budget line comes from: the text for a level, empty for no
+  // line. None at start.
+  void set_budget_source(std::function<QString(const level::Level&)> source);
   const level::EditHistory& history() const { return history_; }
   // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): one whole step back or forward, cells with their
   // pictures, check boxes and scroll bars as they were.
@@ -117,6 +153,10 @@ class TForm1 : public QWidget {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  // With changes since the last Load or Save: asks whether to save them first (Save closes only
+  // when the save succeeds, Cancel keeps the window).
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // What a right-button press started, decided by where it was and the keys held.
@@ -126,14 +166,17 @@ class TForm1 : public QWidget {
     kStroke,     // painting along the pointer's path
     kRectangle,  // Shift: an outline while dragged, filled at the release
     kFill,       // Ctrl: a flood fill at the release over the press cell
+    kCapture,    // Ctrl+Shift: an outline while dragged, taken as the stamp at the release
+    kStamp,      // with a stamp as the brush: placing it along the pointer's path
     kIgnored,    // cancelled by Escape, or moved off a tile or a fill's cell: nothing more
   };
   void create_images();
   // Each adds its focusable controls to `tab_order` under their tab positions.
   void create_header_controls(std::map<int, QWidget*>& tab_order);
   void create_buttons(std::map<int, QWidget*>& tab_order);
-  // The part of Load after its dialog: reads the file OpenDialog1 names.
-  void load_chosen_level();
+  // The part of Load after its dialog: reads the file OpenDialog1 names; a failure's message
+  // begins with `prefix`.
+  void load_chosen_level(const QString& prefix = {});
   void create_keys();
 
   level::LevelHeader header_on_screen() const;
@@ -141,12 +184,22 @@ class TForm1 : public QWidget {
   void header_changed();
   // Puts the history's level on screen where `change` says it changed.
   void show_change(const level::Change& change);
+  // MazeCells from the history where `change` says the cells changed.
+  void refresh_cells(const level::Change& change);
   // The check boxes and scroll bars as `header` has them, taken as no step of their own.
   void show_header(const level::LevelHeader& header);
-  // Ends a right-button gesture as a release would, keeping what a stroke painted.
+  // A stroke of the brush from the press cell, painted there and along the line to `point`.
   void start_stroke(level::GridPoint point);
+  // Ends a right-button gesture as a release would, keeping what a stroke painted.
   void finish_gesture();
   void cancel_gesture();  // Escape: a stroke's cells put back, the outline gone, no step
+  // Escape: a gesture open is cancelled; otherwise a stamp brush becomes the single tile again.
+  void escape_pressed();
+  void update_escape();
+  // The stamp's outline where it would go with its anchor at `point`; hidden off the grid.
+  void show_preview(level::GridPoint point);
+  void hide_preview();
+  void update_level_info();
   void show_outline(level::GridPoint a, level::GridPoint b);
   void set_brush(level::TileCode code);
   void show_brush_cursor();
@@ -165,13 +218,18 @@ class TForm1 : public QWidget {
   level::EditHistory history_;
   bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars
   level::TileCode brush_ = level::kWall;
+  std::optional<level::Stamp> stamp_;
+  std::optional<level::GridPoint> hover_;  // the grid cell under the pointer
+  TLevelInfo* level_info_ = nullptr;
+  std::function<QString(const level::Level&)> budget_source_;
   bool brush_cursor_shown_ = false;
   Gesture gesture_ = Gesture::kNone;
   level::GridPoint press_;       // where the gesture's press was, in grid cells
   int press_tile_ = -1;          // the palette tile pressed, or -1 for a grid cell
   level::GridPoint last_point_;  // where the pointer last was, in grid cells
-  QShortcut* escape_ = nullptr;  // on only while a right-button gesture runs
+  QShortcut* escape_ = nullptr;  // on only while a gesture runs or a stamp is the brush
   QWidget* outline_ = nullptr;   // the rectangle's outline, made at its first use
+  QWidget* preview_ = nullptr;   // where the stamp would go, made at its first use
 };
 
 }  // namespace tilewright

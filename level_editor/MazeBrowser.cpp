@@ -20,8 +20,10 @@
 #include "level_editor/Grid.h"
 #include "level_editor/core/tile_pictures.h"
 #include "maze_packer/rom_set_pack.h"
+#include "rom_common/maze_picture.h"
 #include "rom_common/maze_stream.h"
 #include "rom_files/file_io.h"
+#include "rom_files/image_files.h"
 #include "rom_files/safe_writer.h"
 #include "ui_common/error_box.h"
 #include "ui_common/io_error_text.h"
@@ -38,45 +40,6 @@ constexpr int kNumberRole = Qt::UserRole;
 constexpr std::size_t kLargestChip = 2 * rom::kMazeChipSize;
 
 enum Image { k10A, k10B, k5A, k5B };
-
-// The 64 tiles at one reduced side, each `side` x `side` pixels, row by row.
-using SmallTiles = std::array<std::vector<QRgb>, level::kTileCount>;
-
-SmallTiles make_small_tiles(int side) {
-  SmallTiles tiles;
-  const level::TilePalette& palette = level::tile_palette();
-  for (int code = 0; code < level::kTileCount; ++code) {
-    const level::TilePicture& picture = level::tile_picture(static_cast<level::TileCode>(code));
-    std::vector<std::array<int, 4>> sums(static_cast<std::size_t>(side * side));  // r, g, b, n
-    for (int j = 0; j < level::kTilePixels; ++j) {
-      for (int i = 0; i < level::kTilePixels; ++i) {
-        const level::Colour& colour =
-            palette[picture[static_cast<std::size_t>(j * level::kTilePixels + i)]];
-        auto& sum = sums[static_cast<std::size_t>(j * side / level::kTilePixels * side +
-                                                  i * side / level::kTilePixels)];
-        sum[0] += colour.red;
-        sum[1] += colour.green;
-        sum[2] += colour.blue;
-        ++sum[3];
-      }
-    }
-    auto& tile = tiles[static_cast<std::size_t>(code)];
-    for (const auto& sum : sums) {
-      auto mean = [&](int c) { return (sum[static_cast<std::size_t>(c)] + sum[3] / 2) / sum[3]; };
-      tile.push_back(qRgb(mean(0), mean(1), mean(2)));
-    }
-  }
-  return tiles;
-}
-
-// Made once for each side asked for: every thumbnail after the first only copies pixels.
-const SmallTiles& small_tiles(int side) {
-  static std::array<std::optional<SmallTiles>, level::kTilePixels + 1> cache;
-  auto& tiles = cache[static_cast<std::size_t>(side)];
-  if (!tiles)
-    tiles = make_small_tiles(side);
-  return *tiles;
-}
 
 QString caption(const rom::SetMaze& maze) {
   QString number = QString::number(maze.number);
@@ -96,74 +59,80 @@ QString details(const rom::SetMaze& maze) {
   return text + QString(", %1 stream bytes. %2").arg(maze.decoded.result.bytes_read).arg(verdict);
 }
 
-// The chip image a file holds, or why it cannot be one: not read, or larger than any chip
-// (then not read at all).
-std::variant<rom::Bytes, QString> read_chip(const QString& name, const char* kind) {
-  std::string path = QFile::encodeName(name).toStdString();
-  rom::Result<rom::Bytes> read = rom::read_whole_file(path, kLargestChip);
-  if (read)
-    return std::move(read.value());
-  if (read.error().code == EFBIG) {
-    rom::Located located = rom::locate_file(path);
-    return name + QString(": %1 bytes; %2").arg(located.size).arg(kind);
-  }
-  return name + ": " +
-         ui::text_of(ui::io_error_text(read.error().code, ui::folder_of_exists(path)));
+std::string path_of(const QString& name) {
+  return QFile::encodeName(name).toStdString();
+}
+
+// A failed write as the error box says it: the file, the reason, and the writer's note (where
+// a kept old file is) when it has one.
+QString write_failure_text(const QString& name, const rom::WriteError& failed) {
+  QString text =
+      name + ": " + ui::text_of(ui::io_error_text(failed.code, ui::folder_of_exists(failed.path)));
+  QString note = ui::text_of(failed.note).trimmed();
+  if (note.endsWith('.'))
+    note.chop(1);
+  return note.isEmpty() ? text : text + ".  " + note;
 }
 
 }  // namespace
 
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels) {
   cell_pixels = std::clamp(cell_pixels, 1, level::kTilePixels);
-  const SmallTiles& tiles = small_tiles(cell_pixels);
-  const int side = kMazeSide * cell_pixels;
+  static const std::array<QRgb, level::kPaletteSize> colours = [] {
+    std::array<QRgb, level::kPaletteSize> rgb{};
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      const level::Colour& c = level::tile_palette()[i];
+      rgb[i] = qRgb(c.red, c.green, c.blue);
+    }
+    return rgb;
+  }();
+  const rom::IndexedImage picture = rom::draw_maze(cells, cell_pixels);
+  const int side = static_cast<int>(picture.width);
   QImage image(side, side, QImage::Format_RGB32);
-  const auto row_bytes = static_cast<std::size_t>(cell_pixels) * sizeof(QRgb);
   // Once: scanLine() on an image that may be shared checks for a copy at every call.
   uchar* bits = image.bits();
   const qsizetype line_bytes = image.bytesPerLine();
-  for (int row = 0; row < kMazeSide; ++row) {
-    for (int column = 0; column < kMazeSide; ++column) {
-      level::TileCode code =
-          row == 0
-              ? level::kWall
-              : level::editor_cell(cells[static_cast<std::size_t>((row - 1) * kMazeSide + column)]);
-      const QRgb* tile = tiles[code].data();
-      for (int y = 0; y < cell_pixels; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(bits + (row * cell_pixels + y) * line_bytes);
-        std::memcpy(line + column * cell_pixels, tile + y * cell_pixels, row_bytes);
-      }
-    }
+  for (int y = 0; y < side; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(bits + y * line_bytes);
+    const std::uint8_t* indices = picture.pixels.data() + static_cast<std::size_t>(y * side);
+    for (int x = 0; x < side; ++x)
+      line[x] = colours[indices[x]];
   }
   return image;
 }
 
-std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names) {
-  static constexpr const char* kKinds[] = {
-      "a 10A/10B image has 16384",
-      "a 10A/10B image has 16384",
-      "a 5A/5B image has 32768",
-      "a 5A/5B image has 32768",
-  };
-  if (names.size() != 2 && names.size() != 4)
-    return QString("A ROM set is 10A and 10B, with or without 5A and 5B, not %1 images")
-        .arg(names.size());
-  std::vector<rom::Bytes> chips;
-  for (qsizetype i = 0; i < names.size(); ++i) {
-    auto chip = read_chip(names[i], kKinds[i]);
-    if (auto* problem = std::get_if<QString>(&chip))
-      return *problem;
-    chips.push_back(std::get<rom::Bytes>(std::move(chip)));
+std::variant<rom::SetRead, QString> read_set_files(const QStringList& names) {
+  std::vector<std::string> paths, shown;
+  for (const QString& name : names) {
+    paths.push_back(path_of(name));
+    shown.push_back(name.toStdString());
   }
-  std::vector<rom::ChipFile> files;
-  for (std::size_t i = 0; i < chips.size(); ++i)
-    files.push_back({names[static_cast<qsizetype>(i)].toStdString(), chips[i]});
-  bool with_mazes = files.size() == 4;
-  auto set = rom::RomSet::from_chips(files[k10A], files[k10B], with_mazes ? &files[k5A] : nullptr,
-                                     with_mazes ? &files[k5B] : nullptr);
-  if (!set)
-    return ui::text_of(set.error());
-  return std::move(set).value();
+  rom::SetImageReader file_reader =
+      rom::set_image_file_reader([](const std::string& path, const rom::IoError& error) {
+        return ui::io_error_text(error.code, ui::folder_of_exists(path));
+      });
+  // The messages name each file as the user gave it.
+  auto reader = [&](std::size_t image,
+                    const std::string& path) -> rom::Result<rom::Bytes, std::string> {
+    auto read = file_reader(image, path);
+    if (read)
+      return read;
+    std::string why = read.error();
+    if (why.starts_with(path + ": "))
+      why.erase(0, path.size() + 2);
+    return shown[image] + ": " + why;
+  };
+  auto read = rom::read_rom_set(paths, reader, shown);
+  if (!read)
+    return ui::text_of(read.error());
+  return std::move(read).value();
+}
+
+std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names) {
+  auto read = read_set_files(names);
+  if (auto* problem = std::get_if<QString>(&read))
+    return *problem;
+  return std::get<rom::SetRead>(std::move(read)).set;
 }
 
 MazeBrowser::MazeBrowser(TForm1* form)
@@ -178,6 +147,8 @@ MazeBrowser::MazeBrowser(TForm1* form)
       store_dialogs_{{
           {this, ui::FileRequest::Kind::kSave, "10A image|*"},
           {this, ui::FileRequest::Kind::kSave, "10B image|*"},
+          {this, ui::FileRequest::Kind::kSave, "5A image|*"},
+          {this, ui::FileRequest::Kind::kSave, "5B image|*"},
       }} {
   // Closing the main window ends the program, whether or not this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -188,6 +159,8 @@ MazeBrowser::MazeBrowser(TForm1* form)
   dialogs_[k5B].set_title("Open the 5B image, or cancel for a set without 5A/5B");
   store_dialogs_[k10A].set_title("Save the new 10A image");
   store_dialogs_[k10B].set_title("Save the new 10B image");
+  store_dialogs_[k5A].set_title("Save the new 5A image");
+  store_dialogs_[k5B].set_title("Save the new 5B image");
 
   thumbnails_ = new QListWidget(this);
   thumbnails_->setObjectName("Thumbnails");
@@ -203,32 +176,52 @@ MazeBrowser::MazeBrowser(TForm1* form)
   thumbnails_->setGridSize(QSize(kThumbnailSide + 16, kThumbnailSide + caption_height + 12));
   connect(thumbnails_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { load_maze(item->data(kNumberRole).toInt()); });
+  // A thumbnail the user selects is the target; the one a new set starts on is not.
+  connect(thumbnails_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    target_box_->setValue(item->data(kNumberRole).toInt());
+  });
+  connect(thumbnails_, &QListWidget::currentItemChanged, this,
+          [this](QListWidgetItem* item, QListWidgetItem* previous) {
+            if (item && previous && thumbnails_->hasFocus())
+              target_box_->setValue(item->data(kNumberRole).toInt());
+          });
   thumbnails_->installEventFilter(this);  // Enter
 
   summary_ = new QLabel(this);
   summary_->setObjectName("Summary");
   summary_->setWordWrap(true);
+  budget_ = new QLabel(this);
+  budget_->setObjectName("Budget");
   auto* open = new QPushButton("Open ROM set…", this);
   open->setObjectName("OpenSet");
-  connect(open, &QPushButton::clicked, this, &MazeBrowser::choose_set);
+  connect(open, &QPushButton::clicked, this, &MazeBrowser::open_other_set);
   auto* maze_label = new QLabel("Maze", this);
-  store_maze_ = new QSpinBox(this);
-  store_maze_->setObjectName("StoreMaze");
-  store_maze_->setRange(1, rom::kMazeCount);
-  maze_label->setBuddy(store_maze_);
+  target_box_ = new QSpinBox(this);
+  target_box_->setObjectName("StoreMaze");
+  target_box_->setRange(0, rom::kMazeCount);
+  target_box_->setSpecialValueText("none");
+  target_box_->setValue(0);
+  maze_label->setBuddy(target_box_);
+  connect(target_box_, &QSpinBox::valueChanged, this, [this] { refresh_budget(); });
   store_ = new QPushButton("Store in ROM set…", this);
   store_->setObjectName("StoreInRomSet");
   store_->setEnabled(false);
   connect(store_, &QPushButton::clicked, this, &MazeBrowser::store_level);
+  store_in_slot_ = new QPushButton("Store in 5A/5B slot…", this);
+  store_in_slot_->setObjectName("StoreInSlot");
+  store_in_slot_->setEnabled(false);
+  connect(store_in_slot_, &QPushButton::clicked, this, &MazeBrowser::store_level_in_slot);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(summary_, 1);
   buttons->addWidget(maze_label);
-  buttons->addWidget(store_maze_);
+  buttons->addWidget(target_box_);
   buttons->addWidget(store_);
+  buttons->addWidget(store_in_slot_);
   buttons->addWidget(open);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(thumbnails_, 1);
+  layout->addWidget(budget_);
   layout->addLayout(buttons);
 
   // The main window's keys for the history work here too: a maze loaded by mistake is undone
@@ -237,6 +230,7 @@ MazeBrowser::MazeBrowser(TForm1* form)
     connect(new QShortcut(keys, this), &QShortcut::activated, this, std::move(command));
   };
   add_key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { choose_set(); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { open_other_set(); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { form_->undo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { form_->redo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { form_->redo(); });
@@ -251,22 +245,36 @@ QString MazeBrowser::summary() const {
   return summary_->text();
 }
 
+QString MazeBrowser::budget_line() const {
+  return budget_->text();
+}
+
+int MazeBrowser::target_maze() const {
+  return target_box_->value();
+}
+
 QWidget* MazeBrowser::box_parent() {
   return isVisible() ? static_cast<QWidget*>(this) : form_;
 }
 
 void MazeBrowser::choose_set() {
+  if (!set_) {
+    open_other_set();
+    return;
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void MazeBrowser::open_other_set() {
   if (!dialogs_[k10A].execute() || !dialogs_[k10B].execute())
     return;
   QStringList names{dialogs_[k10A].file_name(), dialogs_[k10B].file_name()};
   if (dialogs_[k5A].execute() && dialogs_[k5B].execute())
     names << dialogs_[k5A].file_name() << dialogs_[k5B].file_name();
-  auto read = read_rom_set(names);
-  if (auto* problem = std::get_if<QString>(&read)) {
-    ui::show_error(box_parent(), *problem);
+  if (!read_and_show(names))
     return;
-  }
-  show_set(std::get<rom::RomSet>(std::move(read)), names);
   show();
   raise();
   activateWindow();
@@ -275,17 +283,27 @@ void MazeBrowser::choose_set() {
 bool MazeBrowser::open_set(const QStringList& names) {
   for (qsizetype i = 0; i < names.size() && i < 4; ++i)
     dialogs_[static_cast<std::size_t>(i)].set_file_name(names[i]);
-  auto read = read_rom_set(names);
+  return read_and_show(names);
+}
+
+bool MazeBrowser::read_and_show(const QStringList& names) {
+  auto read = read_set_files(names);
   if (auto* problem = std::get_if<QString>(&read)) {
     ui::show_error(box_parent(), *problem);
     return false;
   }
-  show_set(std::get<rom::RomSet>(std::move(read)), names);
+  rom::SetRead& set_read = std::get<rom::SetRead>(read);
+  show_set(std::move(set_read.set), names);
+  target_box_->setValue(0);
+  // A warning, never a silent swap: the set is shown as the user named it.
+  if (set_read.warning)
+    ui::show_error(box_parent(), ui::text_of(*set_read.warning));
   return true;
 }
 
 void MazeBrowser::show_set(rom::RomSet set, const QStringList& names) {
   set_ = std::move(set);
+  planner_.emplace(*set_);
   names_ = names;
   store_->setEnabled(true);
   mazes_ = set_->all_mazes();
@@ -335,6 +353,8 @@ void MazeBrowser::show_set(rom::RomSet set, const QStringList& names) {
   if (missing > 0)
     summary += QString(", %1 in 5A/5B images not given").arg(missing);
   summary_->setText(summary);
+  budget_maze_ = -1;
+  refresh_budget();
 }
 
 bool MazeBrowser::load_maze(int number) {
@@ -350,73 +370,189 @@ bool MazeBrowser::load_maze(int number) {
   }
   form_->show_level(maze.decoded.level);
   opened_maze_ = number;
-  store_maze_->setValue(number);
+  target_box_->setValue(number);
   return true;
+}
+
+QString MazeBrowser::budget_text(const level::Level& level) const {
+  const int target = target_box_->value();
+  if (!planner_ || target < 1)
+    return {};
+  auto budget = planner_->budget(target, level);
+  if (!budget)
+    return ui::text_of(budget.error().message);
+  return ui::text_of(packer::budget_text(budget.value()));
+}
+
+void MazeBrowser::level_changed() {
+  refresh_budget();
+}
+
+void MazeBrowser::forget_target() {
+  target_box_->setValue(0);
+}
+
+void MazeBrowser::refresh_budget() {
+  const int target = target_box_->value();
+  level::Level level = form_->level_on_screen();
+  if (target == budget_maze_ && level == budget_level_)
+    return;
+  budget_maze_ = target;
+  budget_level_ = level;
+  budget_->setText(budget_text(level));
+  bool slot_needed = false;
+  if (planner_ && target >= 1) {
+    auto budget = planner_->budget(target, level);
+    slot_needed = budget && (!budget.value().fits_bank() || budget.value().in_slot) &&
+                  (budget.value().slot_free || budget.value().in_slot);
+  }
+  store_in_slot_->setEnabled(slot_needed);
+}
+
+std::variant<packer::PackedChips, QString> MazeBrowser::pack_on_screen(bool into_slots) const {
+  const int number = target_box_->value();
+  if (!set_ || number < 1)
+    return QString("Choose the maze to replace first: select its thumbnail");
+  const packer::Replacement replacement{number, form_->level_on_screen()};
+  auto packed =
+      packer::pack_chips(*set_, std::span(&replacement, 1), packer::PackOptions{true, into_slots});
+  if (!packed) {
+    const packer::PackFailure& failure = packed.error();
+    QString text = ui::text_of(failure.message);
+    if (!failure.advice.empty())
+      text += ".  " + ui::text_of(failure.advice).replace('\n', "  ");
+    if (failure.problem == packer::PackProblem::kInMazePair ||
+        failure.problem == packer::PackProblem::kNoRoom) {
+      if (!into_slots && planner_) {
+        auto budget = planner_->budget(number, replacement.level);
+        if (budget && budget.value().slot_free)
+          text += "  Store in 5A/5B slot… puts it in a free slot";
+      }
+    }
+    if (text.endsWith('.'))
+      text.chop(1);
+    return text;
+  }
+  return std::move(packed).value();
 }
 
 bool MazeBrowser::store_level() {
   if (!set_)
     return false;
-  const int number = store_maze_->value();
-  if (!store_dialogs_[k10A].execute() || !store_dialogs_[k10B].execute())
-    return false;
-  const QString name_a = store_dialogs_[k10A].file_name();
-  const QString name_b = store_dialogs_[k10B].file_name();
-
-  const packer::Replacement replacement{number, form_->level_on_screen()};
-  packer::PackResult packed = packer::pack_mazes(set_->program(), std::span(&replacement, 1));
-  if (!packed) {
-    ui::show_error(this, ui::text_of(packed.error().message));
+  auto packed = pack_on_screen(false);
+  if (auto* problem = std::get_if<QString>(&packed)) {
+    ui::show_error(this, *problem);
     return false;
   }
-  const packer::PackedSet& result = packed.value();
-  rom::Bytes chip_a, chip_b;
-  rom::write_rom_pair(result.program, chip_a, chip_b);
-  const std::array<rom::OutputFile, 2> outputs = {{
-      {QFile::encodeName(name_a).toStdString(), chip_a},
-      {QFile::encodeName(name_b).toStdString(), chip_b},
-  }};
+  if (!store_dialogs_[k10A].execute() || !store_dialogs_[k10B].execute())
+    return false;
+  return write_and_show(std::get<packer::PackedChips>(packed),
+                        {store_dialogs_[k10A].file_name(), store_dialogs_[k10B].file_name()});
+}
+
+bool MazeBrowser::store_level_in_slot() {
+  if (!set_)
+    return false;
+  if (std::holds_alternative<packer::PackedChips>(pack_on_screen(false)) &&
+      !mazes_[static_cast<std::size_t>(std::max(target_box_->value(), 1) - 1)].place.in_maze_pair) {
+    ui::show_error(this, QString("Maze %1 fits its bank; Store in ROM set… stores it there")
+                             .arg(target_box_->value()));
+    return false;
+  }
+  auto packed = pack_on_screen(true);
+  if (auto* problem = std::get_if<QString>(&packed)) {
+    ui::show_error(this, *problem);
+    return false;
+  }
+  QStringList outputs;
+  for (ui::FileDialog& dialog : store_dialogs_) {
+    if (!dialog.execute())
+      return false;
+    outputs << dialog.file_name();
+  }
+  return write_and_show(std::get<packer::PackedChips>(packed), outputs);
+}
+
+bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QStringList& outputs) {
+  const int number = target_box_->value();
+  std::vector<rom::OutputFile> files = {{path_of(outputs[k10A]), chips.a10},
+                                        {path_of(outputs[k10B]), chips.b10}};
+  if (chips.maze_chips) {
+    files.push_back({path_of(outputs[k5A]), (*chips.maze_chips)[0]});
+    files.push_back({path_of(outputs[k5B]), (*chips.maze_chips)[1]});
+  }
   // The set's own images stay as they are: a ROM dump written over is lost.
   std::vector<std::string> inputs;
   for (const QString& name : names_)
-    inputs.push_back(QFile::encodeName(name).toStdString());
-  if (std::optional<rom::WriteError> failed = rom::write_files(outputs, inputs)) {
-    const QString name = failed->path == outputs[k10B].path ? name_b : name_a;
+    inputs.push_back(path_of(name));
+  if (std::optional<rom::WriteError> failed = rom::write_files(files, inputs)) {
+    QString name = outputs[0];
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (failed->path == files[i].path)
+        name = outputs[static_cast<qsizetype>(i)];
+    }
     if (failed->clash) {
-      ui::show_error(
-          this, failed->clash->other_is_input
-                    ? name + " is an image of the set shown; choose another name"
-                    : "The new 10A and 10B images are one file, " + name + "; choose two names");
+      ui::show_error(this, failed->clash->other_is_input
+                               ? name + " is an image of the set shown; choose another name"
+                               : "The new images are one file, " + name + "; choose " +
+                                     QString::number(files.size()) + " names");
     } else {
-      ui::show_error(this, name + ": " +
-                               ui::text_of(ui::io_error_text(failed->code,
-                                                             ui::folder_of_exists(failed->path))));
+      ui::show_error(this, write_failure_text(name, *failed));
     }
     return false;
   }
 
-  // The new set in place of the one it was made from, with the same 5A/5B.
-  QStringList names{name_a, name_b};
-  if (names_.size() == 4)
+  // The new set in place of the one it was made from, with its 5A/5B: the new or the same.
+  const packer::PackedSet& result = chips.packed;
+  QStringList names{outputs[k10A], outputs[k10B]};
+  if (chips.maze_chips)
+    names << outputs[k5A] << outputs[k5B];
+  else if (names_.size() == 4)
     names << names_[k5A] << names_[k5B];
   const int opened = opened_maze_;
-  show_set(rom::RomSet(result.program, set_->mazes()), names);
-  for (std::size_t i = 0; i < 2; ++i)
+  show_set(rom::RomSet(result.program, result.maze_pair ? result.maze_pair : set_->mazes()), names);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(names.size()); ++i)
     dialogs_[i].set_file_name(names[static_cast<qsizetype>(i)]);
   opened_maze_ = opened;
-  store_maze_->setValue(number);
+  target_box_->setValue(number);
   thumbnails_->setCurrentRow(number - 1);
 
   const packer::PackedMaze& stored = result.mazes.front();
-  const packer::BankSpace& bank = result.banks.front();
-  summary_->setText(QString("Maze %1 stored in %2 and %3: %4 stream bytes; its bank (mazes %5 "
-                            "to %6) has %7 bytes free.")
-                        .arg(number)
-                        .arg(QFileInfo(name_a).fileName(), QFileInfo(name_b).fileName())
-                        .arg(stored.stream_bytes)
-                        .arg(bank.bank.first_maze)
-                        .arg(bank.bank.last_maze)
-                        .arg(bank.free()));
+  QString where =
+      QFileInfo(outputs[k10A]).fileName() + " and " + QFileInfo(outputs[k10B]).fileName();
+  if (stored.unchanged) {
+    summary_->setText(
+        QString("Maze %1 is unchanged; %2 hold the set as it was.").arg(number).arg(where));
+  } else if (stored.slot) {
+    summary_->setText(
+        QString("Maze %1 stored in 5A/5B slot %2 of %3 and %4, its entry in %5.")
+            .arg(number)
+            .arg(*stored.slot)
+            .arg(QFileInfo(outputs[k5A]).fileName(), QFileInfo(outputs[k5B]).fileName(), where));
+  } else {
+    const packer::BankSpace& bank = result.banks.front();
+    QString text = QString(
+                       "Maze %1 stored in %2: %3 stream bytes; its bank (mazes %4 to %5) has "
+                       "%6 bytes free.")
+                       .arg(number)
+                       .arg(where)
+                       .arg(stored.stream_bytes)
+                       .arg(bank.bank.first_maze)
+                       .arg(bank.bank.last_maze)
+                       .arg(bank.free());
+    if (!bank.reencoded.empty()) {
+      std::size_t gain = 0;
+      QStringList again;
+      for (const packer::ReencodedMaze& maze : bank.reencoded) {
+        gain += maze.gain();
+        again << QString::number(maze.maze);
+      }
+      text += QString(" Mazes %1 were re-encoded to make room, freeing %2 bytes.")
+                  .arg(again.join(", "))
+                  .arg(gain);
+    }
+    summary_->setText(text);
+  }
   return true;
 }
 

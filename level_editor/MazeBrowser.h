@@ -2,7 +2,8 @@
 // shows the 117 mazes of a ROM set (10A/10B, and 5A/5B when the user has them) as thumbnails
 // under their numbers, garbled ones and those that lie in 5A/5B without their pair marked, and
 // loads the one chosen (a double-click, or Enter) into the main window as Load loads a level
-// file: all or nothing, one undoable step.
+// file: all or nothing, one undoable step. The maze selected is the target of "Store in ROM
+// set…", whose space budget for the level on screen shows under the thumbnails as you paint.
 #pragma once
 
 #include <QImage>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "level_editor/core/level.h"
+#include "maze_packer/rom_set_pack.h"
 #include "rom_common/rom_set.h"
+#include "rom_files/image_files.h"
 #include "ui_common/file_dialog.h"
 
 class QLabel;
@@ -31,17 +34,16 @@ class TForm1;
 // The side of a thumbnail cell at a device pixel ratio of 1; a maze is 32 of them square.
 inline constexpr int kThumbnailCell = 4;
 
-// A maze as the browser shows it: the wall row, then its 992 cells, each `cell_pixels` square
-// (1 to 16; others are taken as the nearest of these). Pixel (x, y) of a cell is the mean colour of
-// the pixels (i, j) of its tile picture with i * cell_pixels / 16 == x and j * cell_pixels / 16 ==
-// y, rounded to nearest: for a side that divides 16 the mean of a square block. Codes above 63 show
-// as floor, as in the editor.
+// A maze as the browser shows it: rom::draw_maze at `cell_pixels` (1 to 16; others are taken
+// as the nearest of these) in the tile pictures' colours, the picture CHIP_CHECK draws.
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels);
 
-// The set that chip images name, 10A and 10B, then 5A and 5B or neither, read and checked; or,
-// naming the file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image
-// has 16384". A file larger than any chip image is not read. Any other count of names is
-// refused.
+// The set that chip images name, 10A and 10B, then 5A and 5B or neither, read and checked
+// (rom::read_rom_set), with its warning when its 10A and 10B look swapped; or, naming the
+// file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image has 16384".
+// A file larger than any chip image is not read. Any other count of names is refused.
+std::variant<rom::SetRead, QString> read_set_files(const QStringList& names);
+// The same without the warning.
 std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names);
 
 class MazeBrowser : public QWidget {
@@ -51,10 +53,15 @@ class MazeBrowser : public QWidget {
   // Hidden until a set is shown; it stays in front of `form`, whose level it loads.
   explicit MazeBrowser(TForm1* form);
 
-  // Asks for 10A, then 10B, then 5A and 5B (a cancel of either means no 5A/5B), reads them and
-  // shows their mazes here, in front. A cancel of 10A or 10B, or a set that cannot be read
-  // (shown in the error box), leaves this window and the main window as they were.
+  // Ctrl+M: brings this window up, in front, on the set open (the command line's --rom, or the
+  // one chosen before); with none open, asks for one as open_other_set does.
   void choose_set();
+  // "Open ROM set…", Ctrl+O here: asks for 10A, then 10B, then 5A and 5B (a cancel of either
+  // means no 5A/5B), reads them and shows their mazes here, in front. A cancel of 10A or 10B, or
+  // a set that cannot be read (shown in the error box), leaves this window and the main window
+  // as they were. A 10A and 10B that look swapped are named in the error box; the set is still
+  // shown as given.
+  void open_other_set();
   // The same for images named otherwise (the command line), 2 or 4 of them: each of the
   // dialogs takes its name as if chosen. The window is not brought up. Gives whether the set
   // could be read.
@@ -62,33 +69,55 @@ class MazeBrowser : public QWidget {
   // Shows the mazes of `set`, read from `names`, in place of any before.
   void show_set(rom::RomSet set, const QStringList& names);
 
-  // Loads maze n (1 to 117) of the set shown into the main window, as Load loads a level file.
-  // A maze in 5A/5B when the set has no 5A/5B is refused in the error box; a number outside
-  // the set shown (none while no set is shown) is ignored. Gives whether the maze was loaded.
+  // Loads maze n (1 to 117) of the set shown into the main window, as Load loads a level file,
+  // and makes it the target. A maze in 5A/5B when the set has no 5A/5B is refused in the error
+  // box; a number outside the set shown (none while no set is shown) is ignored. Gives whether
+  // the maze was loaded.
   bool load_maze(int number);
-  // "Store in ROM set…": the level on screen, compressed, in place of the maze that "Maze"
-  // names (the one loaded last, by default), in new 10A and 10B images whose names the user
-  // gives; the 10A/10B of the set shown are not written. The new images are written both or
-  // neither, and the browser then shows their set, with the space left in the maze's bank. A
-  // level that does not fit its bank, a name that is an image of the set shown, or a failed
-  // write is shown in the error box and writes nothing. Gives whether the level was stored.
+  // "Store in ROM set…": the level on screen, compressed, in place of the target maze (the one
+  // selected or loaded last; none after a set is opened), in new 10A and 10B images whose names
+  // the user gives; the images of the set shown are not written. Before any name is asked, a
+  // level that does not fit its bank (even with its unchanged mazes re-encoded), no target, or
+  // a target in 5A/5B is refused in the error box, saying what would help. The new images are
+  // written both or neither, and the browser then shows their set, with the space left in the
+  // maze's bank. A name that is an image of the set shown, or a failed write, is shown in the
+  // error box and writes nothing. Gives whether the level was stored.
   bool store_level();
+  // "Store in 5A/5B slot…": the same for a level that needs a slot: it goes to a free 5A/5B
+  // slot (or its own, for a target in 5A/5B), and new 10A, 10B, 5A and 5B images are asked for
+  // and written, all four or none. Refused, before any name, when the level fits its bank
+  // (Store in ROM set… does that) or no slot is free.
+  bool store_level_in_slot();
+  // The target maze's budget line for a level ("Maze 42: needs 124 bytes, bank has 101: 23
+  // over (fits in a 5A/5B slot)"); empty when no set is shown or no maze is the target.
+  QString budget_text(const level::Level& level) const;
+  // The main window calls this after every change to the level on screen: the budget line is
+  // worked out again for it.
+  void level_changed();
+  // A level that came from a file is no maze of the set: nothing is the target until one is
+  // chosen again.
+  void forget_target();
   // open_set, then load_maze: the command line's --rom and --maze.
   bool open_maze(const QStringList& names, int number) {
     return open_set(names) && load_maze(number);
   }
 
-  const std::optional<rom::RomSet>& set() const { return set_; }
+  // The set shown, if any.
+  const std::optional<rom::RomSet>& shown_set() const { return set_; }
   // Maze n at index n - 1; empty while no set is shown.
   const std::vector<rom::SetMaze>& mazes() const { return mazes_; }
   // One item a maze, in number order: its thumbnail, its number and its mark.
   QListWidget* thumbnails() const { return thumbnails_; }
   // The maze loaded last, or 0.
   int opened_maze() const { return opened_maze_; }
-  // The maze "Store in ROM set…" replaces.
-  QSpinBox* store_maze() const { return store_maze_; }
+  // The spin box that names the target maze, 0 ("none") to 117.
+  QSpinBox* target_box() const { return target_box_; }
+  // The target maze, 0 for none.
+  int target_maze() const;
   // What the set shown holds, or what became of the last store.
   QString summary() const;
+  // The budget line shown for the level on screen (budget_text), kept up to date as it changes.
+  QString budget_line() const;
 
  protected:
   // Enter on a thumbnail loads its maze.
@@ -97,16 +126,31 @@ class MazeBrowser : public QWidget {
  private:
   // What a failed open says: the error box over whichever window the user is looking at.
   QWidget* box_parent();
+  // Reads the set and shows it; false, with the error box, when it cannot be read.
+  bool read_and_show(const QStringList& names);
+  // The packing of the level on screen into the target, with or without slots, or why not,
+  // in the error box's words.
+  std::variant<packer::PackedChips, QString> pack_on_screen(bool into_slots) const;
+  // Writes the chips under the names asked for, all or none, then shows the new set.
+  bool write_and_show(const packer::PackedChips& chips, const QStringList& outputs);
+  // The budget line again when the level on screen or the target changed.
+  void refresh_budget();
 
   TForm1* form_;
   // 10A, 10B, 5A, 5B: each remembers the name last chosen in it.
   std::array<ui::FileDialog, 4> dialogs_;
-  std::array<ui::FileDialog, 2> store_dialogs_;  // the new 10A, 10B
+  std::array<ui::FileDialog, 4> store_dialogs_;  // the new 10A, 10B, 5A, 5B
   QListWidget* thumbnails_ = nullptr;
   QLabel* summary_ = nullptr;
-  QSpinBox* store_maze_ = nullptr;
+  QSpinBox* target_box_ = nullptr;
   QPushButton* store_ = nullptr;
+  QPushButton* store_in_slot_ = nullptr;
+  QLabel* budget_ = nullptr;
   std::optional<rom::RomSet> set_;
+  std::optional<packer::BudgetPlanner> planner_;
+  // What the budget line was worked out for: the target and the level.
+  int budget_maze_ = -1;
+  level::Level budget_level_;
   QStringList names_;  // the images of the set shown
   std::vector<rom::SetMaze> mazes_;
   int opened_maze_ = 0;

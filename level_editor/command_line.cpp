@@ -11,6 +11,13 @@ namespace {
 
 constexpr const char* kRom = "--rom";
 constexpr const char* kMaze = "--maze";
+constexpr const char* kScale = "--scale";
+
+constexpr const char* kForms =
+    "usage: TILEWRIGHT [LEVEL.lvl]\n"
+    "       TILEWRIGHT --rom 10A 10B [5A 5B] --maze N\n"
+    "options: --scale N  shows the window N times larger (1 to 4)\n"
+    "         --help, --version\n";
 
 // Decimal digits only, so "+5", " 5" and "5x" are refused rather than read as 5.
 std::optional<int> maze_number(const std::string& text) {
@@ -25,11 +32,42 @@ std::optional<int> maze_number(const std::string& text) {
 
 }  // namespace
 
+std::variant<PreparedCommandLine, UsageError> prepare_command_line(
+    const std::vector<std::string>& args) {
+  PreparedCommandLine prepared;
+  bool scale_seen = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "--version") {
+      prepared.request = args[i] == "--help" ? PreparedCommandLine::Request::kHelp
+                                             : PreparedCommandLine::Request::kVersion;
+      return prepared;
+    }
+    if (args[i] != kScale) {
+      prepared.rest.push_back(args[i]);
+      continue;
+    }
+    if (scale_seen)
+      return UsageError{"--scale is given twice"};
+    scale_seen = true;
+    const std::string* value = i + 1 < args.size() ? &args[++i] : nullptr;
+    if (!value || value->size() != 1 || (*value)[0] < '1' || (*value)[0] > '0' + kMaxScale) {
+      return UsageError{"--scale takes a whole number from 1 to 4" +
+                        (value ? ", not \"" + *value + "\"" : std::string())};
+    }
+    prepared.scale = (*value)[0] - '0';
+  }
+  return prepared;
+}
+
 std::variant<StartFiles, UsageError> parse_command_line(const std::vector<std::string>& args) {
   StartFiles files;
   if (args.empty())
     return files;
   if (args.front() != kRom && args.front() != kMaze) {
+    if (args.size() > 1) {
+      return UsageError{"\"" + args[1] + "\" follows the level file \"" + args.front() +
+                        "\"; TILEWRIGHT opens one level file"};
+    }
     files.level_file = args.front();
     return files;
   }
@@ -71,10 +109,15 @@ std::variant<StartFiles, UsageError> parse_command_line(const std::vector<std::s
 }
 
 std::string usage_text(const UsageError& error) {
-  return "TILEWRIGHT: " + error.problem +
-         ".\n"
-         "usage: TILEWRIGHT [LEVEL.lvl]\n"
-         "       TILEWRIGHT --rom 10A 10B [5A 5B] --maze N\n";
+  return "TILEWRIGHT: " + error.problem + ".\n" + kForms;
+}
+
+std::string help_text() {
+  return std::string("TILEWRIGHT, the maze editor of the Dunmarrow tools.\n") + kForms;
+}
+
+std::string version_text() {
+  return std::string("TILEWRIGHT (Dunmarrow tools) ") + DUNMARROW_VERSION + "\n";
 }
 
 }  // namespace tilewright

@@ -20,27 +20,67 @@ std::size_t bank_index(int maze) {
   return b;
 }
 
+bool holds(const rom::Bank& bank, int maze) {
+  return maze >= bank.first_maze && maze <= bank.last_maze;
+}
+
 std::string bank_name(const rom::Bank& bank) {
   return "bank 0x" + rom::hex_digits(bank.base, 4) + " (mazes " + std::to_string(bank.first_maze) +
          " to " + std::to_string(bank.last_maze) + ")";
 }
 
-// A maze's record as CHIP_DIG reads it: where it starts and how many bytes decoding read.
+// "42", "42 and 43", "5, 6 and 7".
+std::string maze_list(const std::vector<int>& mazes) {
+  std::string text;
+  for (std::size_t i = 0; i < mazes.size(); ++i) {
+    if (i > 0)
+      text += i + 1 == mazes.size() ? " and " : ", ";
+    text += std::to_string(mazes[i]);
+  }
+  return text;
+}
+
+std::uint32_t entry_of(const rom::RomPair& program, int maze) {
+  return program.long_word(rom::directory_entry_offset(maze));
+}
+
+// A maze's record as CHIP_DIG reads it: where it starts and how many bytes decoding read. A
+// maze whose entry points into 5A/5B has none in 10A/10B.
 struct Extent {
   std::size_t first = 0;
   std::size_t end = 0;  // one past the last byte, within the pair image
   bool clean = false;
+  bool in_maze_pair = false;
+  std::size_t size() const { return end - first; }
+  bool overlaps(std::size_t from, std::size_t to) const {
+    return !in_maze_pair && first < to && from < end;
+  }
 };
 
-Extent extent_of(const rom::RomPair& pair, int maze) {
-  std::size_t first = *rom::maze_record_offset(pair, maze);
-  rom::DecodedRecord decoded = *rom::decode_maze(pair, maze);
-  std::size_t end = first + rom::kRecordStreamOffset + decoded.result.bytes_read;
-  return {first, std::min(end, pair.size()), decoded.result.clean()};
+std::vector<Extent> extents_of(const rom::RomPair& program) {
+  std::vector<Extent> extents;
+  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+    if (rom::maze_image_offset(entry_of(program, maze))) {
+      extents.push_back({0, 0, false, true});
+      continue;
+    }
+    std::size_t first = *rom::maze_record_offset(program, maze);
+    rom::DecodedRecord decoded = *rom::decode_maze(program, maze);
+    std::size_t end = first + rom::kRecordStreamOffset + decoded.result.bytes_read;
+    extents.push_back({first, std::min(end, program.size()), decoded.result.clean(), false});
+  }
+  return extents;
 }
 
-bool in_maze_pair(const rom::RomPair& pair, int maze) {
-  return rom::maze_image_offset(pair.long_word(rom::directory_entry_offset(maze))).has_value();
+const Extent& extent(const std::vector<Extent>& extents, int maze) {
+  return extents[static_cast<std::size_t>(maze - 1)];
+}
+
+// Header bytes 0 to 6 and every cell: what a level file carries of a maze.
+bool same_level(const level::Level& a, const level::Level& b) {
+  return a.cells == b.cells &&
+         std::equal(a.header.bytes.begin(), a.header.bytes.begin() + kHeaderKept,
+                    b.header.bytes.begin());
 }
 
 struct FreeRun {
@@ -49,12 +89,50 @@ struct FreeRun {
 };
 
 struct NewRecord {
-  std::size_t given;  // index in the replacements
   int maze;
   rom::Bytes bytes;  // header, then stream
   std::size_t stream_bytes;
   std::size_t at = 0;  // pair offset, once placed
 };
+
+NewRecord record_for(int maze, const level::LevelHeader& header, std::size_t header_bytes,
+                     const EncodedMaze& encoded) {
+  NewRecord record{maze, {}, encoded.stream.size()};
+  record.bytes.assign(header.bytes.begin(), header.bytes.begin() + header_bytes);
+  if (header_bytes < level::kHeaderSize)
+    record.bytes.insert(record.bytes.end(), encoded.patterns.begin(), encoded.patterns.end());
+  record.bytes.insert(record.bytes.end(), encoded.stream.begin(), encoded.stream.end());
+  return record;
+}
+
+// An unchanged maze whose record re-encoded with its own pattern table is shorter: its whole
+// header stays, so it reads back exactly as before. Only a clean record that no other maze's
+// record and not the directory overlaps, whose entry no other record reads, is one.
+std::optional<NewRecord> reencoding_of(const rom::RomPair& program,
+                                       const std::vector<Extent>& extents, int maze) {
+  const Extent& own = extent(extents, maze);
+  if (own.in_maze_pair || !own.clean || own.first < rom::kDirectoryEnd)
+    return std::nullopt;
+  const std::size_t entry = rom::directory_entry_offset(maze);
+  for (int other = 1; other <= rom::kMazeCount; ++other) {
+    if (other == maze)
+      continue;
+    const Extent& e = extent(extents, other);
+    if (e.overlaps(own.first, own.end) || e.overlaps(entry + 2, entry + 4))
+      return std::nullopt;
+  }
+  rom::DecodedRecord decoded = *rom::decode_maze(program, maze);
+  rom::PatternTable table;
+  std::copy_n(decoded.level.header.bytes.begin() + level::kPatternTableOffset, table.size(),
+              table.begin());
+  EncodeResult encoded = encode_maze_stream(decoded.level.cells, table);
+  if (!encoded)
+    return std::nullopt;
+  NewRecord record = record_for(maze, decoded.level.header, level::kHeaderSize, encoded.value());
+  if (record.bytes.size() >= own.size())
+    return std::nullopt;
+  return record;
+}
 
 // Chooses a run for each record (records sorted largest first) so that each run holds the
 // records put in it: first fit by backtracking, which is exact for the few records a bank
@@ -88,25 +166,34 @@ std::optional<std::vector<std::size_t>> choose_runs(const std::vector<std::size_
   return chosen;
 }
 
+std::size_t total_size(const std::vector<NewRecord*>& records) {
+  std::size_t total = 0;
+  for (const NewRecord* record : records)
+    total += record->bytes.size();
+  return total;
+}
+
+std::size_t total_length(const std::vector<FreeRun>& runs) {
+  std::size_t total = 0;
+  for (const FreeRun& run : runs)
+    total += run.length;
+  return total;
+}
+
 // Places the bank's records into its runs; false when they do not fit.
-bool place_records(std::vector<NewRecord*>& records, const std::vector<FreeRun>& runs) {
+bool place_records(std::vector<NewRecord*> records, const std::vector<FreeRun>& runs) {
   std::sort(records.begin(), records.end(), [](const NewRecord* a, const NewRecord* b) {
     return a->bytes.size() != b->bytes.size() ? a->bytes.size() > b->bytes.size()
                                               : a->maze < b->maze;
   });
+  if (total_size(records) > total_length(runs))
+    return false;  // no search can help
   std::vector<std::size_t> sizes;
   for (const NewRecord* record : records)
     sizes.push_back(record->bytes.size());
   std::vector<std::size_t> room;
   for (const FreeRun& run : runs)
     room.push_back(run.length);
-  std::size_t needed = 0, free = 0;
-  for (std::size_t size : sizes)
-    needed += size;
-  for (std::size_t length : room)
-    free += length;
-  if (needed > free)
-    return false;  // no search can help
   auto chosen = choose_runs(sizes, room);
   if (!chosen)
     return false;
@@ -144,125 +231,238 @@ std::vector<FreeRun> runs_in(const rom::Bank& bank, const std::vector<bool>& fre
   return runs;
 }
 
-// The checks that the contract of the header promises; a failure here is a fault of the packer.
-void check_result(const rom::RomPair& before, const rom::RomPair& after,
-                  const std::vector<NewRecord>& records, std::span<const Replacement> replacements,
-                  const std::vector<bool>& freed) {
-  std::vector<bool> replaced(rom::kMazeCount + 1);
-  std::vector<bool> may_change = freed;
-  for (const Replacement& r : replacements) {
-    replaced[static_cast<std::size_t>(r.maze)] = true;
-    std::size_t entry = rom::directory_entry_offset(r.maze);
-    may_change[entry + 2] = may_change[entry + 3] = true;
-  }
-  for (std::size_t at = 0; at < before.size(); ++at) {
-    bool allowed = may_change[at];
-    if (at % 4 == 2 && at >= rom::directory_entry_offset(1) && at < rom::kDirectoryEnd)
-      allowed = allowed && (before.byte(at) & 0xF0) == (after.byte(at) & 0xF0);
-    if (before.byte(at) != after.byte(at) && !allowed)
-      throw std::logic_error("the packer changed pair byte " + std::to_string(at));
-  }
-  for (const NewRecord& record : records) {
-    const level::Level& want = replacements[record.given].level;
-    rom::DecodedRecord got = *rom::decode_maze(after, record.maze);
-    bool same = got.result.clean() && got.result.bytes_read == record.stream_bytes &&
-                got.level.cells == want.cells &&
-                std::equal(want.header.bytes.begin(), want.header.bytes.begin() + kHeaderKept,
-                           got.level.header.bytes.begin());
-    if (!same)
-      throw std::logic_error("maze " + std::to_string(record.maze) + " does not read back");
-  }
-  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    if (replaced[static_cast<std::size_t>(maze)] || in_maze_pair(before, maze))
-      continue;
-    rom::DecodedRecord old_maze = *rom::decode_maze(before, maze);
-    rom::DecodedRecord new_maze = *rom::decode_maze(after, maze);
-    if (old_maze.level != new_maze.level || old_maze.result.cursor != new_maze.result.cursor ||
-        old_maze.result.bytes_read != new_maze.result.bytes_read) {
-      throw std::logic_error("kept maze " + std::to_string(maze) + " changed");
+// One bank's packing: its replaced records placed, with as few re-encoded unchanged mazes
+// (largest gain first) as it takes. Gives how many candidates it took, or nothing.
+std::optional<std::size_t> fit_bank(const rom::Bank& bank, std::vector<NewRecord*> records,
+                                    std::vector<bool> freed, std::vector<NewRecord>& candidates,
+                                    const std::vector<Extent>& extents) {
+  for (std::size_t taken = 0;; ++taken) {
+    if (taken > 0) {
+      NewRecord& candidate = candidates[taken - 1];
+      const Extent& e = extent(extents, candidate.maze);
+      std::fill(freed.begin() + static_cast<std::ptrdiff_t>(e.first),
+                freed.begin() + static_cast<std::ptrdiff_t>(e.end), true);
+      records.push_back(&candidate);
     }
+    if (place_records(records, runs_in(bank, freed)))
+      return taken;
+    if (taken == candidates.size())
+      return std::nullopt;
   }
 }
 
+// A bank that does not fit, added to the refusal: the message as the bytes and runs stand, the
+// advice in plain words, the shortfall for a front end.
+void add_shortfall(PackFailure& no_room, Shortfall shortfall, const BankSpace& space,
+                   const std::vector<FreeRun>& runs, const std::vector<int>& garbled,
+                   std::size_t gain, const PackOptions& options) {
+  const rom::Bank& bank = shortfall.bank;
+  std::size_t largest = 0;
+  for (const FreeRun& run : runs)
+    largest = std::max(largest, run.length);
+  std::string& message = no_room.message;
+  message += (message.empty() ? "" : "; ") + bank_name(bank) + ": the new records need " +
+             std::to_string(space.used) + " bytes and " + std::to_string(space.freed) + " are free";
+  if (space.used <= space.freed) {
+    message += ", in " + std::to_string(runs.size()) + " runs of at most " +
+               std::to_string(largest) + " bytes";
+  }
+  for (int maze : garbled) {
+    message += " (maze " + std::to_string(maze) +
+               " gives none: its record is garbled, so where it ends is not known)";
+  }
+  std::string& advice = no_room.advice;
+  const bool one = shortfall.mazes.size() == 1;
+  advice += (advice.empty() ? "" : "\n") + std::string(one ? "Maze " : "Mazes ") +
+            maze_list(shortfall.mazes) + " of " + bank_name(bank) + (one ? " needs " : " need ") +
+            std::to_string(shortfall.needed) + (one ? " bytes and has " : " bytes and have ") +
+            std::to_string(shortfall.free);
+  if (options.reencode)
+    advice += " (re-encoding the bank's unchanged mazes frees " + std::to_string(gain) + ")";
+  advice += ": " + std::to_string(shortfall.over()) + " bytes over";
+  if (shortfall.over() == 0)
+    advice += ", but the free bytes lie in runs too short for the records";
+  advice += ". Make " + std::string(one ? "it" : "one of them") +
+            " simpler (long straight walls and runs of one tile take the fewest bytes)";
+  advice += options.into_slots ? "."
+                               : ", or give --slots NEW5A NEW5B to put what does not fit into a "
+                                 "5A/5B slot.";
+  no_room.shortfalls.push_back(std::move(shortfall));
+}
+
+PackFailure refusal(PackProblem problem, int maze, std::string message) {
+  PackFailure failure{problem, maze, std::move(message), {}, {}, 0, 0};
+  return failure;
+}
+
+std::string in_maze_pair_text(int maze, std::uint32_t entry) {
+  std::size_t offset = *rom::maze_image_offset(entry);
+  auto slot = rom::slot_at(entry);
+  std::string where =
+      slot ? "slot " + std::to_string(*slot) : "offset 0x" + rom::hex_digits(offset, 4);
+  return "maze " + std::to_string(maze) + ": its directory entry " + rom::hex_digits(entry, 8) +
+         " points into 5A/5B (" + where + ")";
+}
+
+// The checks that the contract of the header promises; a failure here is a fault of the packer.
+struct Promise {
+  std::vector<bool> program_may_change;
+  std::vector<bool> maze_pair_may_change;
+  std::vector<int> packed;                        // mazes that must read back as their level
+  std::vector<const level::Level*> packed_level;  // at the same index
+  std::vector<bool> reencoded;                    // by maze number
+};
+
+void check_result(const rom::RomSet& before, const PackedSet& after, const Promise& promise) {
+  for (std::size_t at = 0; at < before.program().size(); ++at) {
+    if (before.program().byte(at) != after.program.byte(at) && !promise.program_may_change[at])
+      throw std::logic_error("the packer changed pair byte " + std::to_string(at));
+  }
+  if (after.maze_pair) {
+    for (std::size_t at = 0; at < after.maze_pair->size(); ++at) {
+      std::uint8_t old = before.mazes() ? before.mazes()->byte(at) : rom::kPastEnd;
+      if (old != after.maze_pair->byte(at) && !promise.maze_pair_may_change[at])
+        throw std::logic_error("the packer changed 5A/5B byte " + std::to_string(at));
+    }
+  }
+  rom::RomSet read(after.program, after.maze_pair ? after.maze_pair : before.mazes());
+  std::vector<bool> packed(rom::kMazeCount + 1);
+  for (std::size_t i = 0; i < promise.packed.size(); ++i) {
+    int maze = promise.packed[i];
+    packed[static_cast<std::size_t>(maze)] = true;
+    rom::SetMaze got = read.maze(maze);
+    if (!got.clean() || !same_level(got.decoded.level, *promise.packed_level[i]))
+      throw std::logic_error("maze " + std::to_string(maze) + " does not read back");
+  }
+  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+    if (packed[static_cast<std::size_t>(maze)])
+      continue;
+    rom::SetMaze was = before.maze(maze);
+    rom::SetMaze now = read.maze(maze);
+    bool same = was.present == now.present && was.decoded.level == now.decoded.level;
+    if (!promise.reencoded[static_cast<std::size_t>(maze)]) {
+      same = same && was.decoded.result.cursor == now.decoded.result.cursor &&
+             was.decoded.result.bytes_read == now.decoded.result.bytes_read;
+    } else {
+      same = same && now.clean();
+    }
+    if (!same)
+      throw std::logic_error("kept maze " + std::to_string(maze) + " changed");
+  }
+}
+
+// Where a changed replacement goes.
+enum class Home { kBank, kOwnSlot, kFreeSlot };
+
 }  // namespace
 
-PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> replacements) {
-  if (program.size() != 2 * rom::kProgramChipSize)
-    throw std::invalid_argument("a 10A/10B pair image has 32768 bytes");
+bool PackedSet::changed() const {
+  return std::any_of(mazes.begin(), mazes.end(), [](const PackedMaze& m) { return !m.unchanged; });
+}
+
+PackResult pack_set(const rom::RomSet& set, std::span<const Replacement> replacements,
+                    const PackOptions& options) {
+  const rom::RomPair& program = set.program();
   std::vector<bool> replaced(rom::kMazeCount + 1);
   for (const Replacement& r : replacements) {
     if (!rom::bank_of(r.maze)) {
-      return PackFailure{PackProblem::kMazeNumber, r.maze,
-                         "maze " + std::to_string(r.maze) + " is not 1 to 117"};
+      return refusal(PackProblem::kMazeNumber, r.maze,
+                     "maze " + std::to_string(r.maze) + " is not 1 to 117");
     }
     if (replaced[static_cast<std::size_t>(r.maze)]) {
-      return PackFailure{PackProblem::kRepeatedMaze, r.maze,
-                         "maze " + std::to_string(r.maze) + " is given twice"};
+      return refusal(PackProblem::kRepeatedMaze, r.maze,
+                     "maze " + std::to_string(r.maze) + " is given twice");
     }
     replaced[static_cast<std::size_t>(r.maze)] = true;
   }
-  for (const Replacement& r : replacements) {
-    std::uint32_t entry = program.long_word(rom::directory_entry_offset(r.maze));
-    if (auto offset = rom::maze_image_offset(entry)) {
-      std::string where =
-          *offset % rom::kSlotSize == 0 && *offset / rom::kSlotSize < rom::kSlotCount
-              ? "slot " + std::to_string(*offset / rom::kSlotSize)
-              : "offset 0x" + rom::hex_digits(*offset, 4);
-      return PackFailure{PackProblem::kInMazePair, r.maze,
-                         "maze " + std::to_string(r.maze) + ": its directory entry " +
-                             rom::hex_digits(entry, 8) + " points into 5A/5B (" + where +
-                             "), and the game would go on reading it there, since a packed "
-                             "entry keeps its bits 12 to 31; pack into the 10A/10B that "
-                             "CHIP_MAKE started from"};
+
+  // A replacement that is what the set holds already changes nothing.
+  std::vector<bool> unchanged(replacements.size());
+  std::vector<bool> changed(rom::kMazeCount + 1);
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    const rom::SetMaze now = set.maze(replacements[i].maze);
+    unchanged[i] = now.present && same_level(now.decoded.level, replacements[i].level);
+    changed[static_cast<std::size_t>(replacements[i].maze)] = !unchanged[i];
+  }
+
+  std::vector<Home> homes(replacements.size(), Home::kBank);
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    const Replacement& r = replacements[i];
+    std::uint32_t entry = entry_of(program, r.maze);
+    if (unchanged[i] || !rom::maze_image_offset(entry))
+      continue;
+    std::string why;
+    if (!set.mazes()) {
+      why =
+          "; its 5A and 5B images are needed to replace it there (10A 10B 5A 5B, with "
+          "--slots NEW5A NEW5B), or pack into the 10A/10B that CHIP_MAKE started from";
+    } else if (!rom::slot_at(entry)) {
+      why = ", where no slot starts, so it cannot be replaced there";
+    } else if (!options.into_slots) {
+      why = "; give --slots NEW5A NEW5B to replace it in its slot";
+    }
+    if (!why.empty())
+      return refusal(PackProblem::kInMazePair, r.maze, in_maze_pair_text(r.maze, entry) + why);
+    homes[i] = Home::kOwnSlot;
+  }
+  // New 5A/5B images without the set's would lose the mazes the set has there.
+  if (options.into_slots && !set.mazes()) {
+    for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+      std::uint32_t entry = entry_of(program, maze);
+      if (rom::maze_image_offset(entry)) {
+        return refusal(PackProblem::kInMazePair, maze,
+                       in_maze_pair_text(maze, entry) +
+                           "; new 5A/5B images would not hold it: give the set's 5A and 5B "
+                           "images with --slots");
+      }
     }
   }
 
-  std::vector<NewRecord> records;
+  std::vector<std::optional<NewRecord>> records(replacements.size());
   for (std::size_t i = 0; i < replacements.size(); ++i) {
     const Replacement& r = replacements[i];
+    if (unchanged[i])
+      continue;
     EncodeResult encoded = encode_maze_stream(r.level.cells);
     if (!encoded) {
-      return PackFailure{PackProblem::kNotATile, r.maze,
-                         "maze " + std::to_string(r.maze) + ": " + encoded.error().message()};
+      return refusal(PackProblem::kNotATile, r.maze,
+                     "maze " + std::to_string(r.maze) + ": " + encoded.error().message());
     }
-    NewRecord record{i, r.maze, {}, encoded.value().stream.size()};
-    record.bytes.assign(r.level.header.bytes.begin(), r.level.header.bytes.begin() + kHeaderKept);
-    record.bytes.insert(record.bytes.end(), encoded.value().patterns.begin(),
-                        encoded.value().patterns.end());
-    record.bytes.insert(record.bytes.end(), encoded.value().stream.begin(),
-                        encoded.value().stream.end());
-    records.push_back(std::move(record));
+    records[i] = record_for(r.maze, r.level.header, kHeaderKept, encoded.value());
   }
 
   // The bytes the replaced records give, less those a kept record covers, less the directory.
+  const std::vector<Extent> extents = extents_of(program);
   std::vector<bool> given(program.size());
   std::vector<bool> kept(program.size());
   std::fill(kept.begin(), kept.begin() + rom::kDirectoryEnd, true);
   std::vector<std::vector<int>> garbled(rom::kBankTable.size());
   for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    bool is_replaced = replaced[static_cast<std::size_t>(maze)];
-    // A kept maze in 5A/5B has no record in 10A/10B: what CHIP_DIG would read there for it is
-    // not a maze (for slot 0 it is the directory itself), so it holds no byte.
-    if (!is_replaced && in_maze_pair(program, maze))
+    bool is_replaced = changed[static_cast<std::size_t>(maze)];
+    const Extent& e = extent(extents, maze);
+    // A maze in 5A/5B has no record in 10A/10B: what CHIP_DIG would read there for it is not a
+    // maze (for slot 0 it is the directory itself), so it holds no byte.
+    if (e.in_maze_pair)
       continue;
-    Extent extent = extent_of(program, maze);
-    if (is_replaced && !extent.clean) {
+    if (is_replaced && !e.clean) {
       garbled[bank_index(maze)].push_back(maze);
       continue;
     }
     std::vector<bool>& mark = is_replaced ? given : kept;
-    std::fill(mark.begin() + static_cast<std::ptrdiff_t>(extent.first),
-              mark.begin() + static_cast<std::ptrdiff_t>(extent.end), true);
+    std::fill(mark.begin() + static_cast<std::ptrdiff_t>(e.first),
+              mark.begin() + static_cast<std::ptrdiff_t>(e.end), true);
     if (is_replaced)
       continue;
     // A kept record that reads a replaced maze's entry as its stream would change with it.
     for (const Replacement& r : replacements) {
+      if (!changed[static_cast<std::size_t>(r.maze)])
+        continue;
       std::size_t entry = rom::directory_entry_offset(r.maze);
-      if (entry + 3 >= extent.first && entry + 2 < extent.end) {
-        return PackFailure{PackProblem::kEntryInRecord, r.maze,
-                           "maze " + std::to_string(r.maze) + ": its directory entry lies in the " +
-                               "record of maze " + std::to_string(maze) +
-                               ", which would change with it"};
+      if (e.overlaps(entry + 2, entry + 4)) {
+        return refusal(PackProblem::kEntryInRecord, r.maze,
+                       "maze " + std::to_string(r.maze) + ": its directory entry lies in the " +
+                           "record of maze " + std::to_string(maze) +
+                           ", which would change with it");
       }
     }
   }
@@ -270,57 +470,338 @@ PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> 
   for (std::size_t at = 0; at < freed.size(); ++at)
     freed[at] = given[at] && !kept[at];
 
+  // A maze can go to a slot only when no kept record reads the upper half of its entry.
+  auto movable = [&](int maze) {
+    std::size_t entry = rom::directory_entry_offset(maze);
+    for (int other = 1; other <= rom::kMazeCount; ++other) {
+      if (!changed[static_cast<std::size_t>(other)] &&
+          extent(extents, other).overlaps(entry, entry + 2))
+        return false;
+    }
+    return true;
+  };
+
   PackedSet packed;
-  std::string shortfalls;
+  Promise promise{freed,
+                  std::vector<bool>(2 * rom::kMazeChipSize),
+                  {},
+                  {},
+                  std::vector<bool>(rom::kMazeCount + 1)};
+  std::vector<std::vector<NewRecord>> bank_candidates(rom::kBankTable.size());
+  std::vector<std::size_t> bank_taken(rom::kBankTable.size());
+  PackFailure no_room = refusal(PackProblem::kNoRoom, 0, {});
+  std::vector<int> to_slots;
   for (std::size_t b = 0; b < rom::kBankTable.size(); ++b) {
     const rom::Bank& bank = rom::kBankTable[b];
     std::vector<NewRecord*> in_bank;
-    for (NewRecord& record : records) {
-      if (record.maze >= bank.first_maze && record.maze <= bank.last_maze)
-        in_bank.push_back(&record);
+    std::vector<int> bank_mazes;
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+      if (records[i] && homes[i] == Home::kBank && holds(bank, records[i]->maze)) {
+        in_bank.push_back(&*records[i]);
+        bank_mazes.push_back(records[i]->maze);
+      }
     }
     if (in_bank.empty())
       continue;
-    std::vector<FreeRun> runs = runs_in(bank, freed);
-    BankSpace space{bank, 0, 0};
-    std::size_t largest = 0;
-    for (const FreeRun& run : runs) {
-      space.freed += run.length;
-      largest = std::max(largest, run.length);
-    }
-    for (const NewRecord* record : in_bank)
-      space.used += record->bytes.size();
-    if (!place_records(in_bank, runs)) {
-      shortfalls += (shortfalls.empty() ? "" : "; ") + bank_name(bank) + ": the new records need " +
-                    std::to_string(space.used) + " bytes and " + std::to_string(space.freed) +
-                    " are free";
-      if (space.used <= space.freed) {
-        shortfalls += ", in " + std::to_string(runs.size()) + " runs of at most " +
-                      std::to_string(largest) + " bytes";
+    std::sort(bank_mazes.begin(), bank_mazes.end());
+    const std::vector<FreeRun> runs = runs_in(bank, freed);
+    BankSpace space{bank, total_length(runs), total_size(in_bank), {}};
+
+    std::vector<NewRecord>& candidates = bank_candidates[b];
+    std::optional<std::size_t> taken = fit_bank(bank, in_bank, freed, candidates, extents);
+    if (!taken && options.reencode) {
+      for (int maze = bank.first_maze; maze <= bank.last_maze; ++maze) {
+        if (changed[static_cast<std::size_t>(maze)])
+          continue;
+        if (auto candidate = reencoding_of(program, extents, maze))
+          candidates.push_back(std::move(*candidate));
       }
-      for (int maze : garbled[b]) {
-        shortfalls += " (maze " + std::to_string(maze) +
-                      " gives none: its record is garbled, so where it ends is not known)";
+      std::stable_sort(candidates.begin(), candidates.end(),
+                       [&](const NewRecord& x, const NewRecord& y) {
+                         return extent(extents, x.maze).size() - x.bytes.size() >
+                                extent(extents, y.maze).size() - y.bytes.size();
+                       });
+      taken = fit_bank(bank, in_bank, freed, candidates, extents);
+    }
+    // The fewest mazes to slots: the largest records first.
+    std::vector<NewRecord*> staying = in_bank;
+    if (!taken && options.into_slots) {
+      std::vector<NewRecord*> by_size;
+      for (NewRecord* record : in_bank) {
+        if (movable(record->maze))
+          by_size.push_back(record);
+      }
+      std::stable_sort(by_size.begin(), by_size.end(), [](const NewRecord* x, const NewRecord* y) {
+        return x->bytes.size() > y->bytes.size();
+      });
+      for (std::size_t moved = 1; moved <= by_size.size() && !taken; ++moved) {
+        staying.clear();
+        for (NewRecord* record : in_bank) {
+          if (std::find(by_size.begin(), by_size.begin() + static_cast<std::ptrdiff_t>(moved),
+                        record) == by_size.begin() + static_cast<std::ptrdiff_t>(moved))
+            staying.push_back(record);
+        }
+        taken = fit_bank(bank, staying, freed, candidates, extents);
+        if (taken) {
+          for (std::size_t k = 0; k < moved; ++k)
+            to_slots.push_back(by_size[k]->maze);
+        }
       }
     }
-    packed.banks.push_back(space);
+    if (!taken) {
+      std::size_t gain = 0;
+      for (const NewRecord& candidate : candidates)
+        gain += extent(extents, candidate.maze).size() - candidate.bytes.size();
+      add_shortfall(no_room, {bank, bank_mazes, space.used, space.freed + gain}, space, runs,
+                    garbled[b], gain, options);
+      continue;
+    }
+    // What this bank ends up with: the records staying, and the candidates taken.
+    space.used = total_size(staying);
+    for (std::size_t k = 0; k < *taken; ++k) {
+      NewRecord& candidate = candidates[k];
+      const Extent& e = extent(extents, candidate.maze);
+      space.freed += e.size();
+      space.used += candidate.bytes.size();
+      space.reencoded.push_back({candidate.maze, e.size(), candidate.bytes.size(), candidate.at});
+      std::fill(promise.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.first),
+                promise.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.end), true);
+    }
+    // fit_bank leaves the places of its last, successful try in the records.
+    bank_taken[b] = *taken;
+    std::sort(space.reencoded.begin(), space.reencoded.end(),
+              [](const ReencodedMaze& x, const ReencodedMaze& y) { return x.maze < y.maze; });
+    packed.banks.push_back(std::move(space));
   }
-  if (!shortfalls.empty())
-    return PackFailure{PackProblem::kNoRoom, 0, shortfalls};
+  if (!no_room.shortfalls.empty())
+    return no_room;
+
+  // Slots: a maze's own, or the free ones in order.
+  std::vector<bool> slot_used(rom::kSlotCount);
+  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+    if (auto slot = rom::slot_holding(entry_of(program, maze)))
+      slot_used[*slot] = true;
+  }
+  std::vector<std::size_t> free_slots;
+  for (std::size_t k = 0; k < rom::kSlotCount; ++k) {
+    if (!slot_used[k])
+      free_slots.push_back(k);
+  }
+  if (to_slots.size() > free_slots.size()) {
+    std::sort(to_slots.begin(), to_slots.end());
+    PackFailure failure =
+        refusal(PackProblem::kNoSlot, 0,
+                std::to_string(to_slots.size()) + " mazes (" + maze_list(to_slots) +
+                    ") do not fit their banks and need a 5A/5B slot, and " +
+                    std::to_string(free_slots.size()) + " of the 16 slots are free");
+    failure.advice =
+        "Make some of these mazes simpler, so that they fit their banks, or free "
+        "slots by packing into a 5A/5B with fewer mazes.";
+    failure.slots_needed = to_slots.size();
+    failure.slots_free = free_slots.size();
+    return failure;
+  }
 
   packed.program = program;
-  for (const NewRecord& record : records) {
+  if (options.into_slots)
+    packed.maze_pair = set.mazes() ? *set.mazes() : rom::RomPair(rom::kMazeChipSize);
+  auto put_in_slot = [&](const Replacement& r, std::size_t slot) {
+    level::LevelFile bytes = level::serialize_level(r.level);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      packed.maze_pair->set_byte(rom::kSlotSize * slot + i, bytes[i]);
+      promise.maze_pair_may_change[rom::kSlotSize * slot + i] = true;
+    }
+    std::uint32_t entry = rom::slot_address(slot);
+    std::size_t entry_at = rom::directory_entry_offset(r.maze);
+    packed.program.set_long_word(entry_at, entry);
+    std::fill_n(promise.program_may_change.begin() + static_cast<std::ptrdiff_t>(entry_at), 4,
+                true);
+    return PackedMaze{r.maze, rom::kSlotSize * slot, level::kCellCount, entry, false, slot};
+  };
+  auto put_in_bank = [&](const NewRecord& record) {
     for (std::size_t i = 0; i < record.bytes.size(); ++i)
       packed.program.set_byte(record.at + i, record.bytes[i]);
     const rom::Bank bank = *rom::bank_of(record.maze);
     std::size_t entry_at = rom::directory_entry_offset(record.maze);
-    std::uint32_t entry = (program.long_word(entry_at) & 0xFFFFF000u) |
-                          static_cast<std::uint32_t>(record.at - bank.base);
+    std::uint32_t entry =
+        rom::entry_with_offset(program.long_word(entry_at), record.at - bank.base);
     packed.program.set_long_word(entry_at, entry);
-    packed.mazes.push_back({record.maze, record.at, record.stream_bytes, entry});
+    promise.program_may_change[entry_at + 2] = promise.program_may_change[entry_at + 3] = true;
+    return entry;
+  };
+  std::sort(to_slots.begin(), to_slots.end());
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    const Replacement& r = replacements[i];
+    if (unchanged[i]) {
+      const rom::SetMaze now = set.maze(r.maze);
+      packed.mazes.push_back({r.maze, now.place.offset, now.decoded.result.bytes_read, now.entry,
+                              true, now.place.slot()});
+      continue;
+    }
+    promise.packed.push_back(r.maze);
+    promise.packed_level.push_back(&r.level);
+    auto moved = std::find(to_slots.begin(), to_slots.end(), r.maze);
+    if (homes[i] == Home::kOwnSlot) {
+      packed.mazes.push_back(put_in_slot(r, *rom::slot_at(entry_of(program, r.maze))));
+    } else if (moved != to_slots.end()) {
+      packed.mazes.push_back(
+          put_in_slot(r, free_slots[static_cast<std::size_t>(moved - to_slots.begin())]));
+    } else {
+      const NewRecord& record = *records[i];
+      packed.mazes.push_back(
+          {r.maze, record.at, record.stream_bytes, put_in_bank(record), false, std::nullopt});
+    }
   }
-  check_result(program, packed.program, records, replacements, freed);
+  for (std::size_t b = 0; b < rom::kBankTable.size(); ++b) {
+    for (std::size_t k = 0; k < bank_taken[b]; ++k) {
+      put_in_bank(bank_candidates[b][k]);
+      promise.reencoded[static_cast<std::size_t>(bank_candidates[b][k].maze)] = true;
+    }
+  }
+  for (BankSpace& space : packed.banks) {
+    for (ReencodedMaze& maze : space.reencoded) {
+      for (const NewRecord& candidate : bank_candidates[bank_index(maze.maze)]) {
+        if (candidate.maze == maze.maze)
+          maze.record = candidate.at;
+      }
+    }
+  }
+  check_result(set, packed, promise);
   return packed;
+}
+
+PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> replacements) {
+  if (program.size() != 2 * rom::kProgramChipSize)
+    throw std::invalid_argument("a 10A/10B pair image has 32768 bytes");
+  return pack_set(rom::RomSet(program), replacements, PackOptions{false, false});
+}
+
+ChipsResult pack_chips(const rom::RomSet& set, std::span<const Replacement> replacements,
+                       const PackOptions& options) {
+  PackResult result = pack_set(set, replacements, options);
+  if (!result)
+    return std::move(result).error();
+  PackedChips chips{std::move(result).value(), {}, {}, {}};
+  rom::write_rom_pair(chips.packed.program, chips.a10, chips.b10);
+  if (chips.packed.maze_pair) {
+    // As CHIP_MAKE writes them: each chip file holds its half of the image twice.
+    std::array<rom::Bytes, 2> maze_chips;
+    rom::write_rom_pair(*chips.packed.maze_pair, maze_chips[0], maze_chips[1]);
+    rom::write_rom_pair(*chips.packed.maze_pair, maze_chips[0], maze_chips[1]);
+    chips.maze_chips = std::move(maze_chips);
+  }
+  return chips;
+}
+
+BudgetPlanner::BudgetPlanner(rom::RomSet set) : set_(std::move(set)) {
+  const rom::RomPair& program = set_.program();
+  std::vector<Extent> extents = extents_of(program);
+  std::vector<bool> slot_used(rom::kSlotCount);
+  bool any_in_maze_pair = false;
+  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+    const Extent& e = extent(extents, maze);
+    extents_.push_back({e.first, e.end, e.clean, e.in_maze_pair});
+    auto again = reencoding_of(program, extents, maze);
+    gains_.push_back(again ? e.size() - again->bytes.size() : 0);
+    rom::SetMaze now = set_.maze(maze);
+    current_.push_back(now.present ? std::optional(now.decoded.level) : std::nullopt);
+    if (auto slot = rom::slot_holding(now.entry))
+      slot_used[*slot] = true;
+    any_in_maze_pair = any_in_maze_pair || e.in_maze_pair;
+  }
+  // Without the set's 5A/5B, new ones would lose the mazes it has there: pack_set refuses.
+  if (set_.mazes() || !any_in_maze_pair)
+    free_slots_ = static_cast<std::size_t>(std::count(slot_used.begin(), slot_used.end(), false));
+}
+
+rom::Result<MazeBudget, PackFailure> BudgetPlanner::budget(
+    int maze, const level::Level& level, std::span<const Replacement> others) const {
+  auto bank = rom::bank_of(maze);
+  if (!bank)
+    return refusal(PackProblem::kMazeNumber, maze,
+                   "maze " + std::to_string(maze) + " is not 1 to 117");
+  auto index = [](int n) { return static_cast<std::size_t>(n - 1); };
+  auto is_current = [&](int n, const level::Level& l) {
+    return current_[index(n)] && same_level(*current_[index(n)], l);
+  };
+  MazeBudget budget;
+  budget.maze = maze;
+  budget.slot_free = free_slots_ > 0;
+  const BudgetExtent& own = extents_[index(maze)];
+  if (is_current(maze, level)) {
+    budget.unchanged = true;
+    budget.needs = budget.offers = own.end - own.first;
+    return budget;
+  }
+  EncodeResult encoded = encode_maze_stream(level.cells);
+  if (!encoded) {
+    return refusal(PackProblem::kNotATile, maze,
+                   "maze " + std::to_string(maze) + ": " + encoded.error().message());
+  }
+  budget.needs = level::kHeaderSize + encoded.value().stream.size();
+  if (own.in_maze_pair) {
+    budget.in_slot =
+        set_.mazes() && rom::slot_at(set_.program().long_word(rom::directory_entry_offset(maze)));
+    budget.needs_maze_images = !set_.mazes();
+    return budget;
+  }
+
+  // The bank's replaced mazes: this one and the others of its bank that change it.
+  std::vector<bool> replaced(rom::kMazeCount + 1);
+  replaced[static_cast<std::size_t>(maze)] = true;
+  std::size_t others_need = 0;
+  for (const Replacement& other : others) {
+    if (other.maze == maze || !rom::bank_of(other.maze) || !holds(*bank, other.maze) ||
+        is_current(other.maze, other.level) || extents_[index(other.maze)].in_maze_pair)
+      continue;
+    EncodeResult theirs = encode_maze_stream(other.level.cells);
+    if (!theirs)
+      continue;
+    replaced[static_cast<std::size_t>(other.maze)] = true;
+    others_need += level::kHeaderSize + theirs.value().stream.size();
+  }
+  // Per byte of the bank: given by a replaced clean record, kept by any other record.
+  std::array<std::uint8_t, rom::kBankSize> marks{};  // bit 0 given, bit 1 kept
+  auto mark = [&](const BudgetExtent& e, std::uint8_t bit) {
+    std::size_t from = std::max<std::size_t>(e.first, bank->base);
+    std::size_t to = std::min<std::size_t>(e.end, bank->base + rom::kBankSize);
+    for (std::size_t at = from; at < to; ++at)
+      marks[at - bank->base] |= bit;
+  };
+  if (bank->base < rom::kDirectoryEnd)
+    mark({0, rom::kDirectoryEnd, true, false}, 2);
+  std::size_t gain = 0;
+  for (int n = 1; n <= rom::kMazeCount; ++n) {
+    const BudgetExtent& e = extents_[index(n)];
+    if (e.in_maze_pair)
+      continue;
+    bool is_replaced = replaced[static_cast<std::size_t>(n)];
+    if (is_replaced && !e.clean)
+      continue;
+    mark(e, is_replaced ? 1 : 2);
+    if (!is_replaced && holds(*bank, n))
+      gain += gains_[index(n)];
+  }
+  std::size_t freed =
+      static_cast<std::size_t>(std::count(marks.begin(), marks.end(), std::uint8_t{1}));
+  budget.offers = freed + gain > others_need ? freed + gain - others_need : 0;
+  return budget;
+}
+
+std::string budget_text(const MazeBudget& budget) {
+  std::string text = "Maze " + std::to_string(budget.maze) + ": ";
+  if (budget.unchanged)
+    return text + "unchanged";
+  if (budget.in_slot)
+    return text + "in its 5A/5B slot, which holds any level";
+  if (budget.needs_maze_images)
+    return text + "in 5A/5B, whose images are not open";
+  text += "needs " + std::to_string(budget.needs) + " bytes, bank has " +
+          std::to_string(budget.offers) + ": ";
+  if (budget.fits_bank())
+    return text + "fits, " + std::to_string(budget.offers - budget.needs) + " to spare";
+  return text + std::to_string(budget.over()) + " over (" +
+         (budget.slot_free ? "fits in a 5A/5B slot" : "no 5A/5B slot is free") + ")";
 }
 
 }  // namespace packer

@@ -16,9 +16,7 @@ std::optional<std::size_t> maze_record_offset(const RomPair& pair, int maze) {
   auto bank = bank_of(maze);
   if (!bank)
     return std::nullopt;
-  std::size_t entry = directory_entry_offset(maze);
-  std::size_t in_bank = (pair.byte(entry + 2) & 0x0Fu) << 8 | pair.byte(entry + 3);
-  return bank->base + in_bank;
+  return bank->base + entry_in_bank(pair.long_word(directory_entry_offset(maze)));
 }
 
 level::LevelHeader read_record_header(const RomPair& pair, std::size_t record_offset) {

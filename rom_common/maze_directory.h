@@ -24,6 +24,18 @@ inline constexpr std::size_t kDirectoryEnd = directory_entry_offset(kMazeCount) 
 
 // A bank holds the 4096 bytes that the low 12 bits of an entry reach from its base.
 inline constexpr std::size_t kBankSize = 0x1000;
+inline constexpr std::uint32_t kInBankMask = kBankSize - 1;
+
+// The low 12 bits of a directory entry: where in its bank CHIP_DIG reads the maze's record.
+constexpr std::size_t entry_in_bank(std::uint32_t entry) {
+  return entry & kInBankMask;
+}
+
+// The entry with its low 12 bits set to an in-bank offset (taken modulo the bank size), its bits
+// 12 to 31 as they were.
+constexpr std::uint32_t entry_with_offset(std::uint32_t entry, std::size_t in_bank) {
+  return (entry & ~kInBankMask) | (static_cast<std::uint32_t>(in_bank) & kInBankMask);
+}
 
 struct Bank {
   int first_maze;

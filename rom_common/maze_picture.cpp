@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint8_t kBlack = 15;
 constexpr std::uint8_t kLightGrey = 12;
 constexpr std::size_t kTile = level::kTilePixels;
-constexpr std::size_t kMazePixels = level::kColumns * kTile;
 
 void check_scale(int scale) {
   if (scale < 1 || scale > kMaxScale) {
@@ -53,11 +52,14 @@ const level::TilePicture& picture_of(std::uint8_t cell) {
   return level::tile_picture(level::editor_cell(cell));
 }
 
-// Draws the maze with tiles of `tile` pixels (16, or 4 for a thumbnail) at (left, top).
-void draw_maze(IndexedImage& image, std::size_t left, std::size_t top, const level::Cells& cells,
-               std::size_t tile) {
-  std::size_t step = kTile / tile;
-  std::size_t first = step / 2;  // 0 at full size, 2 for a quarter
+// Draws the maze with cells of `tile` pixels square (1 to 16) at (left, top): row 0 as the
+// black wall bar, then pixel (x, y) of a cell is pixel ((2x + 1) * 16 / 2tile, likewise y) of
+// its tile picture, the one nearest the middle of the part of the picture it stands for.
+void draw_maze_at(IndexedImage& image, std::size_t left, std::size_t top, const level::Cells& cells,
+                  std::size_t tile) {
+  std::array<std::size_t, kTile> source{};
+  for (std::size_t x = 0; x < tile; ++x)
+    source[x] = (2 * x + 1) * kTile / (2 * tile);
   for (std::size_t y = 0; y < tile; ++y) {
     std::fill_n(image.pixels.data() + (top + y) * image.width + left, level::kColumns * tile,
                 kBlack);
@@ -68,9 +70,9 @@ void draw_maze(IndexedImage& image, std::size_t left, std::size_t top, const lev
     std::size_t y0 = top + (k / level::kColumns + 1) * tile;
     for (std::size_t y = 0; y < tile; ++y) {
       std::uint8_t* row = image.pixels.data() + (y0 + y) * image.width + x0;
-      const std::uint8_t* source = picture.data() + (first + y * step) * kTile + first;
+      const std::uint8_t* line = picture.data() + source[y] * kTile;
       for (std::size_t x = 0; x < tile; ++x) {
-        row[x] = source[x * step];
+        row[x] = line[source[x]];
       }
     }
   }
@@ -170,9 +172,18 @@ void draw_caption(IndexedImage& image, std::size_t left, std::size_t top,
 
 IndexedImage draw_level(const level::Cells& cells, int scale) {
   check_scale(scale);
-  IndexedImage image = blank(kMazePixels, kMazePixels, kBlack);
-  draw_maze(image, 0, 0, cells, kTile);
-  return upscale(std::move(image), scale);
+  return upscale(draw_maze(cells, static_cast<int>(kTile)), scale);
+}
+
+IndexedImage draw_maze(const level::Cells& cells, int cell_pixels) {
+  if (cell_pixels < 1 || cell_pixels > static_cast<int>(kTile)) {
+    throw std::invalid_argument("a maze cell of " + std::to_string(cell_pixels) +
+                                " pixels is not 1 to 16");
+  }
+  const auto tile = static_cast<std::size_t>(cell_pixels);
+  IndexedImage image = blank(level::kColumns * tile, level::kColumns * tile, kBlack);
+  draw_maze_at(image, 0, 0, cells, tile);
+  return image;
 }
 
 IndexedImage draw_contact_sheet(std::span<const SheetMaze> mazes, int scale) {
@@ -185,7 +196,7 @@ IndexedImage draw_contact_sheet(std::span<const SheetMaze> mazes, int scale) {
     std::size_t top = kSheetGap + (i / kSheetColumns) * kSheetCellHeight;
     draw_text(sheet, left, top + 2, std::to_string(i + 1));
     if (mazes[i].cells)
-      draw_maze(sheet, left, top + kLabelHeight, *mazes[i].cells, kThumbTile);
+      draw_maze_at(sheet, left, top + kLabelHeight, *mazes[i].cells, kThumbTile);
     else
       draw_caption(sheet, left, top + kLabelHeight, mazes[i].caption);
   }

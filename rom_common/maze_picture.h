@@ -23,6 +23,14 @@ struct IndexedImage {
   std::uint8_t at(std::size_t x, std::size_t y) const { return pixels[y * width + x]; }
 };
 
+// The 32 x 32 maze with cells of `cell_pixels` square (1 to 16), for pictures and thumbnails
+// alike: row 0 as the editor's black wall bar, then the level's 31 rows of tile pictures, each
+// pixel of a cell the pixel of its 16 x 16 tile picture nearest the middle of the square it
+// stands for (at 16 the picture itself, at 4 every fourth pixel from the third on). A cell
+// above 63 is drawn as floor, as the editor loads it. Refuses (std::invalid_argument) a cell
+// size outside 1 to 16.
+IndexedImage draw_maze(const level::Cells& cells, int cell_pixels);
+
 // The 32 x 32 maze as the editor shows it: row 0 as its black wall bar, then the level's 31
 // rows of tile pictures, each pixel a square of scale x scale (1 to kMaxScale), so the picture
 // is 512 * scale pixels square. A cell above 63 is drawn as floor, as the editor loads it.

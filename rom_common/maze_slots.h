@@ -31,4 +31,22 @@ constexpr std::optional<std::size_t> maze_image_offset(std::uint32_t entry) {
   return entry - kMazeImageAddress;
 }
 
+// The slot (0 to 15) whose first byte an address (a whole directory entry) names, as CHIP_MAKE
+// points its entries; nothing for any other address.
+constexpr std::optional<std::size_t> slot_at(std::uint32_t address) {
+  auto offset = maze_image_offset(address);
+  if (!offset || *offset % kSlotSize != 0 || *offset / kSlotSize >= kSlotCount)
+    return std::nullopt;
+  return *offset / kSlotSize;
+}
+
+// The slot (0 to 15) an address points into, at its start or anywhere inside; nothing for an
+// address outside the 16 slots.
+constexpr std::optional<std::size_t> slot_holding(std::uint32_t address) {
+  auto offset = maze_image_offset(address);
+  if (!offset || *offset / kSlotSize >= kSlotCount)
+    return std::nullopt;
+  return *offset / kSlotSize;
+}
+
 }  // namespace rom

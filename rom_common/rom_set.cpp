@@ -9,19 +9,32 @@ namespace rom {
 
 namespace {
 
-std::optional<std::string> size_problem(const ChipFile& chip, std::size_t size, const char* kind) {
-  if (chip.bytes.size() == size)
+std::optional<std::string> size_problem(const std::string& name, std::uint64_t size,
+                                        std::size_t wanted, const char* kind) {
+  if (size == wanted)
     return std::nullopt;
-  return chip.name + ": " + std::to_string(chip.bytes.size()) + " bytes; a " + kind +
-         " image has " + std::to_string(size);
+  return name + ": " + std::to_string(size) + " bytes; a " + kind + " image has " +
+         std::to_string(wanted);
+}
+
+std::optional<std::string> size_problem(const ChipFile& chip, std::size_t size, const char* kind) {
+  return size_problem(chip.name, chip.bytes.size(), size, kind);
+}
+
+int clean_mazes(const RomPair& program) {
+  const RomSet set(program);
+  int clean = 0;
+  for (int number = 1; number <= kMazeCount; ++number)
+    clean += set.maze(number).clean() ? 1 : 0;
+  return clean;
 }
 
 }  // namespace
 
 std::optional<std::size_t> RecordPlace::slot() const {
-  if (!in_maze_pair || offset % kSlotSize != 0 || offset / kSlotSize >= kSlotCount)
+  if (!in_maze_pair)
     return std::nullopt;
-  return offset / kSlotSize;
+  return slot_at(kMazeImageAddress + static_cast<std::uint32_t>(offset));
 }
 
 std::string RecordPlace::text() const {
@@ -58,6 +71,31 @@ std::optional<std::string> maze_chips_problem(const ChipFile& a, const ChipFile&
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> set_image_size_problem(std::size_t image, const std::string& name,
+                                                  std::uint64_t size) {
+  if (image < 2)
+    return size_problem(name, size, kProgramChipSize, "10A/10B");
+  return size_problem(name, size, 2 * kMazeChipSize, "5A/5B");
+}
+
+std::optional<std::string> swapped_warning(const RomPair& program, const std::string& name_a,
+                                           const std::string& name_b) {
+  const int as_given = clean_mazes(program);
+  if (2 * as_given >= kMazeCount)
+    return std::nullopt;
+  RomPair swapped = program;
+  for (std::size_t at = 0; at + 1 < swapped.size(); at += 2) {
+    swapped.set_byte(at, program.byte(at + 1));
+    swapped.set_byte(at + 1, program.byte(at));
+  }
+  const int clean_swapped = clean_mazes(swapped);
+  if (2 * clean_swapped <= kMazeCount)
+    return std::nullopt;
+  return name_a + " and " + name_b + " look swapped: " + std::to_string(clean_swapped) + " of " +
+         std::to_string(kMazeCount) + " mazes read when taken the other way round (" +
+         std::to_string(as_given) + " as given)";
 }
 
 RomPair maze_pair_from_chips(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

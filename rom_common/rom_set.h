@@ -63,6 +63,24 @@ std::optional<std::string> program_chips_problem(const ChipFile& a, const ChipFi
 // the upper half repeating the lower), or nothing.
 std::optional<std::string> maze_chips_problem(const ChipFile& a, const ChipFile& b);
 
+// The images of a set by their place: 10A, 10B, then 5A, 5B.
+inline constexpr std::size_t kSetImages = 4;
+
+// What is wrong with an image of `size` bytes as image `image` (0 to 3) of a set, or nothing:
+// "10A.bin: 16383 bytes; a 10A/10B image has 16384". For a file too large to read.
+std::optional<std::string> set_image_size_problem(std::size_t image, const std::string& name,
+                                                  std::uint64_t size);
+
+// The size past which no file is an image of a set: 5A and 5B as CHIP_MAKE writes them.
+inline constexpr std::size_t kLargestSetImage = 2 * kMazeChipSize;
+
+// When a 10A/10B pair image reads with most of its mazes garbled, but with most clean taken
+// the other way round (each even byte with the odd byte after it): "10A.bin and 10B.bin look
+// swapped: 115 of 117 mazes read when taken the other way round (2 as given)", with the names
+// of its A and B images. Nothing for a pair that reads as given, or not at all either way.
+std::optional<std::string> swapped_warning(const RomPair& program, const std::string& name_a,
+                                           const std::string& name_b);
+
 // The 5A/5B pair image the game sees: the lower halves of the two chips interleaved. The chips
 // must have passed maze_chips_problem.
 RomPair maze_pair_from_chips(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);

@@ -710,7 +710,8 @@ rom::Result<SampleSet, LayoutError> build_sample_set() {
 
       std::uint32_t entry = kRomBase + static_cast<std::uint32_t>(at);
       if (std::find(kJunkEntries.begin(), kJunkEntries.end(), maze) != kJunkEntries.end()) {
-        entry = (static_cast<std::uint32_t>(rng.next()) & 0xFFFFF000u) | (entry & 0x0FFFu);
+        entry = rom::entry_with_offset(static_cast<std::uint32_t>(rng.next()),
+                                       rom::entry_in_bank(entry));
       }
       set.program.set_long_word(rom::directory_entry_offset(maze), entry);
       set.record_offsets[static_cast<std::size_t>(maze - 1)] = at;

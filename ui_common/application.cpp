@@ -35,7 +35,7 @@ void hold_startup_message(QtMsgType type, const QMessageLogContext& context, con
     std::fprintf(stderr, "%s: no display could be opened; set DISPLAY or run under xvfb-run.\n",
                  program_title().c_str());
     std::fflush(stderr);
-    std::_Exit(kNoDisplayExit);
+    std::_Exit(kExitNoDisplay);
   }
   held_messages().push_back({type, context.category ? context.category : "", text});
 }

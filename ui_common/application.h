@@ -8,11 +8,11 @@
 namespace ui {
 
 // The exit code of a windowed program that cannot open a display.
-inline constexpr int kNoDisplayExit = 1;
+inline constexpr int kExitNoDisplay = 1;
 
 // Creates the application with whole-factor screen scaling and the suite's look. When the
 // platform cannot be opened (no display), prints one line to standard error and ends the
-// process with kNoDisplayExit instead of the toolkit's abort. Qt's own options (-platform and
+// process with kExitNoDisplay instead of the toolkit's abort. Qt's own options (-platform and
 // the like) are taken out of argc and argv, which must outlive the application.
 std::unique_ptr<QApplication> open_application(int& argc, char** argv);
 

@@ -1,11 +1,13 @@
 #include "ui_common/error_box.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <utility>
 
 #include "rom_files/file_io.h"
+#include "rom_files/safe_writer.h"
 #include "ui_common/io_error_text.h"
 #include "ui_common/text.h"
 
@@ -18,6 +20,16 @@ ScopedBoxShower::Shower& current_shower() {
   return shower;
 }
 
+QString program_title() {
+  return title_from_program_path(QCoreApplication::applicationFilePath());
+}
+
+// `text` as it stands, its full stops included.
+void show_error_text(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, program_title(), text, QMessageBox::Ok, parent);
+  current_shower()(box);
+}
+
 }  // namespace
 
 QString title_from_program_path(const QString& path) {
@@ -28,14 +40,58 @@ QString title_from_program_path(const QString& path) {
 }
 
 void show_error(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Critical,
-                  title_from_program_path(QCoreApplication::applicationFilePath()), text + ".",
-                  QMessageBox::Ok, parent);
-  current_shower()(box);
+  show_error_text(parent, text + ".");
+}
+
+QString io_error_message(const rom::IoError& error) {
+  return text_of(io_error_text(error.code, folder_of_exists(error.path)));
 }
 
 void show_io_error(QWidget* parent, const rom::IoError& error) {
-  show_error(parent, text_of(io_error_text(error.code, folder_of_exists(error.path))));
+  show_error(parent, io_error_message(error));
+}
+
+void show_write_error(QWidget* parent, const rom::WriteError& error) {
+  QString text = io_error_message(error) + ".";
+  // The note's sentences end in a full stop and two spaces each.
+  QString note = text_of(error.note).trimmed();
+  if (!note.isEmpty())
+    text += "  " + note;
+  show_error_text(parent, text);
+}
+
+CloseAnswer ask_before_closing(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, program_title(), question,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  current_shower()(box);
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Save:
+      return CloseAnswer::kSave;
+    case QMessageBox::Discard:
+      return CloseAnswer::kDiscard;
+    default:
+      return CloseAnswer::kCancel;
+  }
+}
+
+void close_keeping_work(QCloseEvent* event, QWidget* window, bool changed, const QString& question,
+                        const std::function<bool()>& save) {
+  bool close = !changed;
+  if (changed) {
+    switch (ask_before_closing(window, question)) {
+      case CloseAnswer::kSave:
+        close = save();
+        break;
+      case CloseAnswer::kDiscard:
+        close = true;
+        break;
+      case CloseAnswer::kCancel:
+        break;
+    }
+  }
+  event->setAccepted(close);
 }
 
 ScopedBoxShower::ScopedBoxShower(Shower shower)

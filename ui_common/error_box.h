@@ -4,12 +4,14 @@
 #include <QString>
 #include <functional>
 
+class QCloseEvent;
 class QMessageBox;
 class QWidget;
 
 namespace rom {
 struct IoError;
-}
+struct WriteError;
+}  // namespace rom
 
 namespace ui {
 
@@ -21,11 +23,26 @@ QString title_from_program_path(const QString& path);
 // `text` followed by a full stop. Returns once the box is closed.
 void show_error(QWidget* parent, const QString& text);
 
-// Shows what a failed file step says to the user (io_error_text) in that box.
+// What a failed file step says to the user (io_error_text), without its full stop.
+QString io_error_message(const rom::IoError& error);
+// Shows it in that box.
 void show_io_error(QWidget* parent, const rom::IoError& error);
+// The same for a failed write, followed by the writer's note when it has one (where an old
+// file is kept, which new file is left): "I/O error 5.  The old a.lvl is kept as ...".
+void show_write_error(QWidget* parent, const rom::WriteError& error);
 
-// Replaces the showing of the finished box for its lifetime: a test reads what the box holds
-// instead of waiting for a click.
+// What the user answers to the question before a window with unsaved changes closes.
+enum class CloseAnswer { kSave, kDiscard, kCancel };
+// Asks `question` in a modal box titled after the running program, with a question mark and
+// the buttons Save (the default), Discard and Cancel (also Escape and the box's close button).
+CloseAnswer ask_before_closing(QWidget* parent, const QString& question);
+// A window's close with nothing lost: accepts `event` at once when nothing has `changed`;
+// otherwise asks `question` and accepts it for Discard, or for Save when `save` succeeds.
+void close_keeping_work(QCloseEvent* event, QWidget* window, bool changed, const QString& question,
+                        const std::function<bool()>& save);
+
+// Replaces the showing of the finished box (an error or a question) for its lifetime: a test
+// reads what the box holds, and may click one of its buttons, instead of waiting for a click.
 class ScopedBoxShower {
  public:
   using Shower = std::function<void(QMessageBox&)>;

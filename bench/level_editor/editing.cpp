@@ -22,21 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+using window_bench::centre;
 using window_bench::PaintCounter;
-
-bool show(tilewright::TForm1& form) {
-  form.show();
-  form.activateWindow();
-  if (!QTest::qWaitForWindowExposed(&form))
-    return false;
-  QTest::qWait(100);
-  return true;
-}
-
-QPoint centre(tilewright::TForm1& form, int column, int row) {
-  QWidget* cell = form.image(row * level::kColumns + column);
-  return form.mapFromGlobal(cell->mapToGlobal(cell->rect().center()));
-}
+using window_bench::show;
 
 void BM_StrokePointerMove(benchmark::State& state) {
   tilewright::TForm1 form;

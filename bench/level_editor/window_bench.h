@@ -1,11 +1,16 @@
-// What the editor's window benchmarks share: a count of the paints a change causes, and a main
-// that opens the application before the benchmarks run.
+// What the editor's window benchmarks share: a count of the paints a change causes, showing the
+// window and finding a cell, and a main that opens the application before the benchmarks run.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <QEvent>
 #include <QObject>
+#include <QTest>
+
+#include "level_editor/Grid.h"
+#include "ui_common/image.h"
+#include "level_editor/core/level.h"
 
 #include "ui_common/application.h"
 
@@ -21,6 +26,22 @@ class PaintCounter : public QObject {
   }
   long paints = 0;
 };
+
+// Shows the window and waits for it to be on the screen; false when it never is.
+inline bool show(tilewright::TForm1& form) {
+  form.show();
+  form.activateWindow();
+  if (!QTest::qWaitForWindowExposed(&form))
+    return false;
+  QTest::qWait(100);
+  return true;
+}
+
+// The centre of a grid cell in the window's coordinates.
+inline QPoint centre(tilewright::TForm1& form, int column, int row) {
+  QWidget* cell = form.image(row * level::kColumns + column);
+  return form.mapFromGlobal(cell->mapToGlobal(cell->rect().center()));
+}
 
 inline int run_benchmarks(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -23,7 +23,7 @@ Level normalised(const Level& level) {
 
 }  // namespace
 
-EditHistory::EditHistory(const Level& start) : level_(normalised(start)) {}
+EditHistory::EditHistory(const Level& start) : level_(normalised(start)), saved_(level_) {}
 
 EditHistory::HeaderBytes EditHistory::edited_header() const {
   HeaderBytes bytes{};
@@ -152,24 +152,58 @@ Change EditHistory::replace(const Level& level) {
   return commit(std::move(changes), header_changed ? &before : nullptr);
 }
 
+Change EditHistory::place_stamp(const Stamp& stamp, GridPoint at) {
+  end_stroke();
+  GridRect area = stamp_area(stamp, at);
+  GridPoint anchor = stamp.anchor();
+  std::vector<CellChange> changes;
+  for (int row = area.top; row < area.bottom; ++row) {
+    for (int column = area.left; column < area.right; ++column) {
+      std::size_t k = cell_index({column, row});
+      TileCode code =
+          editor_cell(stamp.at(column - at.column + anchor.column, row - at.row + anchor.row));
+      if (level_.cells[k] == code)
+        continue;
+      changes.push_back({static_cast<std::uint16_t>(k), level_.cells[k], code});
+      level_.cells[k] = code;
+    }
+  }
+  return commit(std::move(changes), nullptr);
+}
+
 void EditHistory::begin_stroke(TileCode code) {
+  begin_stroke(tile_stamp(code));
+}
+
+void EditHistory::begin_stroke(const Stamp& stamp) {
   end_stroke();
   stroke_open_ = true;
-  stroke_code_ = editor_cell(code);
+  stroke_stamp_ = stamp;
+  for (TileCode& code : stroke_stamp_.cells)
+    code = editor_cell(code);
   stroke_has_point_ = false;
   stroke_changes_.clear();
+  stroke_touched_.fill(false);
 }
 
 void EditHistory::paint_point(GridPoint p, Change& change) {
-  if (!on_grid(p))
-    return;
-  std::size_t k = cell_index(p);
-  TileCode& held = level_.cells[k];
-  if (held == stroke_code_)
-    return;
-  stroke_changes_.push_back({static_cast<std::uint16_t>(k), held, stroke_code_});
-  held = stroke_code_;
-  change.cells.push_back(static_cast<std::uint16_t>(k));
+  GridRect area = stamp_area(stroke_stamp_, p);
+  GridPoint anchor = stroke_stamp_.anchor();
+  for (int row = area.top; row < area.bottom; ++row) {
+    for (int column = area.left; column < area.right; ++column) {
+      std::size_t k = cell_index({column, row});
+      TileCode code = stroke_stamp_.at(column - p.column + anchor.column, row - p.row + anchor.row);
+      TileCode& held = level_.cells[k];
+      if (held == code)
+        continue;
+      if (!stroke_touched_[k]) {
+        stroke_touched_[k] = true;
+        stroke_changes_.push_back({static_cast<std::uint16_t>(k), held, code});
+      }
+      held = code;
+      change.cells.push_back(static_cast<std::uint16_t>(k));
+    }
+  }
 }
 
 Change EditHistory::stroke_to(GridPoint point) {
@@ -181,6 +215,7 @@ Change EditHistory::stroke_to(GridPoint point) {
     stroke_has_point_ = true;
     stroke_last_ = point;
     paint_point(point, change);
+    std::sort(change.cells.begin(), change.cells.end());
     return change;
   }
   // Bresenham's line from the last point (painted already) to this one, both ends included.
@@ -202,6 +237,7 @@ Change EditHistory::stroke_to(GridPoint point) {
   }
   stroke_last_ = point;
   std::sort(change.cells.begin(), change.cells.end());
+  change.cells.erase(std::unique(change.cells.begin(), change.cells.end()), change.cells.end());
   return change;
 }
 
@@ -209,9 +245,15 @@ void EditHistory::end_stroke() {
   if (!stroke_open_)
     return;
   stroke_open_ = false;
-  std::vector<CellChange> changes = std::move(stroke_changes_);
+  std::vector<CellChange> changes;
+  changes.reserve(stroke_changes_.size());
+  for (CellChange c : stroke_changes_) {
+    c.after = level_.cells[c.cell];
+    // A later placement may have put back what was there.
+    if (c.after != c.before)
+      changes.push_back(c);
+  }
   stroke_changes_.clear();
-  // Each cell changes once in a stroke (to its one code), so sorting keeps one entry a cell.
   std::sort(changes.begin(), changes.end(),
             [](const CellChange& a, const CellChange& b) { return a.cell < b.cell; });
   commit(std::move(changes), nullptr);

@@ -12,30 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "level_editor/core/grid.h"
 #include "level_editor/core/level.h"
+#include "level_editor/core/stamp.h"
 
 namespace level {
-
-// A cell by its place on the grid: column 0 to 31, row 0 to 30, cell index row * 32 + column
-// (row 0 here is the maze's row 1: the wall row above it is not part of the grid). Points
-// outside the grid are allowed where a call says so.
-struct GridPoint {
-  int column = 0;
-  int row = 0;
-  friend bool operator==(const GridPoint&, const GridPoint&) = default;
-};
-
-inline constexpr int kGridRows = static_cast<int>(kCellCount) / kColumns;  // 31
-
-constexpr bool on_grid(GridPoint p) {
-  return p.column >= 0 && p.column < kColumns && p.row >= 0 && p.row < kGridRows;
-}
-constexpr std::size_t cell_index(GridPoint p) {
-  return static_cast<std::size_t>(p.row * kColumns + p.column);
-}
-constexpr GridPoint grid_point(std::size_t cell) {
-  return {static_cast<int>(cell) % kColumns, static_cast<int>(cell) / kColumns};
-}
 
 // The header bytes the editor holds: 0 to 6. Bytes 7 to 10 are always zero in the history.
 inline constexpr std::size_t kEditedHeaderBytes = 7;
@@ -69,13 +50,18 @@ class EditHistory {
   Change set_header(const LevelHeader& header);
   // The whole level (Load, Clear): cells above 63 become floor, header bytes 7 to 10 zero.
   Change replace(const Level& level);
+  // The stamp with its anchor at `at` (see stamp_area); the part off the grid is dropped.
+  Change place_stamp(const Stamp& stamp, GridPoint at);
 
   // A stroke: the cells along a pointer path, painted as the pointer moves and made one step
   // when it ends. begin_stroke starts one with `code` (ending any stroke still open); each
   // stroke_to paints the straight grid line from the previous point (the first point paints
   // itself), so a fast move leaves no gap. Points off the grid paint nothing, and the line
   // goes on when the path comes back. Coordinates beyond +-4096 are clamped.
+  // With a stamp, each point of the line puts the stamp down with its anchor there (whatever
+  // part of it lies on the grid), a later placement over an earlier one.
   void begin_stroke(TileCode code);
+  void begin_stroke(const Stamp& stamp);
   Change stroke_to(GridPoint point);
   // Makes the stroke one step (none when it changed nothing).
   void end_stroke();
@@ -90,6 +76,12 @@ class EditHistory {
   Change redo();
   std::size_t undo_count() const { return done_; }
   std::size_t redo_count() const { return steps_.size() - done_; }
+
+  // Whether the level differs from the one last marked as saved: the level the history started
+  // with, until mark_saved is called. Undoing back to that level counts as no change.
+  bool changed_since_saved() const { return level_ != saved_; }
+  // The level as it now stands is what the user's file holds (after a Load or a Save).
+  void mark_saved() { saved_ = level_; }
 
   // The bytes the history holds for its steps, capacity included.
   std::size_t memory_bytes() const;
@@ -112,8 +104,9 @@ class EditHistory {
   // Records one step from `changes` (cells in increasing order) and an optional header change
   // already applied to level_; returns what it changed.
   Change commit(std::vector<CellChange> changes, const HeaderBytes* header_before);
-  // Paints `code` into the cells listed, recording each as one step.
+  // Paints `code` into the cells listed, all of them one step.
   Change paint(const std::vector<std::uint16_t>& cells, TileCode code);
+  // A stroke's stamp with its anchor at `p`; adds the cells that changed to `change`.
   void paint_point(GridPoint p, Change& change);
   // Puts the step's cells and header to their state after it (forward) or before it.
   Change replay(const Step& step, bool forward);
@@ -125,11 +118,16 @@ class EditHistory {
   std::vector<CellChange> changes_;  // the cell changes of all steps, step after step
   std::size_t done_ = 0;             // steps_[0, done_) are done, the rest can be redone
 
+  Level saved_;
+
   bool stroke_open_ = false;
-  TileCode stroke_code_ = kFloor;
+  Stamp stroke_stamp_;
   bool stroke_has_point_ = false;
   GridPoint stroke_last_;
-  std::vector<CellChange> stroke_changes_;  // in painting order
+  // Each cell the stroke changed, once, with its code before the stroke; `after` is filled in
+  // when the stroke ends, since a stamp may paint a cell more than once.
+  std::vector<CellChange> stroke_changes_;
+  std::array<bool, kCellCount> stroke_touched_{};
 };
 
 }  // namespace level

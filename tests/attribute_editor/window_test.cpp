@@ -699,4 +699,57 @@ TEST(EditorStart, WithoutADisplayEndsWith1WhetherOrNotItsLineCanBeWritten) {
   }
 }
 
+// Closing with choices changed since the start, the last open or the last save asks first;
+// this mends the loss of a session's choices to a closed window.
+TEST_F(Herowright, ClosingWithChangedChoicesAsksWhetherToSaveThem) {
+  std::vector<QString> questions;
+  // Closes, answering a question with `button`, the save dialog with `answer`.
+  auto close_answering = [&](QMessageBox::StandardButton button,
+                             std::optional<std::string> answer = std::nullopt) {
+    ui::ScopedFileChooser chooser([&](const ui::FileRequest&) -> std::optional<QString> {
+      if (!answer)
+        return std::nullopt;
+      return QString::fromStdString(*answer);
+    });
+    ui::ScopedBoxShower shower([&](QMessageBox& box) {
+      if (box.icon() != QMessageBox::Question) {
+        window_.box_texts.push_back(box.text());
+        return;
+      }
+      questions.push_back(box.text());
+      box.button(button)->click();
+    });
+    bool closed = window_.form.close();
+    if (closed)
+      window_.form.show();
+    return closed;
+  };
+  EXPECT_TRUE(close_answering(QMessageBox::Cancel)) << "nothing chosen";
+  EXPECT_TRUE(questions.empty());
+
+  window_.choose({1, "Insane"});
+  EXPECT_FALSE(close_answering(QMessageBox::Cancel));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Save changes to the attributes before closing?");
+  EXPECT_EQ(window_.box(1)->currentText(), "Insane") << "Cancel keeps the choices";
+  EXPECT_TRUE(close_answering(QMessageBox::Discard));
+
+  // Save: closes only once the file is written.
+  EXPECT_FALSE(close_answering(QMessageBox::Save)) << "the dialog cancelled";
+  EXPECT_FALSE(close_answering(QMessageBox::Save, dir_.file("missing/x.atr")));
+  EXPECT_EQ(window_.box_texts, std::vector<QString>{"Invalid filename."});
+  EXPECT_TRUE(close_answering(QMessageBox::Save, dir_.file("saved.atr")));
+  EXPECT_EQ(test_support::read_file(dir_.file("saved.atr")), file_of({{0, 7}}));
+  EXPECT_TRUE(close_answering(QMessageBox::Cancel)) << "saved: no question";
+  EXPECT_EQ(questions.size(), 5u);
+
+  // Chosen back to what was saved: no change. An opened file is what the user's file holds.
+  window_.choose({1, "Slug"});
+  window_.choose({1, "Insane"});
+  EXPECT_FALSE(window_.form.choices_changed());
+  ASSERT_TRUE(window_.open(dir_.write("other.atr", test_support::filled(24, 0))));
+  EXPECT_TRUE(close_answering(QMessageBox::Cancel)) << "right after an open";
+  EXPECT_EQ(questions.size(), 5u);
+}
+
 }  // namespace

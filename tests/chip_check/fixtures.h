@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "chip_check/chip_check.h"
 #include "level_editor/core/level.h"
@@ -48,7 +51,7 @@ inline rom::RomPair program_pair(const std::vector<Record>& records) {
   rom::RomPair pair(rom::kProgramChipSize);
   for (const Record& r : records) {
     pair.set_long_word(rom::directory_entry_offset(r.maze), r.entry);
-    std::size_t at = rom::bank_of(r.maze)->base + (r.entry & 0xFFFu);
+    std::size_t at = rom::bank_of(r.maze)->base + rom::entry_in_bank(r.entry);
     for (std::uint8_t b : r.header)
       pair.set_byte(at++, b);
     for (std::uint8_t b : r.stream)
@@ -100,5 +103,36 @@ inline Outcome run(const std::vector<std::string>& args) {
   int code = chip_check::chip_check(args, out, err);
   return {code, out.str(), err.str()};
 }
+
+// The name extract gives maze n's level file: "maze_042.lvl".
+inline std::string level_name(int maze) {
+  char name[16];
+  std::snprintf(name, sizeof name, "maze_%03d.lvl", maze);
+  return name;
+}
+
+#ifdef DUNMARROW_SAMPLES
+// A file of the sample ROM set the build makes.
+inline std::string sample(const std::string& name) {
+  return std::string(DUNMARROW_SAMPLES) + "/" + name;
+}
+
+// The sample 10A/10B and its mazes extracted as level files (mazes/maze_001.lvl ...), in a
+// folder of the test's own.
+class ExtractedSample : public ::testing::Test {
+ protected:
+  ExtractedSample() {
+    a_ = dir_.write("10A.bin", test_support::read_file(sample("10A.bin")));
+    b_ = dir_.write("10B.bin", test_support::read_file(sample("10B.bin")));
+    EXPECT_EQ(run({"extract", a_, b_, dir_.file("mazes")}).code, 0);
+  }
+
+  std::string maze_file(int maze) const { return dir_.file("mazes/" + level_name(maze)); }
+
+  test_support::TempDir dir_;
+  std::string a_;
+  std::string b_;
+};
+#endif
 
 }  // namespace chip_check_test

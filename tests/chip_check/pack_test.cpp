@@ -19,27 +19,12 @@ using chip_check_test::Bytes;
 using chip_check_test::run;
 using test_support::TempDir;
 
-std::string sample(const std::string& name) {
-  return std::string(DUNMARROW_SAMPLES) + "/" + name;
-}
-
-std::string level_name(int maze) {
-  char name[16];
-  std::snprintf(name, sizeof name, "maze_%03d.lvl", maze);
-  return name;
-}
+using chip_check_test::level_name;
+using chip_check_test::sample;
 
 // The sample 10A/10B and its mazes extracted as level files, in a folder of the test's own.
-class Pack : public ::testing::Test {
+class Pack : public chip_check_test::ExtractedSample {
  protected:
-  Pack() {
-    a_ = dir_.write("10A.bin", test_support::read_file(sample("10A.bin")));
-    b_ = dir_.write("10B.bin", test_support::read_file(sample("10B.bin")));
-    EXPECT_EQ(run({"extract", a_, b_, dir_.file("mazes")}).code, 0);
-  }
-
-  std::string maze_file(int maze) const { return dir_.file("mazes/" + level_name(maze)); }
-
   // What CHIP_DIG's own dialogue extracts for maze n of the pair.
   Bytes dig(const std::string& a, const std::string& b, int maze) const {
     std::istringstream answers(a + "\n" + b + "\n" + dir_.file("dug.lvl") + "\n" +
@@ -48,10 +33,6 @@ class Pack : public ::testing::Test {
     EXPECT_EQ(maze_extractor::chip_dig(answers, dialogue), 0) << dialogue.str();
     return test_support::read_file(dir_.file("dug.lvl"));
   }
-
-  TempDir dir_;
-  std::string a_;
-  std::string b_;
 };
 
 // Mazes 5 and 6 swap levels, and so do 20 and 21. Each packed maze reads back through

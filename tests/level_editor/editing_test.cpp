@@ -38,15 +38,7 @@ using test_support::centre_in;
 using tilewright::kFirstPaletteImage;
 using tilewright::TAboutBox;
 using tilewright::TForm1;
-
-// A level whose cells and header bytes 0 to 6 are all set, so that any change shows.
-level::Level busy_level() {
-  level::Level l;
-  l.header.bytes = {0x81, 0x42, 0x24, 0x18, 0xA5, 0x3A, 0xC5, 0, 0, 0, 0};
-  for (std::size_t k = 0; k < level::kCellCount; ++k)
-    l.cells[k] = static_cast<level::TileCode>((k * 7 / 3) % level::kTileCount);
-  return l;
-}
+using tilewright_test::busy_level;
 
 // Everything of the window that a step may change. A picture is told by the palette tile it
 // is shared from: -1 for none, -2 for one that is no tile's.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "level_editor/Grid.h"
+#include "level_editor/LevelInfo.h"
 #include "level_editor/MazeBrowser.h"
 #include "level_editor/command_line.h"
 #include "level_editor/core/tile_pictures.h"
@@ -50,33 +51,28 @@ const tools::SampleSet& sample_set() {
   return set;
 }
 
-// A maze drawn at the editor's full size, 16 pixels a cell under the wall row, then reduced by
-// averaging each 4 x 4 block: what a thumbnail must show, made without the browser's tiles.
+// A maze drawn at the editor's full size, 16 pixels a cell under the black wall bar, then
+// reduced to every fourth pixel from the third on, as CHIP_CHECK's contact sheet draws it: what
+// a thumbnail must show, made without the browser's drawing.
 QImage expected_thumbnail(const level::Cells& cells) {
   QImage full(512, 512, QImage::Format_RGB32);
   const level::TilePalette& palette = level::tile_palette();
   for (int y = 0; y < 512; ++y) {
     for (int x = 0; x < 512; ++x) {
       int row = y / 16;
-      level::TileCode code = row == 0 ? level::kWall : cells[(row - 1) * 32 + x / 16];
+      if (row == 0) {
+        full.setPixel(x, y, qRgb(0, 0, 0));
+        continue;
+      }
+      level::TileCode code = cells[(row - 1) * 32 + x / 16];
       const level::Colour& c = palette[level::tile_picture(code)[(y % 16) * 16 + x % 16]];
       full.setPixel(x, y, qRgb(c.red, c.green, c.blue));
     }
   }
   QImage small(128, 128, QImage::Format_RGB32);
   for (int y = 0; y < 128; ++y) {
-    for (int x = 0; x < 128; ++x) {
-      int r = 0, g = 0, b = 0;
-      for (int j = 0; j < 4; ++j) {
-        for (int i = 0; i < 4; ++i) {
-          QRgb p = full.pixel(4 * x + i, 4 * y + j);
-          r += qRed(p);
-          g += qGreen(p);
-          b += qBlue(p);
-        }
-      }
-      small.setPixel(x, y, qRgb((r + 8) / 16, (g + 8) / 16, (b + 8) / 16));
-    }
+    for (int x = 0; x < 128; ++x)
+      small.setPixel(x, y, full.pixel(4 * x + 2, 4 * y + 2));
   }
   return small;
 }
@@ -170,7 +166,7 @@ TEST_F(Browser, CtrlMAsksForTheImagesAndShowsEveryMazeUnderItsNumber) {
   EXPECT_TRUE(titles_[2].contains("5A")) << titles_[2].toStdString();
   EXPECT_TRUE(errors_.empty());
   ASSERT_TRUE(browser().isVisible());
-  EXPECT_FALSE(browser().set()->mazes().has_value());
+  EXPECT_FALSE(browser().shown_set()->mazes().has_value());
 
   QListWidget* list = browser().thumbnails();
   ASSERT_EQ(list->count(), 117);
@@ -249,8 +245,8 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
   press_ctrl_m({names[0], names[1], names[2], std::nullopt});
   ASSERT_EQ(titles_.size(), 4u);
   EXPECT_TRUE(titles_[3].contains("5B")) << titles_[3].toStdString();
-  ASSERT_TRUE(browser().set());
-  EXPECT_FALSE(browser().set()->mazes().has_value());
+  ASSERT_TRUE(browser().shown_set());
+  EXPECT_FALSE(browser().shown_set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(),
               QString("%1\nin 5A/5B slot %2").arg(n).arg(n - 1));
@@ -272,7 +268,7 @@ TEST_F(Browser, MazesIn5A5BShowFromTheirSlotsOrAreMarkedWithoutThePair) {
   auto* open = browser().findChild<QPushButton*>("OpenSet");
   ASSERT_NE(open, nullptr);
   open->click();
-  EXPECT_TRUE(browser().set()->mazes().has_value());
+  EXPECT_TRUE(browser().shown_set()->mazes().has_value());
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(browser().thumbnails()->item(n - 1)->text(), QString::number(n));
     EXPECT_EQ(thumbnail(browser(), n),
@@ -289,7 +285,7 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
   ASSERT_TRUE(browser().load_maze(5));
   const Shown form_before = shown(form_);
   const std::vector<QString> captions_before = captions(browser());
-  const rom::RomPair program_before = browser().set()->program();
+  const rom::RomPair program_before = browser().shown_set()->program();
   const QString title_before = browser().windowTitle();
 
   const QString a10 = sample("10A.bin"), b10 = sample("10B.bin");
@@ -326,11 +322,13 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
            ": 32768 bytes whose halves differ; a 5A/5B image as CHIP_MAKE writes it holds its "
            "16384 bytes twice."},
   };
+  // Ctrl+M now shows the set open; another set is opened from the browser's own button.
+  auto* open = browser().findChild<QPushButton*>("OpenSet");
+  ASSERT_NE(open, nullptr);
   for (const Case& c : cases) {
     errors_.clear();
-    form_.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form_));
-    press_ctrl_m(c.answers);
+    answers_ = c.answers;
+    open->click();
     if (c.error.isEmpty()) {
       EXPECT_TRUE(errors_.empty()) << c.what;
     } else {
@@ -340,7 +338,7 @@ TEST_F(Browser, AFailedOpenLeavesBothWindowsAsTheyWere) {
     EXPECT_EQ(shown(form_), form_before) << c.what;
     EXPECT_EQ(form_.history().undo_count(), 1u) << c.what;
     EXPECT_EQ(captions(browser()), captions_before) << c.what;
-    EXPECT_EQ(browser().set()->program(), program_before) << c.what;
+    EXPECT_EQ(browser().shown_set()->program(), program_before) << c.what;
     EXPECT_EQ(browser().windowTitle(), title_before) << c.what;
     EXPECT_EQ(browser().opened_maze(), 5) << c.what;
   }
@@ -353,14 +351,14 @@ rom::RomPair read_pair(const std::string& a, const std::string& b) {
 
 TEST_F(Browser, StoreInRomSetPacksTheLevelOnScreenInPlaceOfTheMazeOpened) {
   ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
-  const rom::RomSet before = *browser().set();
+  const rom::RomSet before = *browser().shown_set();
   ASSERT_TRUE(browser().load_maze(42));
   // An edit on top of the maze: its row 10 all wall.
   level::Level edited = form_.level_on_screen();
   for (int column = 0; column < level::kColumns; ++column)
     edited.cells[9 * level::kColumns + column] = level::kWall;
   form_.show_level(edited);
-  EXPECT_EQ(browser().store_maze()->value(), 42) << "the maze opened, by default";
+  EXPECT_EQ(browser().target_box()->value(), 42) << "the maze opened, by default";
 
   test_support::TempDir out;
   const std::string a = out.file("new10A"), b = out.file("new10B");
@@ -389,7 +387,7 @@ TEST_F(Browser, StoreInRomSetPacksTheLevelOnScreenInPlaceOfTheMazeOpened) {
   }
 
   // The browser shows the new set, and what the store left in the bank.
-  EXPECT_EQ(browser().set()->program(), written);
+  EXPECT_EQ(browser().shown_set()->program(), written);
   EXPECT_TRUE(browser().windowTitle().contains("new10A")) << browser().windowTitle().toStdString();
   EXPECT_EQ(thumbnail(browser(), 42), expected_thumbnail(edited.cells));
   EXPECT_TRUE(browser().summary().startsWith("Maze 42 stored in new10A and new10B: "))
@@ -445,9 +443,9 @@ TEST_F(Browser, AStoreThatCannotBeDoneWritesNothing) {
   const Bytes sample_10a = test_support::read_file(samples[0].toStdString());
   for (const Case& c : cases) {
     ASSERT_TRUE(browser().open_set(c.set)) << c.what;
-    const rom::RomPair shown_before = browser().set()->program();
+    const rom::RomPair shown_before = browser().shown_set()->program();
     form_.show_level(*c.level);
-    browser().store_maze()->setValue(c.maze);
+    browser().target_box()->setValue(c.maze);
     errors_.clear();
     answers_ = c.answers;
     EXPECT_FALSE(browser().store_level()) << c.what;
@@ -459,7 +457,7 @@ TEST_F(Browser, AStoreThatCannotBeDoneWritesNothing) {
     }
     EXPECT_TRUE(out.entries().empty()) << c.what;
     EXPECT_EQ(test_support::read_file(samples[0].toStdString()), sample_10a) << c.what;
-    EXPECT_EQ(browser().set()->program(), shown_before) << c.what;
+    EXPECT_EQ(browser().shown_set()->program(), shown_before) << c.what;
   }
 }
 
@@ -494,7 +492,8 @@ TEST(TilewrightCommandLine, TakesALevelFileOrARomSetWithAMazeAndRefusesTheRest) 
   const Case cases[] = {
       {{}, StartFiles{}, ""},
       {{"a.lvl"}, StartFiles{"a.lvl", {}, 0}, ""},
-      {{"a.lvl", "--rom", "x"}, StartFiles{"a.lvl", {}, 0}, ""},
+      {{"a.lvl", "--rom", "x"}, std::nullopt, "\"--rom\" follows the level file \"a.lvl\""},
+      {{"a.lvl", "b.lvl"}, std::nullopt, "TILEWRIGHT opens one level file"},
       {{"--rom", "A", "B", "--maze", "117"}, StartFiles{std::nullopt, V{"A", "B"}, 117}, ""},
       {{"--maze", "007", "--rom", "A", "B", "C", "D"},
        StartFiles{std::nullopt, V{"A", "B", "C", "D"}, 7},
@@ -541,8 +540,142 @@ TEST(TilewrightCommandLine, TheProgramRefusesAWrongRomFormBeforeAnyWindow) {
       "/usr/bin/timeout", "", dir.path(),
       {"20", test_support::built_program("TILEWRIGHT").string(), "-platform", "offscreen", "--rom",
        std::string(DUNMARROW_SAMPLES) + "/10A.bin", "--maze", "1"});
-  EXPECT_EQ(run.exit_code, tilewright::kUsageExit);
+  EXPECT_EQ(run.exit_code, tilewright::kExitUsage);
   EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The store's target, its budget as the level on screen changes, and Ctrl+M on the set open.
+TEST_F(Browser, TheTargetIsChosenAndItsBudgetFollowsThePainting) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  EXPECT_EQ(browser().target_maze(), 0) << "a level from a file has no target";
+  EXPECT_EQ(browser().budget_text(form_.level_on_screen()), "");
+  EXPECT_FALSE(browser().store_level());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].startsWith("Choose the maze to replace first"))
+      << errors_[0].toStdString();
+  EXPECT_TRUE(titles_.empty()) << "no file name asked for";
+
+  // Ctrl+M after --rom shows that set, asking for nothing.
+  press_ctrl_m({});
+  EXPECT_TRUE(browser().isVisible());
+  EXPECT_TRUE(titles_.empty());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser()));
+
+  // A click on a thumbnail makes it the target.
+  QListWidget* list = browser().thumbnails();
+  QApplication::processEvents();
+  list->scrollToItem(list->item(41));
+  QRect place = list->visualRect(list->model()->index(41, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+  EXPECT_EQ(browser().target_maze(), 42);
+
+  const level::Level& maze44 = sample_set().levels[43];
+  form_.show_level(maze44);
+  const packer::BudgetPlanner planner(*browser().shown_set());
+  const std::string want = packer::budget_text(planner.budget(42, maze44).value());
+  EXPECT_EQ(browser().budget_text(maze44).toStdString(), want);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser().budget_line().toStdString() == want; }))
+      << browser().budget_line().toStdString();
+
+  // Painting noise over it: the line says it is over, and that a slot would take it.
+  level::Level noisy = maze44;
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser().budget_line().contains("over"); }))
+      << browser().budget_line().toStdString();
+  EXPECT_TRUE(browser().budget_line().endsWith("(fits in a 5A/5B slot)"));
+  EXPECT_TRUE(browser().findChild<QPushButton*>("StoreInSlot")->isEnabled());
+}
+
+// The main window tells the browser of every change: the information window (F2) carries the
+// same budget line at once, and a level loaded from a file leaves no maze the target.
+TEST_F(Browser, TheInformationWindowShowsTheBudgetAndALoadedFileDropsTheTarget) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  browser().target_box()->setValue(42);
+  QTest::keyClick(&form_, Qt::Key_F2);
+  ASSERT_NE(form_.level_info(), nullptr);
+  ASSERT_TRUE(form_.level_info()->isVisible());
+
+  const level::Level& maze44 = sample_set().levels[43];
+  form_.show_level(maze44);
+  const QString for_maze44 = browser().budget_text(maze44);
+  ASSERT_TRUE(for_maze44.startsWith("Maze 42: ")) << for_maze44.toStdString();
+  EXPECT_EQ(browser().budget_line(), for_maze44) << "no wait: the change itself tells";
+  EXPECT_EQ(form_.level_info()->budget_text(), for_maze44);
+
+  level::Level noisy = maze44;
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+  EXPECT_NE(browser().budget_line(), for_maze44);
+  EXPECT_EQ(form_.level_info()->budget_text(), browser().budget_line());
+
+  const level::LevelFile file = level::serialize_level(maze44);
+  form_.open_level(QString::fromStdString(dir_.write("mine.lvl", Bytes(file.begin(), file.end()))));
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(browser().target_maze(), 0);
+  EXPECT_EQ(browser().budget_line(), "");
+  EXPECT_EQ(form_.level_info()->budget_text(), "");
+}
+
+TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  ASSERT_TRUE(browser().load_maze(42));
+  level::Level noisy = form_.level_on_screen();
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+
+  // Store in ROM set… refuses before any name, and names the way out.
+  EXPECT_FALSE(browser().store_level());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains("bytes over")) << errors_[0].toStdString();
+  EXPECT_TRUE(errors_[0].contains("Store in 5A/5B slot")) << errors_[0].toStdString();
+  EXPECT_TRUE(titles_.empty());
+
+  test_support::TempDir out;
+  const std::string a = out.file("n10A"), b = out.file("n10B"), a5 = out.file("n5A"),
+                    b5 = out.file("n5B");
+  answers_ = {QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(a5),
+              QString::fromStdString(b5)};
+  ASSERT_TRUE(browser().store_level_in_slot())
+      << (errors_.size() > 1 ? errors_[1].toStdString() : "");
+  ASSERT_EQ(titles_.size(), 4u);
+  EXPECT_TRUE(titles_[2].contains("5A")) << titles_[2].toStdString();
+  const rom::Bytes chip_a = test_support::read_file(a5), chip_b = test_support::read_file(b5);
+  ASSERT_EQ(chip_a.size(), 32768u);
+  const rom::RomSet written(read_pair(a, b), rom::maze_pair_from_chips(chip_a, chip_b));
+  EXPECT_EQ(written.maze(42).place.slot(), std::optional<std::size_t>(0));
+  EXPECT_EQ(written.maze(42).decoded.level.cells, noisy.cells);
+  EXPECT_EQ(browser().shown_set()->mazes(), written.mazes()) << "the new set is shown";
+  EXPECT_TRUE(browser().summary().startsWith("Maze 42 stored in 5A/5B slot 0 of n5A and n5B"))
+      << browser().summary().toStdString();
+
+  // A level that fits its bank is not put in a slot.
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  browser().target_box()->setValue(42);
+  form_.show_level(sample_set().levels[41]);
+  errors_.clear();
+  titles_.clear();
+  EXPECT_FALSE(browser().store_level_in_slot());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains("fits its bank")) << errors_[0].toStdString();
+  EXPECT_TRUE(titles_.empty());
+}
+
+TEST_F(Browser, SwappedImagesAreNamedAndShownAsGiven) {
+  ASSERT_TRUE(browser().open_set({sample("10B.bin"), sample("10A.bin")}));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(
+      errors_[0].contains("look swapped: 116 of 117 mazes read when taken the other way "
+                          "round"))
+      << errors_[0].toStdString();
+  EXPECT_TRUE(browser().thumbnails()->item(0)->text().contains("garbled"));
 }
 
 }  // namespace

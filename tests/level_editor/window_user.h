@@ -1,5 +1,5 @@
 // What the TILEWRIGHT window tests share: a stand-in for the user at the file dialogs and error
-// boxes, and the tile each grid cell shows.
+// boxes, a level that shows any change, and the tile each grid cell shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,6 +45,15 @@ struct ScriptedUser {
     errors.push_back(box.text());
   }};
 };
+
+// A level whose cells and header bytes 0 to 6 are all set, so that any change shows.
+inline level::Level busy_level() {
+  level::Level l;
+  l.header.bytes = {0x81, 0x42, 0x24, 0x18, 0xA5, 0x3A, 0xC5, 0, 0, 0, 0};
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    l.cells[k] = static_cast<level::TileCode>((k * 7 / 3) % level::kTileCount);
+  return l;
+}
 
 // The palette tile whose picture each grid cell shows: -1 for no picture yet, -2 for a picture
 // that is none of the palette's.

@@ -21,7 +21,9 @@
 
 #include "level_editor/About.h"
 #include "level_editor/Grid.h"
+#include "level_editor/core/edit_history.h"
 #include "level_editor/core/level.h"
+#include "level_editor/core/stamp.h"
 #include "tests/support/temp_dir.h"
 #include "ui_common/application.h"
 #include "ui_common/image.h"
@@ -195,6 +197,33 @@ QStringList centre_of(QWidget* control) {
   return {QString::number(at.x()), QString::number(at.y())};
 }
 
+// What the screen shows of the grid.
+QImage grid_shot(TForm1& form) {
+  QPoint at = form.image(0)->mapToGlobal(QPoint(0, 0));
+  return form.screen()
+      ->grabWindow(0, at.x(), at.y(), 512, 496)
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether every cell on the screen shows the picture of its code, waiting up to 3 seconds.
+bool screen_shows_cells(TForm1& form) {
+  return QTest::qWaitFor(
+      [&] {
+        QImage shot = grid_shot(form);
+        for (int k = 0; k < kFirstPaletteImage; ++k) {
+          QImage tile = form.image(kFirstPaletteImage + form.MazeCells[static_cast<std::size_t>(k)])
+                            ->picture()
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+          if (shot.copy(16 * (k % 32), 16 * (k / 32), 16, 16) != tile)
+            return false;
+        }
+        return true;
+      },
+      3000);
+}
+
 // The right button's picking, painting and filling as a user's mouse and keyboard do them,
 // each checked on MazeCells and on the screen, then undone with Ctrl+Z.
 TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
@@ -218,31 +247,8 @@ TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
   QTest::qWait(200);
   auto cell = [&](int column, int row) { return form.image(row * level::kColumns + column); };
-  auto grid_on_screen = [&] {
-    QPoint at = form.image(0)->mapToGlobal(QPoint(0, 0));
-    return form.screen()
-        ->grabWindow(0, at.x(), at.y(), 512, 496)
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-  };
-  // Every cell on the screen shows the picture of its code.
-  auto screen_matches_cells = [&] {
-    return QTest::qWaitFor(
-        [&] {
-          QImage shot = grid_on_screen();
-          for (int k = 0; k < kFirstPaletteImage; ++k) {
-            QImage tile =
-                form.image(kFirstPaletteImage + form.MazeCells[static_cast<std::size_t>(k)])
-                    ->picture()
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
-            if (shot.copy(16 * (k % 32), 16 * (k / 32), 16, 16) != tile)
-              return false;
-          }
-          return true;
-        },
-        3000);
-  };
+  auto grid_on_screen = [&] { return grid_shot(form); };
+  auto screen_matches_cells = [&] { return screen_shows_cells(form); };
   ASSERT_TRUE(screen_matches_cells()) << "after the Load";
   auto cursor_shows = [&](int code) {
     QImage tile = form.image(kFirstPaletteImage + code)
@@ -317,6 +323,49 @@ TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// A stamp as a user's mouse takes and places it: Ctrl+Shift+right-drag over a rectangle, its
+// outline following the pointer, a right-click to put it down, Ctrl+Z to take it back.
+TEST_F(RealX, CtrlShiftRightDragTakesAStampThatARightClickPlaces) {
+  TForm1 form;
+  level::Level start;
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    start.cells[k] = static_cast<level::TileCode>((k * 5) % level::kTileCount);
+  form.show_level(start);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::qWait(200);
+  auto cell = [&](int column, int row) { return form.image(row * level::kColumns + column); };
+  auto grid_on_screen_matches = [&] { return screen_shows_cells(form); };
+
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(cell(2, 3)) +
+          QStringList{"keydown", "ctrl+shift", "mousedown", "3", "mousemove", "--sync"} +
+          centre_of(cell(4, 4)) + QStringList{"mousemove", "--sync"} + centre_of(cell(5, 4)) +
+          QStringList{"mouseup", "3", "keyup", "ctrl+shift"});
+  ASSERT_TRUE(form.stamp().has_value()) << "no stamp taken";
+  EXPECT_EQ(*form.stamp(), level::capture_stamp(start, {2, 3}, {5, 4}));
+  EXPECT_EQ(form.history().undo_count(), 1u) << "taking a stamp is no step";
+
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(cell(20, 20)));
+  auto* preview = form.findChild<QWidget*>("StampPreview");
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(preview->isVisible());
+  // A stamp of 4 x 2 has its anchor at (2, 1): it covers columns 18 to 21, rows 19 and 20.
+  EXPECT_EQ(preview->geometry(), QRect(8 + 16 * 18, 24 + 16 * 19, 64, 32));
+
+  level::EditHistory expected(start);
+  expected.place_stamp(*form.stamp(), {20, 20});
+  xdotool({"click", "3"});
+  EXPECT_EQ(form.MazeCells, expected.level().cells);
+  // Off the grid, so the outline no longer stands over the cells.
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(form.image(kFirstPaletteImage)));
+  EXPECT_FALSE(preview->isVisible());
+  EXPECT_TRUE(grid_on_screen_matches()) << "the screen after the placement";
+  xdotool({"key", "ctrl+z"});
+  EXPECT_EQ(form.MazeCells, start.cells);
+  EXPECT_TRUE(grid_on_screen_matches()) << "the screen after the undo";
+}
+
 // The built TILEWRIGHT, running on the test's server until the test ends.
 class Program {
  public:
@@ -366,7 +415,7 @@ TEST_F(RealX, ALevelFileNamedAtStartIsOnScreen) {
   std::string path = dir.write("named.lvl", file);
   // The tile pictures, from a window of this process.
   TForm1 form;
-  Program program({"-platform", "xcb", QString::fromStdString(path), "ignored.lvl"});
+  Program program({"-platform", "xcb", QString::fromStdString(path)});
 
   QRect window = window_titled("Dunmarrow Maze Editor");
   ASSERT_FALSE(window.isEmpty()) << "the main window never showed";

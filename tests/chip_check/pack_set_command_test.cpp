@@ -1,0 +1,231 @@
+// CHIP_CHECK pack on a whole ROM set, from the sample set: the folder that extract wrote goes
+// back changing nothing or exactly the edited mazes, an overflow goes to a 5A/5B slot with
+// --slots and reads back through the four-image extract, and the refusals name what would
+// help. Also the set commands' warning for swapped images, and the small command-line mends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chip_check/chip_check.h"
+#include "level_editor/core/level.h"
+#include "rom_common/rom_set.h"
+#include "tests/chip_check/fixtures.h"
+
+namespace {
+
+using chip_check_test::Bytes;
+using chip_check_test::run;
+using test_support::TempDir;
+
+using chip_check_test::level_name;
+using chip_check_test::sample;
+
+// Cells no run shortens: a record far larger than the sample maze's.
+void fill_with_noise(Bytes& level, unsigned seed) {
+  for (std::size_t k = level::kHeaderSize; k < level.size(); ++k)
+    level[k] = static_cast<std::uint8_t>(((k + seed * 131) * 2654435761u >> 7) % 64);
+}
+
+class PackSet : public chip_check_test::ExtractedSample {
+ protected:
+  std::string folder() const { return dir_.file("mazes") + "/"; }
+};
+
+TEST_F(PackSet, TheExtractedFolderGoesBackAsTheSetItCameFrom) {
+  const std::string new_a = dir_.file("new10A"), new_b = dir_.file("new10B");
+  auto packed = run({"pack", a_, b_, new_a, new_b, folder()});
+  ASSERT_EQ(packed.code, 0) << packed.err;
+  EXPECT_EQ(packed.err, "");
+  EXPECT_NE(packed.out.find("117 mazes unchanged"), std::string::npos) << packed.out;
+  EXPECT_NE(packed.out.find("\nnothing changed\n"), std::string::npos) << packed.out;
+  EXPECT_EQ(packed.out.find("\nmaze "), std::string::npos) << "no maze listed: " << packed.out;
+  EXPECT_TRUE(test_support::read_file(new_a) == test_support::read_file(a_));
+  EXPECT_TRUE(test_support::read_file(new_b) == test_support::read_file(b_));
+}
+
+TEST_F(PackSet, AnEditedFolderChangesExactlyTheEditedMazes) {
+  // Maze 5 takes maze 6's cells, which fit its bank; everything else as extracted.
+  Bytes five = test_support::read_file(maze_file(5));
+  const Bytes six = test_support::read_file(maze_file(6));
+  std::copy(six.begin() + 11, six.end(), five.begin() + 11);
+  dir_.write("mazes/" + level_name(5), five);
+  const std::string new_a = dir_.file("new10A"), new_b = dir_.file("new10B");
+  auto packed = run({"pack", a_, b_, new_a, new_b, folder()});
+  ASSERT_EQ(packed.code, 0) << packed.err;
+  EXPECT_EQ(packed.out.rfind("maze 5: ", 0), 0u) << packed.out;
+  EXPECT_NE(packed.out.find("116 mazes unchanged"), std::string::npos) << packed.out;
+
+  // Only maze 5's old record and its entry's low 12 bits differ.
+  const rom::RomSet before(
+      rom::RomPair::from_chips(test_support::read_file(a_), test_support::read_file(b_)));
+  const rom::RomSet after(
+      rom::RomPair::from_chips(test_support::read_file(new_a), test_support::read_file(new_b)));
+  const rom::SetMaze old5 = before.maze(5);
+  const std::size_t first = old5.place.offset;
+  const std::size_t end = first + 11 + old5.decoded.result.bytes_read;
+  const std::size_t entry = rom::directory_entry_offset(5);
+  for (std::size_t at = 0; at < before.program().size(); ++at) {
+    if (before.program().byte(at) == after.program().byte(at))
+      continue;
+    bool allowed = (at >= first && at < end) || at == entry + 3 ||
+                   (at == entry + 2 && (before.program().byte(at) ^ after.program().byte(at)) < 16);
+    EXPECT_TRUE(allowed) << "pair byte " << at;
+  }
+  for (int maze = 1; maze <= 117; ++maze) {
+    if (maze != 5) {
+      ASSERT_EQ(after.maze(maze).decoded.level, before.maze(maze).decoded.level) << maze;
+    }
+  }
+  EXPECT_EQ(after.maze(5).decoded.level.cells,
+            level::parse_level(std::span<const std::uint8_t, 1003>(five.data(), 1003)).cells);
+}
+
+TEST_F(PackSet, AnOverflowGoesToA5A5BSlotWithSlotsAndReadsBackThroughExtract) {
+  Bytes edited = test_support::read_file(maze_file(42));
+  fill_with_noise(edited, 1);
+  const std::string level = dir_.write("noisy.lvl", edited);
+  const std::string new_a = dir_.file("new10A"), new_b = dir_.file("new10B");
+  const std::string new_5a = dir_.file("new5A"), new_5b = dir_.file("new5B");
+
+  const auto before = dir_.entries();
+  auto refused = run({"pack", a_, b_, new_a, new_b, "42=" + level});
+  EXPECT_EQ(refused.code, chip_check::kExitNoRoom);
+  EXPECT_NE(refused.err.find("bank 0x2000 (mazes 34 to 48): the new records need "),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("bytes over"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--slots NEW5A NEW5B"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err.find("bits 12"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir_.entries(), before);
+
+  auto packed = run({"pack", a_, b_, new_a, new_b, "42=" + level, "--slots", new_5a, new_5b});
+  ASSERT_EQ(packed.code, 0) << packed.err;
+  EXPECT_NE(packed.out.find("maze 42: in 5A/5B slot 0"), std::string::npos) << packed.out;
+  const Bytes a5 = test_support::read_file(new_5a), b5 = test_support::read_file(new_5b);
+  ASSERT_EQ(a5.size(), 32768u);
+  EXPECT_TRUE(rom::halves_equal(a5) && rom::halves_equal(b5));
+
+  auto extracted = run({"extract", new_a, new_b, new_5a, new_5b, dir_.file("back")});
+  ASSERT_EQ(extracted.code, 0) << extracted.err;
+  for (int maze = 1; maze <= 117; ++maze) {
+    const Bytes got = test_support::read_file(dir_.file("back/" + level_name(maze)));
+    if (maze == 42) {
+      ASSERT_TRUE(got == edited) << "maze 42 from its slot, all 1003 bytes";
+      continue;
+    }
+    ASSERT_TRUE(got == test_support::read_file(maze_file(maze))) << maze;
+  }
+
+  // Those four again, the slot maze replaced in its slot and another overflow to slot 1.
+  Bytes other = test_support::read_file(maze_file(70));
+  fill_with_noise(other, 2);
+  fill_with_noise(edited, 3);
+  const std::string level70 = dir_.write("noisy70.lvl", other);
+  dir_.write("noisy.lvl", edited);
+  const std::string a2 = dir_.file("a2"), b2 = dir_.file("b2"), a52 = dir_.file("a52"),
+                    b52 = dir_.file("b52");
+  auto again = run({"pack", new_a, new_b, new_5a, new_5b, a2, b2, "42=" + level, "70=" + level70,
+                    "--slots", a52, b52});
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("maze 42: in 5A/5B slot 0"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("maze 70: in 5A/5B slot 1"), std::string::npos) << again.out;
+  auto back2 = run({"extract", a2, b2, a52, b52, dir_.file("back2"), "42", "70"});
+  ASSERT_EQ(back2.code, 0) << back2.err;
+  EXPECT_TRUE(test_support::read_file(dir_.file("back2/maze_042.lvl")) == edited);
+  EXPECT_TRUE(test_support::read_file(dir_.file("back2/maze_070.lvl")) == other);
+}
+
+TEST_F(PackSet, MoreOverflowThanSlotsIsRefusedWithTheCount) {
+  std::vector<std::string> args{"pack", a_, b_, dir_.file("n10A"), dir_.file("n10B")};
+  for (int maze = 1; maze <= 103; maze += 6) {
+    Bytes level = test_support::read_file(maze_file(maze));
+    fill_with_noise(level, static_cast<unsigned>(maze));
+    args.push_back(std::to_string(maze) + "=" + dir_.write("n" + std::to_string(maze), level));
+  }
+  ASSERT_EQ(args.size(), 5u + 18u);
+  args.insert(args.end(), {"--slots", dir_.file("n5A"), dir_.file("n5B")});
+  const auto before = dir_.entries();
+  auto refused = run(args);
+  EXPECT_EQ(refused.code, chip_check::kExitNoRoom);
+  EXPECT_NE(refused.err.find("CHIP_CHECK: 18 mazes ("), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("16 of the 16 slots are free"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir_.entries(), before);
+}
+
+struct CommandCase {
+  const char* what;
+  std::vector<std::string> args;  // "@x": file x of the test's folder
+  int code;
+  std::string err;  // a part of standard error
+};
+
+TEST_F(PackSet, RefusalsAndMendsOfTheCommandLine) {
+  std::filesystem::create_directory(dir_.file("other"));
+  dir_.write("other/" + level_name(1), test_support::read_file(maze_file(1)));
+  dir_.write("other/notes.txt", Bytes(3, 'x'));
+  const CommandCase cases[] = {
+      {"a folder with another file",
+       {"pack", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "@other/"},
+       chip_check::kExitBadInput,
+       "notes.txt is not maze_001.lvl to maze_117.lvl"},
+      {"a maze in the folder and on the command line",
+       {"pack", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "@mazes/", "3=@mazes/maze_003.lvl"},
+       chip_check::kExitUsage,
+       "is given twice"},
+      {"--slots without its names",
+       {"pack", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "3=@mazes/maze_003.lvl", "--slots",
+        "@n5A"},
+       chip_check::kExitUsage,
+       "--slots needs NEW5A NEW5B"},
+      {"--slots output over an input",
+       {"pack", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "3=@mazes/maze_003.lvl", "--slots",
+        "@n5A", "@10B.bin"},
+       chip_check::kExitUsage,
+       "names the input"},
+      {"extract with a number too long",
+       {"extract", "@10A.bin", "@10B.bin", "@out", "99999999999999999999"},
+       chip_check::kExitUsage,
+       "maze 99999999999999999999 is out of range"},
+  };
+  const auto before = dir_.entries();
+  for (const CommandCase& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) {
+      std::size_t at = arg.find('@');
+      args.push_back(at == std::string::npos ? arg
+                                             : arg.substr(0, at) + dir_.file(arg.substr(at + 1)) +
+                                                   (arg.back() == '/' ? "/" : ""));
+    }
+    auto outcome = run(args);
+    EXPECT_EQ(outcome.code, c.code) << c.what << ": " << outcome.err;
+    EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.what << ": " << outcome.err;
+    EXPECT_EQ(dir_.entries(), before) << c.what;
+  }
+}
+
+TEST_F(PackSet, SwappedImagesAreNamedAndNeverSwapped) {
+  auto mazes = run({"mazes", b_, a_});
+  EXPECT_NE(mazes.err.find(b_ + " and " + a_ +
+                           " look swapped: 116 of 117 mazes read when taken the other way round"),
+            std::string::npos)
+      << mazes.err;
+  EXPECT_NE(mazes.out.find("probably garbled"), std::string::npos) << "read as given";
+  auto extract = run({"extract", b_, a_, dir_.file("swapped"), "1"});
+  EXPECT_EQ(extract.code, 0);
+  EXPECT_NE(extract.err.find("look swapped"), std::string::npos) << extract.err;
+  auto right_way = run({"mazes", a_, b_});
+  EXPECT_EQ(right_way.err.find("swapped"), std::string::npos) << right_way.err;
+
+  // lint of a chip image: one line, as a warning, and no cell warnings.
+  auto lint = run({"lint", a_, maze_file(1)});
+  EXPECT_EQ(lint.code, chip_check::kExitFound);
+  EXPECT_EQ(lint.out.substr(0, lint.out.find('\n')),
+            a_ + ": 16384 bytes, neither a level file (1003 bytes, or a name ending in .lvl) nor "
+                 "an attribute file (24 bytes, or .atr); not linted");
+  EXPECT_EQ(lint.out.find(a_ + ": ", 1), std::string::npos) << lint.out;
+}
+
+}  // namespace
