@@ -18,8 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -O2 as the native build has it: at -O3 g++ 12 warns of overlapping copies in string
 # concatenation that cannot happen (-Wrestrict, GCC bug 105329), which -Werror turns fatal.
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
-set(CMAKE_C_FLAGS_RELEASE_INIT "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")
 
 # The static zlib, not its import library: no DLL travels with the programs.
 set(ZLIB_USE_STATIC_LIBS ON)
