@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -148,6 +149,32 @@ TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCours
     EXPECT_TRUE(seen_old && seen_new) << event;
   }
   EXPECT_FALSE(rom::win::deliver_console_event(CTRL_C_EVENT)) << "no write is going on";
+}
+
+// A reader that takes its input folder's lock (InputLocks) while a write into that folder is
+// under way gets it only once every output is in place, and reads the new set whole.
+TEST_F(WriteSet, AReaderWaitsForTheWriteUnderWayInItsFolder) {
+  std::map<std::string, Bytes> read;
+  std::thread reader;
+  FailingWinOps ops;
+  // Before the first output is put in place: unlocked, the reader would see the old set.
+  ops.before_each_call([&](int, const std::string& call) {
+    if (call != "replace" || reader.joinable())
+      return;
+    reader = std::thread([&] {
+      rom::InputLocks locks;
+      locks.add(dir_.file("a.bin"));
+      read = contents(dir_);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader is waiting
+  });
+  {
+    rom::win::ScopedWinOps scope(ops);
+    EXPECT_FALSE(rom::write_files(outputs_));
+  }
+  ASSERT_TRUE(reader.joinable());
+  reader.join();
+  EXPECT_EQ(read, new_set());
 }
 
 // Every way Windows lets one file be named: the clash is found before anything is written.
