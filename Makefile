@@ -5,6 +5,10 @@ CMAKE_FLAGS ?=
 JOBS        ?= $(shell nproc)
 
 FUZZ_SECONDS ?= 60
+# The emscripten build: the pure libraries, their tests under node, the browser page.
+WEB_BUILD ?= build-web
+# 0 leaves the wasm suites and the page's browser tests out of `make test`.
+WEB_TESTS ?= 1
 
 # The Windows build: cross-built with mingw-w64, its tests run under Wine. `make test` runs them
 # after the native tests (WINDOWS_TESTS=0 leaves them out); warnings are errors there always.
@@ -14,7 +18,7 @@ WINDOWS_CMAKE = cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.
   -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_WERROR=ON
 
 .PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean \
-  windows windows-configure windows-test windows-pure windows-bench
+        web test-wasm test-web windows windows-configure windows-test windows-pure windows-bench
 
 all: build
 
@@ -30,9 +34,21 @@ build: configure
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-ifneq ($(WINDOWS_TESTS),0)
-	@$(MAKE) --no-print-directory windows-test
-endif
+	@[ "$(WEB_TESTS)" = 0 ] || $(MAKE) --no-print-directory test-wasm test-web
+	@[ "$(WINDOWS_TESTS)" = 0 ] || $(MAKE) --no-print-directory windows-test
+
+# The browser page, one self-contained file: $(WEB_BUILD)/dunmarrow-<version>.html.
+web:
+	@bash scripts/install-deps.sh web
+	@JOBS=$(JOBS) bash scripts/web-build.sh $(WEB_BUILD) $(CMAKE_FLAGS)
+
+# The pure libraries' GoogleTest suites, built with em++ and run under node.
+test-wasm: web
+	@ctest --test-dir $(WEB_BUILD) --output-on-failure -j $(JOBS)
+
+# The page in headless Chromium, its downloads compared with the native programs' files.
+test-web: web build
+	@bash scripts/web-test.sh $(WEB_BUILD) $(BUILD)
 
 # The four console programs for 64-bit Windows, each one statically linked .exe, zipped with a
 # README.txt and the licence into $(WINDOWS_BUILD)/dunmarrow-<version>-windows-x64.zip.
@@ -66,7 +82,7 @@ windows-pure:
 # system libraries are suppressed by the list in tests/hardening/lsan.supp.
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hardening/lsan.supp:print_suppressions=0 \
-	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug WINDOWS_TESTS=0 \
+	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug WEB_TESTS=0 WINDOWS_TESTS=0 \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCHMARKS=OFF"
 
 # Each fuzz target for FUZZ_SECONDS seconds, in a clang build of its own (build-fuzz).
@@ -88,6 +104,8 @@ run:
 bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench BUILD_TYPE=Release
 	@bash scripts/run-benchmarks.sh build-bench
+	@$(MAKE) --no-print-directory web
+	@bash scripts/web-bench.sh $(WEB_BUILD) build-bench
 
 # The Debian package, built by dpkg-buildpackage in $(BUILD)/package and checked by lintian,
 # then unpacked into a fresh folder root and its programs run from PATH.
@@ -103,4 +121,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz $(WINDOWS_BUILD)
+	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz $(WEB_BUILD) $(WINDOWS_BUILD)

@@ -5,6 +5,7 @@
 #   install-deps.sh test      the above, and what the tests and benchmarks need
 #   install-deps.sh fuzz      clang and its sanitizer runtime, for the fuzz targets
 #   install-deps.sh package   the above but fuzz, and the Debian packaging and its checkers
+#   install-deps.sh web       emscripten for the browser page, Chromium and npm for its tests
 #   install-deps.sh windows   the mingw-w64 cross compilers, zlib for them, Wine and zip
 # Several purposes may be given at once.
 set -euo pipefail
@@ -17,6 +18,9 @@ run=("${base[@]}" g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux
   "${windows[@]}")
 fuzz=("${base[@]}" clang libclang-rt-14-dev)
+# Node itself comes with emscripten when missing; npm only when no node on the path brings it.
+web=("${base[@]}" emscripten chromium)
+command -v npm >/dev/null || web+=(npm)
 package=("${test[@]}" dpkg-dev debhelper lintian desktop-file-utils appstream man-db file binutils)
 
 [ $# -gt 0 ] || set -- test
@@ -27,8 +31,9 @@ for purpose in "$@"; do
     test) packages+=("${test[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     package) packages+=("${package[@]}") ;;
+    web) packages+=("${web[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
-    *) echo "install-deps.sh: no purpose '$purpose' (run, test, fuzz, package, windows)" >&2; exit 2 ;;
+    *) echo "install-deps.sh: no purpose '$purpose' (run, test, fuzz, package, web, windows)" >&2; exit 2 ;;
   esac
 done
 

@@ -46,6 +46,10 @@ constexpr TileCode kFirstPowerUp = 54;
 constexpr TileCode kLastPowerUp = 59;
 constexpr TileCode kTransporter = 62;
 
+// Each draw is a statement of its own: a compiler may evaluate a call's arguments in any order
+// (g++ goes from the last, clang from the first), and the set must be the same bytes from every
+// compiler, em++ included. The draws keep the order g++ always gave them.
+
 // splitmix64: small, and the same on every platform and compiler.
 class Rng {
  public:
@@ -277,7 +281,12 @@ Canvas rooms(Rng& rng) {
       m.put(r, c, rng.chance(70) ? kHorizontalDoor : kFloor);
     }
   }
-  m.furnish(rng, rng.between(8, 18), rng.between(3, 6), rng.between(6, 12));
+  {
+    const int goods = rng.between(6, 12);
+    const int generators = rng.between(3, 6);
+    const int monsters = rng.between(8, 18);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -296,7 +305,12 @@ Canvas pillars(Rng& rng) {
       m.rect(r, c, r + size - 1, c + size - 1, t);
     }
   }
-  m.furnish(rng, rng.between(12, 25), rng.between(4, 8), rng.between(5, 10));
+  {
+    const int goods = rng.between(5, 10);
+    const int generators = rng.between(4, 8);
+    const int monsters = rng.between(12, 25);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng, rng.chance(20));
   return m;
 }
@@ -347,7 +361,12 @@ Canvas labyrinth(Rng& rng) {
            std::max(3 + 3 * i, 3 + 3 * ni), std::max(2 + 3 * j, 2 + 3 * nj), kFloor);
   };
   depth_first_walk(rng, kCellsAcross, kCellsAcross, open, join);
-  m.furnish(rng, rng.between(6, 14), rng.between(2, 5), rng.between(5, 10));
+  {
+    const int goods = rng.between(5, 10);
+    const int generators = rng.between(2, 5);
+    const int monsters = rng.between(6, 14);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -366,7 +385,12 @@ Canvas serpentine(Rng& rng) {
     m.put(gap + (gap_low ? -1 : 1), c, kFloor);
     gap_low = !gap_low;
   }
-  m.furnish(rng, rng.between(10, 20), rng.between(3, 6), rng.between(4, 8));
+  {
+    const int goods = rng.between(4, 8);
+    const int generators = rng.between(3, 6);
+    const int monsters = rng.between(10, 20);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -388,7 +412,12 @@ Canvas terraces(Rng& rng) {
     }
     gap_right = !gap_right;
   }
-  m.furnish(rng, rng.between(10, 20), rng.between(3, 6), rng.between(4, 8));
+  {
+    const int goods = rng.between(4, 8);
+    const int generators = rng.between(3, 6);
+    const int monsters = rng.between(10, 20);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -417,7 +446,12 @@ Canvas caves(Rng& rng) {
     }
     m = next;
   }
-  m.furnish(rng, rng.between(8, 16), rng.between(2, 5), rng.between(4, 8));
+  {
+    const int goods = rng.between(4, 8);
+    const int generators = rng.between(2, 5);
+    const int monsters = rng.between(8, 16);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -444,7 +478,12 @@ Canvas vault(Rng& rng) {
   int trap_row = rng.between(3, top - 3);
   m.rect(trap_row, 6, trap_row + 1, 25, kTrapWall);
   m.put(trap_row + 2, rng.between(6, 25), kTrap);
-  m.furnish(rng, rng.between(10, 18), rng.between(3, 5), 2);
+  {
+    const int goods = 2;
+    const int generators = rng.between(3, 5);
+    const int monsters = rng.between(10, 18);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -476,7 +515,12 @@ Canvas rings(Rng& rng) {
   }
   m.put(16, 15, level::kExitTile);
   m.put(2, 1, level::kStartTile);
-  m.furnish(rng, rng.between(10, 18), rng.between(2, 5), rng.between(4, 8));
+  {
+    const int goods = rng.between(4, 8);
+    const int generators = rng.between(2, 5);
+    const int monsters = rng.between(10, 18);
+    m.furnish(rng, monsters, generators, goods);
+  }
   return m;
 }
 
@@ -493,7 +537,12 @@ Canvas hordes(Rng& rng) {
   for (int k = 0; k < 3; ++k) {
     m.scatter(rng, kTransporter);
   }
-  m.furnish(rng, rng.between(20, 30), 0, rng.between(4, 8));
+  {
+    const int goods = rng.between(4, 8);
+    const int generators = 0;
+    const int monsters = rng.between(20, 30);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng, rng.chance(30));
   return m;
 }
@@ -513,7 +562,12 @@ Canvas diagonals(Rng& rng) {
       m.put(r, c + 1, kWall);
     }
   }
-  m.furnish(rng, rng.between(8, 16), rng.between(2, 4), rng.between(4, 8));
+  {
+    const int goods = rng.between(4, 8);
+    const int generators = rng.between(2, 4);
+    const int monsters = rng.between(8, 16);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -533,7 +587,12 @@ Canvas narrow_labyrinth(Rng& rng) {
     m.put((r0 + r1) / 2, (c0 + c1) / 2, rng.chance(6) ? kVerticalDoor : kFloor);
   };
   depth_first_walk(rng, kDown, kAcross, open, join);
-  m.furnish(rng, rng.between(6, 12), rng.between(2, 4), rng.between(6, 12));
+  {
+    const int goods = rng.between(6, 12);
+    const int generators = rng.between(2, 4);
+    const int monsters = rng.between(6, 12);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng);
   return m;
 }
@@ -547,9 +606,16 @@ Canvas rubble(Rng& rng) {
   }
   for (int i = 0; i < 4; ++i) {
     int r = rng.between(3, 26), c = rng.between(2, 25);
-    m.rect(r, c, r + rng.between(1, 3), c + rng.between(1, 4), kWall);
+    const int width = rng.between(1, 4);
+    const int height = rng.between(1, 3);
+    m.rect(r, c, r + height, c + width, kWall);
   }
-  m.furnish(rng, rng.between(12, 20), rng.between(3, 6), rng.between(8, 14));
+  {
+    const int goods = rng.between(8, 14);
+    const int generators = rng.between(3, 6);
+    const int monsters = rng.between(12, 20);
+    m.furnish(rng, monsters, generators, goods);
+  }
   m.start_and_exit(rng, rng.chance(25));
   return m;
 }

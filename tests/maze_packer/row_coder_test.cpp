@@ -220,7 +220,10 @@ TEST_P(RowCoderAgreement, SolvedCostsAreThoseOfAPlainProgrammeOverTheOfferedMove
   RowCoder coder(target, classes);
   for (std::size_t list = 0; list < kEntryLists.size(); ++list) {
     const std::vector<std::uint8_t>& entries = kEntryLists[list];
-    for (const auto& [plan_name, plan] : plans_for(target, entries)) {
+    for (const auto& named_plan : plans_for(target, entries)) {
+      // Not a structured binding: em++'s clang 14 cannot capture one in the lambda below.
+      const std::string& plan_name = named_plan.first;
+      const ColumnPlan& plan = named_plan.second;
       SCOPED_TRACE(plan_name + ", entry list " + std::to_string(list));
       coder.set_plan(plan);
       coder.solve(entries);

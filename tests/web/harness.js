@@ -1,0 +1,141 @@
+// The built page in headless Chromium, driven with real pointer and key events, and the native
+// programs to compare its downloads with. Paths come from scripts/web-test.sh:
+//   DUNMARROW_PAGE     the built page (build-web/dunmarrow-<version>.html)
+//   DUNMARROW_BIN      the native programs (build/bin)
+//   DUNMARROW_SAMPLES  the native sample set (build/samples)
+//   CHROMIUM           the browser; otherwise `chromium` on the PATH
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {execFileSync, spawnSync} = require('node:child_process');
+const {pathToFileURL} = require('node:url');
+const {chromium} = require('playwright-core');
+
+function need(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set; run the tests through scripts/web-test.sh`);
+  return value;
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir, 'chromium');
+    if (fs.existsSync(candidate)) return candidate;
+  }
+  throw new Error('no chromium on the PATH; set CHROMIUM');
+}
+
+const pageFile = () => need('DUNMARROW_PAGE');
+const pageUrl = () => pathToFileURL(pageFile()).href;
+const sample = (name) => path.join(need('DUNMARROW_SAMPLES'), name);
+const program = (name) => path.join(need('DUNMARROW_BIN'), name);
+
+function scratch() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'dunmarrow-web-'));
+}
+
+async function launch() {
+  return chromium.launch({executablePath: chromiumPath(), args: ['--no-sandbox']});
+}
+
+// A fresh page on the built file. Every request is recorded; none but the page's own file, data
+// and blob URLs is let through.
+async function openPage(browser) {
+  const context = await browser.newContext({viewport: {width: 1500, height: 1800}, acceptDownloads: true});
+  const requests = [];
+  context.on('request', (r) => requests.push(r.url()));
+  const own = pageUrl();
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url === own || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
+    return route.abort();
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(own);
+  await page.waitForSelector('body[data-ready=true]');
+  const foreign = () => requests.filter((u) => u !== own && !u.startsWith('data:') && !u.startsWith('blob:'));
+  return {context, page, requests, foreign, errors};
+}
+
+// The bytes of the download that `action` starts.
+async function downloaded(page, action) {
+  const [download] = await Promise.all([page.waitForEvent('download'), action()]);
+  return {name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())};
+}
+
+// The downloads a list of links offers, by file name.
+async function downloadAll(page, listSelector) {
+  const out = {};
+  const links = await page.$$(`${listSelector} a`);
+  for (const link of links) {
+    const d = await downloaded(page, () => link.click());
+    out[d.name] = d.bytes;
+  }
+  return out;
+}
+
+// Gives files to a file input, as a user picking them does, and waits until the page has read
+// them and acted.
+async function giveFiles(page, selector, files) {
+  await page.setInputFiles(selector, files);
+  await page.waitForFunction(() => document.body.dataset.busy === '0');
+}
+
+// Pointer positions: the centre of grid cell (column, row), row 0 under the wall bar.
+async function cellPoint(page, column, row) {
+  await page.locator('#grid').scrollIntoViewIfNeeded();
+  const box = await page.locator('#grid').boundingBox();
+  const cell = box.width / 32;
+  return {x: box.x + (column + 0.5) * cell, y: box.y + (row + 1.5) * cell};
+}
+
+async function pointerDrag(page, from, to, {button = 'left', steps = 8} = {}) {
+  const a = await cellPoint(page, from[0], from[1]);
+  const b = await cellPoint(page, to[0], to[1]);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down({button});
+  await page.mouse.move(b.x, b.y, {steps});
+  await page.mouse.up({button});
+}
+
+async function pointerPath(page, cells) {
+  const first = await cellPoint(page, cells[0][0], cells[0][1]);
+  await page.mouse.move(first.x, first.y);
+  await page.mouse.down();
+  for (const [c, r] of cells.slice(1)) {
+    const p = await cellPoint(page, c, r);
+    await page.mouse.move(p.x, p.y, {steps: 3});
+  }
+  await page.mouse.up();
+}
+
+async function clickCell(page, column, row, options = {}) {
+  const p = await cellPoint(page, column, row);
+  await page.mouse.click(p.x, p.y, options);
+}
+
+// The level as the page holds it: the .lvl it downloads.
+async function levelBytes(page) {
+  return (await downloaded(page, () => page.click('#download-level'))).bytes;
+}
+
+// The cell byte of (column, row) in a level file: after the 11 header bytes, row by row.
+const cellOffset = (column, row) => 11 + row * 32 + column;
+
+function run(name, args, input) {
+  const result = spawnSync(program(name), args, {input, encoding: 'latin1'});
+  if (result.status !== 0) {
+    throw new Error(`${name} ${args.join(' ')} exited ${result.status}: ${result.stdout}${result.stderr}`);
+  }
+  return result.stdout;
+}
+
+module.exports = {
+  execFileSync, fs, path, launch, openPage, downloaded, giveFiles, downloadAll, cellPoint, pointerDrag,
+  pointerPath, clickCell, levelBytes, cellOffset, run, sample, scratch, pageFile,
+};

@@ -1,0 +1,854 @@
+// The browser page's binding layer: one Page object (embind) that holds what the page works on
+// (the ROM set, the edit history of each maze opened, the pending replacements) and maps the
+// script's calls to the core. Every format, rule, check and encoder is the core's; this file
+// only chooses which core call a page action makes and turns results into plain JavaScript
+// values. A call that the core refuses gives {ok: false, message}; nothing is half-done.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "attribute_editor/core/attribute_file.h"
+#include "attribute_editor/core/choices.h"
+#include "level_editor/core/edit_history.h"
+#include "level_editor/core/header_bits.h"
+#include "level_editor/core/level.h"
+#include "level_editor/core/level_info.h"
+#include "level_editor/core/stamp.h"
+#include "level_editor/core/tile_pictures.h"
+#include "level_editor/core/tiles.h"
+#include "maze_packer/rom_set_pack.h"
+#include "rom_common/bps.h"
+#include "rom_common/hero_patch.h"
+#include "rom_common/level_reader.h"
+#include "rom_common/lint.h"
+#include "rom_common/maze_directory.h"
+#include "rom_common/maze_picture.h"
+#include "rom_common/rom_pair.h"
+#include "rom_common/rom_set.h"
+#include "tools/sample_set.h"
+#include "web/bench/workload.h"
+
+namespace web {
+
+using emscripten::val;
+
+namespace {
+
+// The largest file the page reads: a BPS patch may carry a whole target of the largest size
+// the reader takes, with room for its fields. Anything larger is refused by its size alone.
+constexpr double kMaxInputBytes = static_cast<double>(rom::kMaxPatchTarget) + (1 << 20);
+
+rom::Bytes bytes_of(const val& array) {
+  return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array);
+}
+
+val array_of(std::span<const std::uint8_t> bytes) {
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+val refusal(const std::string& message) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("message", message);
+  return out;
+}
+
+val success() {
+  val out = val::object();
+  out.set("ok", true);
+  return out;
+}
+
+val strings(const std::vector<std::string>& texts) {
+  val out = val::array();
+  for (const std::string& text : texts)
+    out.call<void>("push", text);
+  return out;
+}
+
+val download(const std::string& name, std::span<const std::uint8_t> bytes) {
+  val out = val::object();
+  out.set("name", name);
+  out.set("bytes", array_of(bytes));
+  return out;
+}
+
+// Runs a page action; a throw from the core (a contract broken by a bug, never by input, which
+// is checked first) becomes a refusal instead of an aborted module.
+template <class F>
+val guarded(F&& action) {
+  try {
+    return action();
+  } catch (const std::exception& e) {
+    return refusal(std::string("internal error: ") + e.what());
+  }
+}
+
+// Writes palette indices as RGBA through `out`, in the tile pictures' colours; gives the end.
+std::uint8_t* write_rgba(std::span<const std::uint8_t> indices, std::uint8_t* out) {
+  const level::TilePalette& palette = level::tile_palette();
+  for (std::uint8_t index : indices) {
+    const level::Colour& colour = palette[index];
+    *out++ = colour.red;
+    *out++ = colour.green;
+    *out++ = colour.blue;
+    *out++ = 255;
+  }
+  return out;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+enum Role { k10A, k10B, k5A, k5B, kRoles };
+constexpr std::array<const char*, kRoles> kRoleNames = {"10A", "10B", "5A", "5B"};
+
+// The role a file's name gives: one of 10a, 10b, 5a, 5b in it, in any case; 10a and 10b are
+// looked for first, since "10a" holds no "5a" but "105a" would hold both.
+std::optional<Role> role_of_name(const std::string& name) {
+  const std::string n = lower(name);
+  std::optional<Role> found;
+  for (Role role : {k10A, k10B}) {
+    if (n.find(lower(kRoleNames[role])) != std::string::npos) {
+      if (found)
+        return std::nullopt;
+      found = role;
+    }
+  }
+  if (found)
+    return found;
+  for (Role role : {k5A, k5B}) {
+    if (n.find(lower(kRoleNames[role])) != std::string::npos) {
+      if (found)
+        return std::nullopt;
+      found = role;
+    }
+  }
+  return found;
+}
+
+struct Offered {
+  std::string name;
+  rom::Bytes bytes;
+};
+
+std::string with_size(const Offered& file) {
+  return file.name + ": " + std::to_string(file.bytes.size()) + " bytes";
+}
+
+}  // namespace
+
+// The tables the page builds its controls from, each the core's own.
+val tables() {
+  val out = val::object();
+  val names = val::array();
+  for (std::string_view name : level::kTileNames)
+    names.call<void>("push", std::string(name));
+  out.set("tileNames", names);
+
+  // The 64 tile pictures as RGBA, tile after tile, 16 x 16 pixels each.
+  std::vector<std::uint8_t> rgba(level::kTileCount * level::kTilePixels * level::kTilePixels * 4);
+  std::uint8_t* end = rgba.data();
+  for (int code = 0; code < level::kTileCount; ++code)
+    end = write_rgba(level::tile_picture(static_cast<level::TileCode>(code)), end);
+  out.set("tilePictures", array_of(rgba));
+  out.set("tilePixels", level::kTilePixels);
+
+  val bits = val::array();
+  for (const level::HeaderBit& bit : level::kHeaderBits)
+    bits.call<void>("push", std::string(bit.label));
+  out.set("headerBits", bits);
+  val nibbles = val::array();
+  for (const level::NibbleField& field : level::kNibbleFields)
+    nibbles.call<void>("push", std::string(field.label));
+  out.set("nibbleFields", nibbles);
+
+  val boxes = val::array();
+  for (const attributes::AttributeBox& box : attributes::kAttributeBoxes) {
+    val b = val::object();
+    b.set("caption", std::string(box.caption));
+    val items = val::array();
+    for (std::string_view item : box.items)
+      items.call<void>("push", std::string(item));
+    b.set("items", items);
+    b.set("enabled", box.enabled);
+    boxes.call<void>("push", b);
+  }
+  out.set("attributeBoxes", boxes);
+
+  out.set("columns", level::kColumns);
+  out.set("gridRows", level::kGridRows);
+  out.set("mazeCount", rom::kMazeCount);
+  out.set("maxInputBytes", kMaxInputBytes);
+  out.set("levelFileSize", static_cast<double>(level::kFileSize));
+  out.set("attributeFileSize", static_cast<double>(attributes::kAttributeFileSize));
+  out.set("version", std::string(DUNMARROW_VERSION));
+  return out;
+}
+
+class Page {
+ public:
+  // ---- the ROM set
+
+  // Opens a set from 2 or 4 files ({name, bytes}), told apart by size and name; `roles` holds
+  // the role the user gave each file ("10A" ... or "" where none was given). Gives {ok: true,
+  // warning} or {ok: false, message}, or {ok: false, ask: [names], role} when two files cannot
+  // be told apart: the page asks which of them is `role` and calls again.
+  val open_set(const val& files, const val& roles) {
+    return guarded([&] {
+      std::vector<Offered> offered;
+      const std::size_t count = files["length"].as<std::size_t>();
+      for (std::size_t i = 0; i < count; ++i)
+        offered.push_back({files[i]["name"].as<std::string>(), bytes_of(files[i]["bytes"])});
+      if (count != 2 && count != 4) {
+        return refusal(std::to_string(count) + (count == 1 ? " file was" : " files were") +
+                       " given; a ROM set is 2 chip images (10A, 10B) or 4 (10A, 10B, 5A, 5B)");
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+          if (offered[i].bytes == offered[j].bytes) {
+            return refusal(offered[i].name + " and " + offered[j].name +
+                           " are the same chip image; a ROM set has each chip once");
+          }
+        }
+      }
+      // Size tells the program chips from the maze chips; names and answers tell A from B.
+      std::array<std::vector<std::size_t>, 2> groups;  // 10A/10B, 5A/5B
+      for (std::size_t i = 0; i < count; ++i) {
+        if (offered[i].bytes.size() == rom::kProgramChipSize)
+          groups[0].push_back(i);
+        else if (offered[i].bytes.size() == rom::kLargestSetImage)
+          groups[1].push_back(i);
+        else
+          return refusal(with_size(offered[i]) + "; a 10A or 10B chip has 16384, a 5A or 5B " +
+                         "chip 32768");
+      }
+      if (groups[0].size() != 2) {
+        return refusal(std::to_string(groups[0].size()) +
+                       " of the files have the size of a 10A/10B chip (16384 bytes); a set " +
+                       "needs both 10A and 10B");
+      }
+      std::array<std::optional<std::size_t>, kRoles> placed;
+      for (int g = 0; g < 2; ++g) {
+        if (groups[g].empty())
+          continue;
+        const Role a = g == 0 ? k10A : k5A;
+        const Role b = g == 0 ? k10B : k5B;
+        std::array<std::optional<Role>, 2> said;
+        for (int k = 0; k < 2; ++k) {
+          const std::size_t i = groups[g][k];
+          const std::string given = roles[i].isString() ? roles[i].as<std::string>() : "";
+          std::optional<Role> role =
+              given.empty() ? role_of_name(offered[i].name) : role_of_name(given);
+          if (role && *role != a && *role != b)
+            role.reset();  // a 5A name on a chip of 10A's size: the size decides the pair
+          said[k] = role;
+        }
+        if (!said[0] && said[1])
+          said[0] = *said[1] == a ? b : a;
+        if (!said[1] && said[0])
+          said[1] = *said[0] == a ? b : a;
+        if (!said[0] || said[0] == said[1]) {
+          val out =
+              refusal(offered[groups[g][0]].name + " and " + offered[groups[g][1]].name +
+                      " cannot be told apart by their names: which is " + kRoleNames[a] + "?");
+          out.set("ask", strings({offered[groups[g][0]].name, offered[groups[g][1]].name}));
+          out.set("role", std::string(kRoleNames[a]));
+          return out;
+        }
+        placed[*said[0]] = groups[g][0];
+        placed[*said[1]] = groups[g][1];
+      }
+      auto chip = [&](Role role) {
+        const Offered& file = offered[*placed[role]];
+        return rom::ChipFile{file.name, file.bytes};
+      };
+      const rom::ChipFile a10 = chip(k10A), b10 = chip(k10B);
+      std::optional<rom::ChipFile> a5, b5;
+      if (placed[k5A]) {
+        a5 = chip(k5A);
+        b5 = chip(k5B);
+      }
+      auto opened = rom::RomSet::from_chips(a10, b10, a5 ? &*a5 : nullptr, b5 ? &*b5 : nullptr);
+      if (!opened)
+        return refusal(opened.error());
+
+      const std::string warning =
+          rom::swapped_warning(opened.value().program(), a10.name, b10.name).value_or("");
+      set_.emplace(std::move(opened).value());
+      planner_.emplace(*set_);
+      chips_.clear();
+      for (int role = 0; role < kRoles; ++role) {
+        if (placed[role])
+          chips_.push_back(offered[*placed[role]]);
+      }
+      reset_mazes();
+      val out = success();
+      out.set("warning", warning);
+      out.set("names", strings([&] {
+                std::vector<std::string> names;
+                for (const Offered& file : chips_)
+                  names.push_back(file.name);
+                return names;
+              }()));
+      return out;
+    });
+  }
+
+  // The suite's sample set, made here by the generator the build uses: its 10A/10B as the set,
+  // and its 6A/6B as hero chips ({ok, heroA, heroB}).
+  val open_sample_set() {
+    return guarded([&] {
+      auto built = tools::build_sample_set();
+      if (!built)
+        return refusal(built.error().message);
+      rom::Bytes a, b;
+      rom::write_rom_pair(built.value().program, a, b);
+      val files = val::array();
+      files.call<void>("push", download("10A.bin", a));
+      files.call<void>("push", download("10B.bin", b));
+      val out = open_set(files, val::array());
+      out.set("heroA", download("6A.bin", built.value().hero_a));
+      out.set("heroB", download("6B.bin", built.value().hero_b));
+      return out;
+    });
+  }
+
+  bool has_set() const { return set_.has_value(); }
+
+  // The 117 mazes: {number, present, clean, inMazePair, place, edited}.
+  val mazes() const {
+    val out = val::array();
+    if (!set_)
+      return out;
+    for (const rom::SetMaze& maze : set_->all_mazes()) {
+      val m = val::object();
+      m.set("number", maze.number);
+      m.set("present", maze.present);
+      m.set("clean", maze.clean());
+      m.set("inMazePair", maze.place.in_maze_pair);
+      m.set("place", maze.place.text());
+      m.set("edited", pending(maze.number));
+      out.call<void>("push", m);
+    }
+    return out;
+  }
+
+  // The thumbnails of all 117 mazes, the core's maze picture with cells of 4 pixels, RGBA one
+  // after the other: {size, pixels}. A maze not present (in 5A/5B, not given) is blank.
+  val thumbnails() const {
+    constexpr int kThumbCell = 4;
+    const std::size_t side = static_cast<std::size_t>(level::kColumns * kThumbCell);
+    const std::size_t bytes = side * side * 4;
+    std::vector<std::uint8_t> rgba(bytes * rom::kMazeCount, 255);
+    if (set_) {
+      for (const rom::SetMaze& maze : set_->all_mazes()) {
+        if (!maze.present)
+          continue;
+        const rom::IndexedImage image = rom::draw_maze(maze.decoded.level.cells, kThumbCell);
+        write_rgba(image.pixels, rgba.data() + bytes * static_cast<std::size_t>(maze.number - 1));
+      }
+    }
+    val out = val::object();
+    out.set("size", static_cast<double>(side));
+    out.set("pixels", array_of(rgba));
+    return out;
+  }
+
+  // ---- the editor
+
+  // Opens maze n of the set in the editor: its own history, kept while the page is open.
+  val open_maze(int number) {
+    return guarded([&] {
+      if (!set_)
+        return refusal("no ROM set is open");
+      if (number < 1 || number > rom::kMazeCount)
+        return refusal("maze " + std::to_string(number) + " is not 1 to 117");
+      const rom::SetMaze maze = set_->maze(number);
+      if (!maze.present)
+        return refusal("maze " + std::to_string(number) + " lies in " + maze.place.text() +
+                       " and no 5A/5B chips were given");
+      if (!originals_.contains(number)) {
+        level::EditHistory start(maze.decoded.level);
+        originals_.emplace(number, start.level());
+        histories_.emplace(number, std::move(start));
+      }
+      maze_ = number;
+      return success();
+    });
+  }
+
+  int maze() const { return maze_; }
+
+  // Whether any level differs from what was last downloaded or stored: the page asks before
+  // it is closed.
+  bool unsaved() const {
+    return std::any_of(histories_.begin(), histories_.end(),
+                       [](const auto& h) { return h.second.changed_since_saved(); });
+  }
+
+  // ---- the brush: a tile or a stamp taken from the level, turned as TILEWRIGHT turns it
+
+  void set_brush_tile(int code) {
+    brush_ = level::tile_stamp(tile(code));
+    brush_is_stamp_ = false;
+  }
+  // A right-click: the tile under the pointer. Nothing off the grid.
+  void pick(int column, int row) {
+    if (level::on_grid({column, row})) {
+      brush_ = level::tile_stamp(history().level().cells[level::cell_index({column, row})]);
+      brush_is_stamp_ = false;
+    }
+  }
+  // A right-drag: the rectangle between the two cells.
+  void capture(int c0, int r0, int c1, int r1) {
+    brush_ = level::capture_stamp(history().level(), {c0, r0}, {c1, r1});
+    brush_is_stamp_ = true;
+  }
+  // 0 mirror left to right (X), 1 top to bottom (Y), 2 clockwise (Z), 3 anticlockwise (Shift+Z).
+  void turn(int how) {
+    static constexpr std::array<level::Turn, 4> kTurns = {
+        level::Turn::kMirrorLeftRight, level::Turn::kMirrorTopBottom, level::Turn::kClockwise,
+        level::Turn::kAnticlockwise};
+    brush_ = level::turned(brush_, kTurns.at(static_cast<std::size_t>(how)));
+  }
+  // {columns, rows, cells, anchorColumn, anchorRow}.
+  val brush() const {
+    val out = val::object();
+    out.set("columns", brush_.columns);
+    out.set("rows", brush_.rows);
+    out.set("cells", array_of(brush_.cells));
+    out.set("anchorColumn", brush_.anchor().column);
+    out.set("anchorRow", brush_.anchor().row);
+    return out;
+  }
+  // The clipboard forms: the stamp's text; a single tile carries the whole level instead.
+  std::string copy_text() {
+    if (brush_.columns == 1 && brush_.rows == 1)
+      return level::stamp_text(level::whole_level_stamp(history().level()));
+    return level::stamp_text(brush_);
+  }
+  val paste_text(const std::string& text) {
+    auto parsed = level::parse_stamp_text(text);
+    if (const auto* error = std::get_if<level::StampTextError>(&parsed))
+      return refusal("the clipboard holds no stamp: " + error->problem);
+    brush_ = std::get<level::Stamp>(parsed);
+    brush_is_stamp_ = true;
+    return success();
+  }
+
+  // ---- editing: each gives the number of cells it changed (the page repaints when not 0)
+  int set_cell(int column, int row, int code) {
+    const level::GridPoint p{column, row};
+    if (!level::on_grid(p))
+      return 0;
+    return size(history().set_cell(level::cell_index(p), tile(code)));
+  }
+  // The brush with its anchor at the cell (the keyboard's Space).
+  int place_brush(int column, int row) {
+    return size(history().place_stamp(brush_, {column, row}));
+  }
+  void begin_stroke() { history().begin_stroke(brush_); }
+  int stroke_to(int column, int row) { return size(history().stroke_to({column, row})); }
+  void end_stroke() { history().end_stroke(); }
+  int cancel_stroke() { return size(history().cancel_stroke()); }
+  int fill_rectangle(int c0, int r0, int c1, int r1, int code) {
+    return size(history().fill_rectangle({c0, r0}, {c1, r1}, tile(code)));
+  }
+  int flood_fill(int column, int row, int code) {
+    return size(history().flood_fill({column, row}, tile(code)));
+  }
+  int undo() { return size(history().undo()); }
+  int redo() { return size(history().redo()); }
+  bool can_undo() { return history().can_undo(); }
+  bool can_redo() { return history().can_redo(); }
+
+  // The code of a cell, or -1 off the grid.
+  int cell(int column, int row) {
+    const level::GridPoint p{column, row};
+    return level::on_grid(p) ? history().level().cells[level::cell_index(p)] : -1;
+  }
+
+  bool header_bit(int index) {
+    return level::header_bit(history().level().header, level::kHeaderBits.at(index));
+  }
+  int set_header_bit(int index, bool on) {
+    level::LevelHeader header = history().level().header;
+    level::set_header_bit(header, level::kHeaderBits.at(index), on);
+    return history().set_header(header).empty() ? 0 : 1;
+  }
+  int nibble(int index) {
+    return level::nibble(history().level().header, level::kNibbleFields.at(index));
+  }
+  int set_nibble(int index, int value) {
+    level::LevelHeader header = history().level().header;
+    level::set_nibble(header, level::kNibbleFields.at(index), value);
+    return history().set_header(header).empty() ? 0 : 1;
+  }
+
+  // The level as the editor shows it (the core's maze picture, each cell its 16 x 16 tile), RGBA in
+  // the module's memory: the page paints straight from there. Valid until the next call.
+  val picture() {
+    const rom::IndexedImage image = rom::draw_maze(history().level().cells, level::kTilePixels);
+    picture_.resize(image.pixels.size() * 4);
+    write_rgba(image.pixels, picture_.data());
+    val result = val::object();
+    result.set("width", static_cast<double>(image.width));
+    result.set("height", static_cast<double>(image.height));
+    result.set("pointer", reinterpret_cast<std::uintptr_t>(picture_.data()));
+    result.set("length", static_cast<double>(picture_.size()));
+    return result;
+  }
+
+  // The live budget of the maze being edited, with the other edited mazes pending: "Maze 42:
+  // needs 99 bytes, bank has 101: fits, 2 to spare"; empty without a set.
+  std::string budget() const {
+    if (!planner_ || maze_ < 1)
+      return "";
+    std::vector<packer::Replacement> others = pending_replacements();
+    auto budget = planner_->budget(maze_, histories_.at(maze_).level(), others);
+    return budget ? packer::budget_text(budget.value()) : budget.error().message;
+  }
+
+  // What TILEWRIGHT's information window says: {pointer, brush, problems}, the pointer at the
+  // cell (off the grid outside it) and the level's problems as CHIP_CHECK lint finds them.
+  val info(int column, int row) {
+    const level::GridPoint at{column, row};
+    const level::LevelInfo info =
+        level::level_info(history().level(), level::on_grid(at) ? std::optional(at) : std::nullopt,
+                          brush_, brush_is_stamp_);
+    val out = val::object();
+    out.set("pointer", info.pointer);
+    out.set("brush", info.brush);
+    out.set("problems", strings(info.problems));
+    return out;
+  }
+
+  // ---- level files
+
+  // The 1003 bytes TILEWRIGHT's Save writes for the level being edited.
+  val level_file() {
+    const level::LevelFile file = level::serialize_level(history().level());
+    history().mark_saved();
+    char name[32];
+    if (maze_ > 0)
+      std::snprintf(name, sizeof name, "maze%03d.lvl", maze_);
+    else
+      std::snprintf(name, sizeof name, "level.lvl");
+    return download(name, file);
+  }
+
+  // Loads a level file into the editor as one step, as Load does; refuses, leaving the level as
+  // it was, a file of another size or with a cell above 63 (which the packer could not store).
+  val open_level_file(const std::string& name, const val& bytes_in) {
+    return guarded([&] {
+      const rom::Bytes bytes = bytes_of(bytes_in);
+      for (const rom::LintWarning& warning : rom::lint_level(bytes)) {
+        if (warning.kind == rom::LintKind::kFileSize || warning.kind == rom::LintKind::kNotATile)
+          return refusal(name + ": " + warning.text);
+      }
+      const rom::LevelFileRead read = rom::level_file_of(bytes);
+      history().replace(level::parse_level(read.bytes));
+      history().mark_saved();  // the level is what the user's file holds
+      return success();
+    });
+  }
+
+  // ---- storing into the set
+
+  // The mazes whose level differs from the set's, in order.
+  val pending_mazes() const {
+    val out = val::array();
+    for (const auto& [number, history] : histories_) {
+      if (pending(number))
+        out.call<void>("push", number);
+    }
+    return out;
+  }
+
+  // Packs every pending maze into the set as CHIP_CHECK pack does, into 5A/5B slots (as its
+  // --slots) only when a bank has no room: {ok, report: [lines], downloads: [{name, bytes}]}
+  // with the new chips and a BPS patch of each changed chip against the one given.
+  val store() {
+    return guarded([&] {
+      if (!set_)
+        return refusal("no ROM set is open");
+      const std::vector<packer::Replacement> replacements = pending_replacements();
+      if (replacements.empty())
+        return refusal("no maze has been edited; nothing to store");
+      packer::ChipsResult packed = packer::pack_chips(*set_, replacements, {true, false});
+      if (!packed && (packed.error().problem == packer::PackProblem::kNoRoom ||
+                      packed.error().problem == packer::PackProblem::kInMazePair)) {
+        packer::ChipsResult in_slots = packer::pack_chips(*set_, replacements, {true, true});
+        if (in_slots)
+          packed = std::move(in_slots);
+      }
+      if (!packed) {
+        const packer::PackFailure& failure = packed.error();
+        std::string message = failure.message + "; nothing stored";
+        if (!failure.advice.empty())
+          message += "\n" + failure.advice;
+        return refusal(message);
+      }
+      const packer::PackedChips& chips = packed.value();
+
+      std::vector<std::string> report;
+      for (const packer::PackedMaze& maze : chips.packed.mazes) {
+        if (maze.slot) {
+          report.push_back("maze " + std::to_string(maze.maze) + ": in 5A/5B slot " +
+                           std::to_string(*maze.slot) + ", entry " +
+                           rom::hex_digits(maze.entry, 8));
+        } else if (!maze.unchanged) {
+          report.push_back("maze " + std::to_string(maze.maze) + ": " +
+                           std::to_string(maze.stream_bytes) + " stream bytes, its record at 0x" +
+                           rom::hex_digits(maze.record, 4));
+        }
+      }
+      for (const packer::BankSpace& space : chips.packed.banks) {
+        std::string line = "bank 0x" + rom::hex_digits(space.bank.base, 4) + " (mazes " +
+                           std::to_string(space.bank.first_maze) + " to " +
+                           std::to_string(space.bank.last_maze) +
+                           "): " + std::to_string(space.used) + " bytes used, " +
+                           std::to_string(space.free()) + " free";
+        for (const packer::ReencodedMaze& maze : space.reencoded) {
+          line += "; maze " + std::to_string(maze.maze) + " re-encoded, freeing " +
+                  std::to_string(maze.gain()) + " bytes";
+        }
+        report.push_back(line);
+      }
+
+      // The new images, and a patch of each that changed against the image given.
+      std::vector<std::pair<std::string, const rom::Bytes*>> images = {{"10A", &chips.a10},
+                                                                       {"10B", &chips.b10}};
+      if (chips.maze_chips) {
+        images.push_back({"5A", &(*chips.maze_chips)[0]});
+        images.push_back({"5B", &(*chips.maze_chips)[1]});
+      }
+      val downloads = val::array();
+      for (const auto& [role, bytes] : images)
+        downloads.call<void>("push", download("new-" + role + ".bin", *bytes));
+      for (std::size_t k = 0; k < images.size(); ++k) {
+        if (k < chips_.size() && *images[k].second != chips_[k].bytes) {
+          downloads.call<void>("push",
+                               download(images[k].first + "-mazes.bps",
+                                        rom::create_bps(chips_[k].bytes, *images[k].second)));
+        }
+      }
+      for (auto& [number, history] : histories_) {
+        if (pending(number))
+          history.mark_saved();
+      }
+      val out = success();
+      out.set("report", strings(report));
+      out.set("downloads", downloads);
+      return out;
+    });
+  }
+
+ private:
+  std::vector<packer::Replacement> pending_replacements() const {
+    std::vector<packer::Replacement> out;
+    for (const auto& [number, history] : histories_) {
+      if (pending(number))
+        out.push_back({number, history.level()});
+    }
+    return out;
+  }
+
+  level::EditHistory& history() {
+    auto found = histories_.find(maze_);
+    if (found == histories_.end())
+      found = histories_.emplace(maze_, level::EditHistory{}).first;
+    return found->second;
+  }
+
+  bool pending(int number) const {
+    auto original = originals_.find(number);
+    auto history = histories_.find(number);
+    return original != originals_.end() && history != histories_.end() &&
+           history->second.level() != original->second;
+  }
+
+  void reset_mazes() {
+    histories_.clear();
+    originals_.clear();
+    maze_ = 0;
+  }
+
+  static level::TileCode tile(int code) {
+    return static_cast<level::TileCode>(std::clamp(code, 0, int{level::kMaxTileCode}));
+  }
+  static int size(const level::Change& change) {
+    return static_cast<int>(change.cells.size()) + (change.header ? 1 : 0);
+  }
+
+  std::optional<rom::RomSet> set_;
+  std::optional<packer::BudgetPlanner> planner_;
+  std::vector<Offered> chips_;  // as given: 10A, 10B, then 5A, 5B when there
+  // Maze 0 is a level with no maze of a set behind it (a .lvl opened on its own).
+  std::map<int, level::EditHistory> histories_;
+  std::map<int, level::Level> originals_;  // each opened maze as the set holds it
+  int maze_ = 0;
+  std::vector<std::uint8_t> picture_;
+  level::Stamp brush_ = level::tile_stamp(level::kWall);
+  bool brush_is_stamp_ = false;  // taken or pasted, not picked: even a 1 x 1 one
+};
+
+// ---- BPS and hero attributes: no state, the bytes in and the result out
+
+// Applies a patch as `bps apply` does; the refusal names the patch and says what was expected
+// and what was found.
+val apply_patch(const std::string& source_name, const val& source, const std::string& patch_name,
+                const val& patch) {
+  return guarded([&] {
+    const rom::Bytes source_bytes = bytes_of(source);
+    auto applied = rom::apply_bps(source_bytes, bytes_of(patch));
+    if (!applied) {
+      const std::string blamed = rom::blames_source(applied.error().problem)
+                                     ? patch_name + " does not fit " + source_name
+                                     : patch_name;
+      return refusal(blamed + ": " + rom::describe(applied.error()));
+    }
+    std::string stem = source_name.substr(0, source_name.rfind('.'));
+    val out = success();
+    out.set("download", download(stem + "-patched.bin", applied.value()));
+    return out;
+  });
+}
+
+// The 24 list positions an attribute file gives (-1 for no choice); refuses a file that the
+// attribute editor refuses, naming every fault.
+val open_attribute_file(const std::string& name, const val& bytes_in) {
+  const rom::Bytes bytes = bytes_of(bytes_in);
+  const auto faults = attributes::attribute_file_faults(bytes);
+  if (!faults.empty()) {
+    std::string message = name + ": ";
+    for (std::size_t i = 0; i < faults.size(); ++i)
+      message += (i ? "; " : "") + faults[i].text;
+    return refusal(message);
+  }
+  val positions = val::array();
+  for (std::uint8_t byte : attributes::parse_attribute_file(bytes))
+    positions.call<void>("push", byte == attributes::NoChoice ? -1 : int{byte});
+  val out = success();
+  out.set("positions", positions);
+  return out;
+}
+
+std::array<int, attributes::kAttributeFileSize> positions_of(const val& positions) {
+  std::array<int, attributes::kAttributeFileSize> out{};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = positions[i].as<int>();
+  return out;
+}
+
+// The file HEROWRIGHT saves for the 24 positions (-1: no choice).
+val attribute_file(const val& positions) {
+  const auto selection = positions_of(positions);
+  const attributes::AttributeFile file = attributes::attribute_file_from_selection(selection);
+  return download("heroes.atr", file);
+}
+
+// 6A and 6B patched with the attribute file of the positions, as CHIP_HERO patches them.
+val apply_attributes(const val& positions, const std::string& name_a, const val& chip_a_in,
+                     const std::string& name_b, const val& chip_b_in) {
+  return guarded([&] {
+    rom::Bytes chip_a = bytes_of(chip_a_in), chip_b = bytes_of(chip_b_in);
+    for (const auto& [name, chip] : {std::pair{&name_a, &chip_a}, std::pair{&name_b, &chip_b}}) {
+      if (chip->size() != rom::kHeroChipSize) {
+        return refusal(*name + ": " + std::to_string(chip->size()) +
+                       " bytes; a 6A or 6B chip has " + std::to_string(rom::kHeroChipSize));
+      }
+    }
+    if (chip_a == chip_b)
+      return refusal(name_a + " and " + name_b + " are the same chip image");
+    const auto selection = positions_of(positions);
+    rom::patch_hero_chips(attributes::attribute_file_from_selection(selection),
+                          rom::HeroChip(chip_a.data(), rom::kHeroChipSize),
+                          rom::HeroChip(chip_b.data(), rom::kHeroChipSize));
+    val out = success();
+    val downloads = val::array();
+    downloads.call<void>("push", download("new-6A.bin", chip_a));
+    downloads.call<void>("push", download("new-6B.bin", chip_b));
+    out.set("downloads", downloads);
+    return out;
+  });
+}
+
+// The benchmark script's workload ({decodeAllMs, packOneMs}), as the native build runs it.
+val workload_figures(int runs) {
+  const WorkloadFigures figures = measure_workload(runs);
+  val out = val::object();
+  out.set("decodeAllMs", figures.decode_all_ms);
+  out.set("packOneMs", figures.pack_one_ms);
+  return out;
+}
+
+}  // namespace web
+
+EMSCRIPTEN_BINDINGS(dunmarrow_page) {
+  using namespace emscripten;
+  function("tables", &web::tables);
+  function("applyPatch", &web::apply_patch);
+  function("openAttributeFile", &web::open_attribute_file);
+  function("attributeFile", &web::attribute_file);
+  function("applyAttributes", &web::apply_attributes);
+  function("workloadFigures", &web::workload_figures);
+  class_<web::Page>("Page")
+      .constructor<>()
+      .function("openSet", &web::Page::open_set)
+      .function("openSampleSet", &web::Page::open_sample_set)
+      .function("hasSet", &web::Page::has_set)
+      .function("mazes", &web::Page::mazes)
+      .function("thumbnails", &web::Page::thumbnails)
+      .function("budget", &web::Page::budget)
+      .function("openMaze", &web::Page::open_maze)
+      .function("maze", &web::Page::maze)
+      .function("unsaved", &web::Page::unsaved)
+      .function("setBrushTile", &web::Page::set_brush_tile)
+      .function("pick", &web::Page::pick)
+      .function("capture", &web::Page::capture)
+      .function("turn", &web::Page::turn)
+      .function("brush", &web::Page::brush)
+      .function("copyText", &web::Page::copy_text)
+      .function("pasteText", &web::Page::paste_text)
+      .function("setCell", &web::Page::set_cell)
+      .function("placeBrush", &web::Page::place_brush)
+      .function("beginStroke", &web::Page::begin_stroke)
+      .function("strokeTo", &web::Page::stroke_to)
+      .function("endStroke", &web::Page::end_stroke)
+      .function("cancelStroke", &web::Page::cancel_stroke)
+      .function("fillRectangle", &web::Page::fill_rectangle)
+      .function("floodFill", &web::Page::flood_fill)
+      .function("undo", &web::Page::undo)
+      .function("redo", &web::Page::redo)
+      .function("canUndo", &web::Page::can_undo)
+      .function("canRedo", &web::Page::can_redo)
+      .function("cell", &web::Page::cell)
+      .function("headerBit", &web::Page::header_bit)
+      .function("setHeaderBit", &web::Page::set_header_bit)
+      .function("nibble", &web::Page::nibble)
+      .function("setNibble", &web::Page::set_nibble)
+      .function("picture", &web::Page::picture)
+      .function("info", &web::Page::info)
+      .function("levelFile", &web::Page::level_file)
+      .function("openLevelFile", &web::Page::open_level_file)
+      .function("pendingMazes", &web::Page::pending_mazes)
+      .function("store", &web::Page::store);
+}
