@@ -72,11 +72,12 @@ windows-bench: build windows
 	@bash scripts/windows-bench.sh $(BUILD) $(WINDOWS_BUILD)
 
 # The pure libraries alone, cross-built for Windows with warnings as errors: a call to the
-# operating system in one of them fails this build.
+# operating system in one of them fails this build, or the check of what they call.
 windows-pure:
 	@bash scripts/install-deps.sh windows
 	@$(WINDOWS_CMAKE) -S . -B $(WINDOWS_BUILD)/pure -DDUNMARROW_PURE_ONLY=ON >/dev/null
 	@cmake --build $(WINDOWS_BUILD)/pure -j $(JOBS)
+	@bash scripts/windows-pure-check.sh $(WINDOWS_BUILD)/pure
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside
 # system libraries are suppressed by the list in tests/hardening/lsan.supp.
