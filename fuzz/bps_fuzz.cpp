@@ -7,8 +7,9 @@
 //   actions are applied to a source of the declared size (unless that is above 256 KiB);
 // - split by its first byte into a source and a target: the patch written for them turns that
 //   source back into exactly that target;
-// - the same pair after a long stretch of bytes that match nothing, where the writer no longer
-//   looks at every offset: still exactly that target.
+// - for one input in sixteen (by its last byte), the same pair after a long stretch of bytes that
+//   match nothing, where the writer no longer looks at every offset: still exactly that
+//   target.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "fuzz/require.h"
 #include "rom_common/bps.h"
+#include "rom_common/bps_writer.h"
 #include "rom_common/checksums.h"
 
 namespace {
@@ -25,6 +27,9 @@ using fuzz::require;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint64_t kLargestApplied = 1 << 18;
+constexpr unsigned kStretchEvery = 16;
+// Past the writer's full search by enough for its step to grow past 4 within the noise.
+constexpr std::size_t kStretch = rom::kBpsFullSearch + 64 * (1 + 2 + 3 + 4 + 5);
 
 void put_le32(Bytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i)
@@ -127,9 +132,9 @@ void round_trip_after_a_stretch(const std::uint8_t* data, std::size_t size) {
   if (size == 0)
     return;
   std::size_t split = std::min<std::size_t>(size - 1, data[0] * (size - 1) / 255);
-  Bytes source = noise_of(6000, 1);
+  Bytes source = noise_of(kStretch, 1);
   source.insert(source.end(), data + 1, data + 1 + split);
-  Bytes target = noise_of(6000, 2);
+  Bytes target = noise_of(kStretch, 2);
   target.insert(target.end(), data + 1 + split, data + size);
   target.insert(target.end(), source.end() - static_cast<std::ptrdiff_t>(split), source.end());
   rom::Bytes patch = rom::create_bps(source, target);
@@ -144,6 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   patch_as_given(patch);
   patch_made_consistent(patch);
   round_trip(data, size);
-  round_trip_after_a_stretch(data, size);
+  // The stretch costs the writer over 4096 searches of noise whatever the input, and says the
+  // same of every input but its tail: one input in sixteen, told by its last byte, takes it, so
+  // the fuzzer still steers there and the others run many times as fast.
+  if (size > 0 && data[size - 1] % kStretchEvery == 0)
+    round_trip_after_a_stretch(data, size);
   return 0;
 }

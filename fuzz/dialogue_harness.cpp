@@ -24,16 +24,28 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// What a file system entry is, as far as the checks care.
+// What a file system entry is, as far as the checks care. A regular file is known by its
+// status; its bytes are read only when that changed (most runs change nothing).
 struct Entry {
   char kind;  // 'f' regular, 'd' folder, 'l' symbolic link, 'o' anything else
   mode_t mode = 0;
-  Bytes bytes;         // a regular file's content
   std::string target;  // a link's target
-  friend bool operator==(const Entry&, const Entry&) = default;
+  ino_t inode = 0;     // a regular file's status
+  off_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool same_status(const Entry& other) const {
+    return kind == other.kind && mode == other.mode && target == other.target &&
+           inode == other.inode && size == other.size && modified_ns == other.modified_ns &&
+           changed_ns == other.changed_ns;
+  }
 };
 
 using Snapshot = std::map<std::string, Entry>;
+
+// The bytes of every regular file of the scratch folder as the harness made them, kept so
+// that no snapshot reads them: every run is undone back to these.
+std::map<std::string, Bytes> contents;
 
 Bytes read_whole(const std::string& path, std::size_t size) {
   Bytes bytes(size);
@@ -56,6 +68,11 @@ void write_whole(const std::string& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   require(static_cast<bool>(out), "the harness can write its scratch files");
+  contents[path] = bytes;
+}
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 void walk(const std::string& dir, Snapshot& snapshot) {
@@ -68,10 +85,13 @@ void walk(const std::string& dir, Snapshot& snapshot) {
     std::string path = dir == "." ? name : dir + "/" + name;
     struct stat st {};
     require(::lstat(path.c_str(), &st) == 0, "a listed entry can be examined");
-    Entry entry{'o', st.st_mode & 07777, {}, {}};
+    Entry entry{'o', st.st_mode & 07777, {}, 0, 0, 0, 0};
     if (S_ISREG(st.st_mode)) {
       entry.kind = 'f';
-      entry.bytes = read_whole(path, static_cast<std::size_t>(st.st_size));
+      entry.inode = st.st_ino;
+      entry.size = st.st_size;
+      entry.modified_ns = nanoseconds(st.st_mtim);
+      entry.changed_ns = nanoseconds(st.st_ctim);
     } else if (S_ISLNK(st.st_mode)) {
       entry.kind = 'l';
       std::array<char, 4096> target{};
@@ -201,20 +221,30 @@ bool is_temporary(const std::string& path) {
 void check_and_restore(const Dialogue& dialogue, int code, const Snapshot& before) {
   Snapshot after = take_snapshot();
   std::size_t written = 0;
+  std::vector<std::string> changed;
   for (const auto& [path, entry] : after) {
     require(!is_temporary(path), "no temporary file is left behind");
     auto old = before.find(path);
-    if (old != before.end() && old->second == entry)
+    if (old != before.end() && old->second.same_status(entry))
       continue;
+    Bytes bytes;
+    if (entry.kind == 'f')
+      bytes = read_whole(path, static_cast<std::size_t>(entry.size));
+    // A file whose status alone changed (a link to it made and removed again) is unchanged.
+    if (old != before.end() && old->second.kind == 'f' && entry.kind == 'f' &&
+        old->second.mode == entry.mode && contents.count(path) == 1 && contents[path] == bytes) {
+      continue;
+    }
+    changed.push_back(path);
     require(code == 0, "a failed run creates and changes no file");
     require(entry.kind == 'f', "only regular files are written or created");
     require(old == before.end() || old->second.kind == 'f', "a link or folder is never replaced");
-    require(std::find(dialogue.output_sizes.begin(), dialogue.output_sizes.end(),
-                      entry.bytes.size()) != dialogue.output_sizes.end(),
+    require(std::find(dialogue.output_sizes.begin(), dialogue.output_sizes.end(), bytes.size()) !=
+                dialogue.output_sizes.end(),
             "every file written has an output's size");
     require(old == before.end() || old->second.mode == entry.mode,
             "a replaced file keeps its mode");
-    require(dialogue.output_ok == nullptr || dialogue.output_ok(entry.bytes),
+    require(dialogue.output_ok == nullptr || dialogue.output_ok(bytes),
             "every file written is a sound output");
     ++written;
   }
@@ -223,12 +253,12 @@ void check_and_restore(const Dialogue& dialogue, int code, const Snapshot& befor
     require(after.count(path) == 1, "no file is removed");
   }
 
-  for (const auto& [path, entry] : after) {
+  for (const std::string& path : changed) {
     auto old = before.find(path);
     if (old == before.end()) {
       ::unlink(path.c_str());
-    } else if (!(old->second == entry)) {
-      write_whole(path, old->second.bytes);
+    } else {
+      write_whole(path, contents[path]);
       ::chmod(path.c_str(), old->second.mode);
     }
   }

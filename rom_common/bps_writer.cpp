@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,7 +66,7 @@ constexpr int kChainDepth = 48;
 // kMaxStep-th: unrelated data then costs little more than reading it, and any match longer
 // than kMaxStep is still found and grown back to where it begins. Changed chips rarely hold a
 // stretch this long without a match, so their patches stay as they were.
-constexpr std::size_t kSkipAfter = 4096;
+constexpr std::size_t kSkipAfter = kBpsFullSearch;
 constexpr std::size_t kSearchesPerStep = 64;
 constexpr std::size_t kMaxStep = 64;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
@@ -77,13 +79,41 @@ std::size_t common_length(const std::uint8_t* a, const std::uint8_t* b, std::siz
   return n;
 }
 
+using Table = std::unique_ptr<std::uint32_t[]>;
+
+// Head tables of the smallest size, kept for the next encoder of this thread (two: an encoder
+// holds two). Most patches are of small files, and a fresh table of 2^16 heads costs the
+// faults of its pages each time.
+std::vector<Table>& spare_small_tables() {
+  thread_local std::vector<Table> spare;
+  return spare;
+}
+
 // Positions of 4-byte prefixes by hash, newest first: one head per hash, one link per position.
 class Chains {
  public:
   explicit Chains(std::size_t size)
       : bits_(std::clamp(static_cast<int>(std::bit_width(size)) - 2, kMinHashBits, kMaxHashBits)),
-        head_(std::size_t{1} << bits_, kNone),
-        next_(size) {}
+        next_(new std::uint32_t[size]()) {
+    std::vector<Table>& spare = spare_small_tables();
+    if (bits_ == kMinHashBits && !spare.empty()) {
+      head_ = std::move(spare.back());
+      spare.pop_back();
+    } else {
+      head_.reset(new std::uint32_t[heads()]);
+    }
+    // Filled by one memset (kNone is all ones), not head by head: an instrumented build (the
+    // fuzz targets') would pay a coverage hook for each of them.
+    static_assert(kNone == 0xFFFFFFFFu);
+    std::memset(head_.get(), 0xFF, heads() * sizeof(std::uint32_t));
+  }
+  ~Chains() {
+    std::vector<Table>& spare = spare_small_tables();
+    if (bits_ == kMinHashBits && spare.size() < 2)
+      spare.push_back(std::move(head_));
+  }
+  Chains(const Chains&) = delete;
+  Chains& operator=(const Chains&) = delete;
 
   std::uint32_t hash(const std::uint8_t* p) const {
     std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
@@ -107,9 +137,11 @@ class Chains {
   std::uint32_t next(std::uint32_t pos) const { return next_[pos]; }
 
  private:
+  std::size_t heads() const { return std::size_t{1} << bits_; }
+
   int bits_;
-  std::vector<std::uint32_t> head_;
-  std::vector<std::uint32_t> next_;
+  Table head_;
+  Table next_;
 };
 
 struct Choice {

@@ -1,6 +1,7 @@
 // Writing BPS patches (the format: bps_format.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -16,6 +17,9 @@ namespace rom {
 // sizes, not faster: in a long stretch where nothing matches it looks at fewer and fewer
 // offsets, so a match shorter than a few dozen bytes there may be missed. Refuses
 // (std::length_error) a source or target above kMaxPatchTarget.
+// After this many bytes without a match, the search begins to skip offsets.
+inline constexpr std::size_t kBpsFullSearch = 4096;
+
 rom::Bytes create_bps(std::span<const std::uint8_t> source, std::span<const std::uint8_t> target,
                       std::string_view metadata = {});
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "rom_files/folder_locks.h"
+#include "rom_files/names.h"
 #include "rom_files/platform.h"
 
 namespace rom {
@@ -28,6 +29,17 @@ InputLocks::~InputLocks() = default;
 
 void InputLocks::add(const std::string& name) {
   Platform& os = system_platform();
+  auto named = os.status(name, false);
+  if (!named)
+    return;
+  // A regular file lies in the folder its name says (the folder is locked by what it is, so
+  // links on the way make no difference); only a link at the end needs looking up.
+  if (named.value.kind == FileKind::kRegular) {
+    locks_->add(split_name(name).first);
+    return;
+  }
+  if (named.value.kind != FileKind::kLink)
+    return;
   auto found = os.open(name, OpenFor::kLookUp);
   if (!found)
     return;
@@ -36,10 +48,8 @@ void InputLocks::add(const std::string& name) {
   if (status && status.value.kind == FileKind::kRegular)
     real = os.kernel_name(found.value, name);
   os.release(found.value);
-  if (!real)
-    return;
-  auto slash = real->rfind('/');
-  locks_->add(slash == 0 ? "/" : real->substr(0, slash));
+  if (real)
+    locks_->add(split_name(*real).first);
 }
 
 void InputLocks::release() {

@@ -109,13 +109,17 @@ class HeldSignals : public SignalHold {
           previous_[i].sa_handler != SIG_IGN && ::sigaction(kHeldSignals[i], &mine, nullptr) == 0;
     }
   }
+  // The mark is cleared before the signal is raised again: a hold around this one, whose
+  // handler is back, is marked anew.
   ~HeldSignals() override {
     for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
       if (installed_[i])
         ::sigaction(kHeldSignals[i], &previous_[i], nullptr);
     }
-    if (caught_signal != 0)
-      ::raise(caught_signal);
+    const int came = caught_signal;
+    caught_signal = 0;
+    if (came != 0)
+      ::raise(came);
   }
 
   HeldSignals(const HeldSignals&) = delete;

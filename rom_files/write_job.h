@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rom_files/names.h"
 #include "rom_files/platform.h"
 #include "rom_files/safe_writer.h"
 
@@ -53,9 +54,5 @@ inline WriteError error_for(const Job& job, const char* action, int code) {
   error.code = code;
   return error;
 }
-
-// A name's folder and its last part: "." for a bare name.
-std::pair<std::string, std::string> split_name(const std::string& path);
-std::string join(const std::string& dir, const std::string& name);
 
 }  // namespace rom

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang into build-fuzz, makes their seed corpora and runs each
-# target for FUZZ_SECONDS seconds (60 unless set), one after the other, building with JOBS jobs
-# (all processors unless set). Prints the executions
-# of each target; exits non-zero when any target found a fault, whose input it keeps as
+# Builds the fuzz targets with clang into build-fuzz (JOBS jobs at once, every processor unless
+# set), makes their seed corpora and runs each target for FUZZ_SECONDS seconds (60 unless set),
+# one after the other. Prints the executions of each target and how many a second; exits
+# non-zero when any target found a fault, whose input it keeps as
 # build-fuzz/fuzz/<target>-crash-* (run the target on that file to see it again).
 #
 # Corpora grow in build-fuzz/fuzz/corpus/<target> from run to run. Seeds come from the
@@ -32,7 +32,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
 fi
 
 failed=()
-printf '%-16s %12s  %s\n' target executions result
+printf '%-16s %12s %10s  %s\n' target executions 'per second' result
 for t in "${targets[@]}"; do
   mkdir -p "$dir/corpus/$t"
   log="$dir/$t.log"
@@ -46,7 +46,8 @@ for t in "${targets[@]}"; do
     failed+=("$t")
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  printf '%-16s %12s  %s\n' "$t" "${runs:-?}" "$result"
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  printf '%-16s %12s %10s  %s\n' "$t" "${runs:-?}" "${rate:-?}" "$result"
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -44,6 +44,13 @@ void show_error(QWidget* parent, const QString& text) {
 }
 
 QString io_error_message(const rom::IoError& error) {
+  // A failure that is not the operating system's has no number to show: its reason is shown.
+  if (error.code == 0) {
+    QString reason = text_of(error.reason());
+    if (!reason.isEmpty())
+      reason[0] = reason[0].toUpper();
+    return reason;
+  }
   return text_of(io_error_text(error.code, folder_of_exists(error.path)));
 }
 

@@ -47,14 +47,25 @@ void keep_writing(const std::string& a, const std::string& b, int stop) {
 
 // Runs the reader `rounds` times against a writer in a child process; gives how many read
 // sets were mixed, and fails the test when a read failed.
-// With `two_folders`, A and B lie in folders of their own, so reader and writer lock two.
+enum class Layout {
+  kOneFolder,
+  kTwoFolders,  // A and B in folders of their own: reader and writer lock two
+  kALink,       // A in a folder of its own, read through a link beside B
+};
+
 using PairReader = std::function<std::vector<Bytes>(const std::string&, const std::string&)>;
-int mixed_reads(int rounds, bool two_folders, const PairReader& read) {
+int mixed_reads(int rounds, Layout layout, const PairReader& read) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("x"));
   std::filesystem::create_directory(dir.file("y"));
-  const std::string a = dir.write(two_folders ? "y/10A.bin" : "x/10A.bin", image(0, 0));
+  const std::string a =
+      dir.write(layout == Layout::kOneFolder ? "x/10A.bin" : "y/10A.bin", image(0, 0));
   const std::string b = dir.write("x/10B.bin", image(0, 1));
+  std::string read_a = a;
+  if (layout == Layout::kALink) {
+    read_a = dir.file("x/link");
+    std::filesystem::create_symlink("../y/10A.bin", read_a);
+  }
   int stop[2];
   EXPECT_EQ(::pipe(stop), 0);
   pid_t writer = ::fork();
@@ -66,7 +77,7 @@ int mixed_reads(int rounds, bool two_folders, const PairReader& read) {
   ::close(stop[0]);
   int mixed = 0;
   for (int round = 0; round < rounds; ++round) {
-    std::vector<Bytes> got = read(a, b);
+    std::vector<Bytes> got = read(read_a, b);
     if (got.size() != 2) {
       ADD_FAILURE() << "round " << round << ": the pair was not read";
       break;
@@ -103,8 +114,9 @@ TEST(ReadersAndAWriter, TheConsoleSkeletonReadsOnePairWhole) {
     });
     return got;
   };
-  EXPECT_EQ(mixed_reads(1000, false, read), 0);
-  EXPECT_EQ(mixed_reads(300, true, read), 0) << "A and B in two folders";
+  EXPECT_EQ(mixed_reads(1000, Layout::kOneFolder, read), 0);
+  EXPECT_EQ(mixed_reads(300, Layout::kTwoFolders, read), 0) << "A and B in two folders";
+  EXPECT_EQ(mixed_reads(300, Layout::kALink, read), 0) << "A through a link";
 }
 
 TEST(ReadersAndAWriter, ChipCheckReadsOnePairWhole) {
@@ -120,8 +132,9 @@ TEST(ReadersAndAWriter, ChipCheckReadsOnePairWhole) {
     });
     return got;
   };
-  EXPECT_EQ(mixed_reads(1000, false, read), 0);
-  EXPECT_EQ(mixed_reads(300, true, read), 0) << "A and B in two folders";
+  EXPECT_EQ(mixed_reads(1000, Layout::kOneFolder, read), 0);
+  EXPECT_EQ(mixed_reads(300, Layout::kTwoFolders, read), 0) << "A and B in two folders";
+  EXPECT_EQ(mixed_reads(300, Layout::kALink, read), 0) << "A through a link";
 }
 
 }  // namespace
