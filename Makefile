@@ -10,8 +10,15 @@ WEB_BUILD ?= build-web
 # 0 leaves the wasm suites and the page's browser tests out of `make test`.
 WEB_TESTS ?= 1
 
+# The Windows build: cross-built with mingw-w64, its tests run under Wine. `make test` runs them
+# after the native tests (WINDOWS_TESTS=0 leaves them out); warnings are errors there always.
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TESTS ?= 1
+WINDOWS_CMAKE = cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DDUNMARROW_WERROR=ON
+
 .PHONY: all deps configure build test test-sanitize fuzz run bench demo package format clean \
-        web test-wasm test-web
+        web test-wasm test-web windows windows-configure windows-test windows-pure windows-bench
 
 all: build
 
@@ -28,6 +35,7 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@[ "$(WEB_TESTS)" = 0 ] || $(MAKE) --no-print-directory test-wasm test-web
+	@[ "$(WINDOWS_TESTS)" = 0 ] || $(MAKE) --no-print-directory windows-test
 
 # The browser page, one self-contained file: $(WEB_BUILD)/dunmarrow-<version>.html.
 web:
@@ -42,11 +50,40 @@ test-wasm: web
 test-web: web build
 	@bash scripts/web-test.sh $(WEB_BUILD) $(BUILD)
 
+# The four console programs for 64-bit Windows, each one statically linked .exe, zipped with a
+# README.txt and the licence into $(WINDOWS_BUILD)/dunmarrow-<version>-windows-x64.zip.
+windows: windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
+
+windows-configure:
+	@bash scripts/install-deps.sh windows
+	@$(WINDOWS_CMAKE) -S . -B $(WINDOWS_BUILD) -DDUNMARROW_TESTS=ON \
+	  -DDUNMARROW_NATIVE_BIN=$(abspath $(BUILD))/bin >/dev/null
+
+# The Windows build's tests under Wine, in a fresh prefix; some compare the programs' outputs
+# with the native build's, so that is built first.
+windows-test: build windows-configure
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@bash scripts/windows-prefix.sh $(WINDOWS_BUILD)/wine
+	@ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# CHIP_MAKE and CHIP_CHECK pack under Wine against the native build, and each .exe's size.
+windows-bench: build windows
+	@bash scripts/windows-bench.sh $(BUILD) $(WINDOWS_BUILD)
+
+# The pure libraries alone, cross-built for Windows with warnings as errors: a call to the
+# operating system in one of them fails this build, or the check of what they call.
+windows-pure:
+	@bash scripts/install-deps.sh windows
+	@$(WINDOWS_CMAKE) -S . -B $(WINDOWS_BUILD)/pure -DDUNMARROW_PURE_ONLY=ON >/dev/null
+	@cmake --build $(WINDOWS_BUILD)/pure -j $(JOBS)
+	@bash scripts/windows-pure-check.sh $(WINDOWS_BUILD)/pure
+
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside
 # system libraries are suppressed by the list in tests/hardening/lsan.supp.
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hardening/lsan.supp:print_suppressions=0 \
-	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug WEB_TESTS=0 \
+	  $(MAKE) --no-print-directory test BUILD=build-sanitize BUILD_TYPE=Debug WEB_TESTS=0 WINDOWS_TESTS=0 \
 	  CMAKE_FLAGS="$(CMAKE_FLAGS) -DDUNMARROW_SANITIZE=ON -DDUNMARROW_BENCHMARKS=OFF"
 
 # Each fuzz target for FUZZ_SECONDS seconds, in a clang build of its own (build-fuzz).
@@ -85,4 +122,4 @@ format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz $(WEB_BUILD)
+	@rm -rf $(BUILD) build-bench build-sanitize build-fuzz $(WEB_BUILD) $(WINDOWS_BUILD)

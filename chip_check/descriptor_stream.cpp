@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#ifdef _WIN32
+#include <cstdlib>
+
+#include <winerror.h>
+#endif
 
 namespace chip_check {
 
@@ -14,6 +19,11 @@ bool DescriptorBuf::drain() {
       continue;
     if (n < 0) {
       error_ = errno;
+#ifdef _WIN32
+      // Windows' C runtime says EINVAL where the reader of a pipe has gone.
+      if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)
+        error_ = EPIPE;
+#endif
       break;
     }
     next += n;

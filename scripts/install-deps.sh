@@ -6,13 +6,17 @@
 #   install-deps.sh fuzz      clang and its sanitizer runtime, for the fuzz targets
 #   install-deps.sh package   the above but fuzz, and the Debian packaging and its checkers
 #   install-deps.sh web       emscripten for the browser page, Chromium and npm for its tests
+#   install-deps.sh windows   the mingw-w64 cross compilers, zlib for them, Wine and zip
 # Several purposes may be given at once.
 set -euo pipefail
 
 # The build's own tools and the libraries every configuration finds.
 base=(make cmake ninja-build zlib1g-dev)
+# GoogleTest for the Windows tests is built from the sources in /usr/src/googletest.
+windows=("${base[@]}" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip googletest)
 run=("${base[@]}" g++ qt6-base-dev libgl-dev fonts-dejavu-core)
-test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux)
+test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux
+  "${windows[@]}")
 fuzz=("${base[@]}" clang libclang-rt-14-dev)
 # Node itself comes with emscripten when missing; npm only when no node on the path brings it.
 web=("${base[@]}" emscripten chromium)
@@ -28,7 +32,8 @@ for purpose in "$@"; do
     fuzz) packages+=("${fuzz[@]}") ;;
     package) packages+=("${package[@]}") ;;
     web) packages+=("${web[@]}") ;;
-    *) echo "install-deps.sh: no purpose '$purpose' (run, test, fuzz, package, web)" >&2; exit 2 ;;
+    windows) packages+=("${windows[@]}") ;;
+    *) echo "install-deps.sh: no purpose '$purpose' (run, test, fuzz, package, web, windows)" >&2; exit 2 ;;
   esac
 done
 

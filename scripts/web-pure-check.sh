@@ -7,7 +7,7 @@ set -euo pipefail
 nm=$1
 shift
 undefined=$("$nm" -u "$@" | awk 'NF == 2 {print $2}' | sort -u)
-plain_allowed='^(mem(chr|cmp|cpy|move|set)|str(chr|cmp|cpy|error|len|ncmp|rchr|str)|to(lower|upper)|is(alnum|alpha|digit|space|upper|lower|xdigit)|abort|malloc|calloc|realloc|free|__cxa_[a-z_0-9]+|__resumeException|__THREW__|__stack_pointer|__memory_base|__table_base|[gs]etTempRet0|invoke_[a-z]+|__gxx_personality_v0|_Unwind_[A-Za-z_]+|__indirect_function_table)$'
+plain_allowed='^(mem(chr|cmp|cpy|move|set)|str(chr|cmp|cpy|error|len|ncmp|rchr|str)|to(lower|upper)|is(alnum|alpha|digit|space|upper|lower|xdigit)|abort|malloc|calloc|realloc|free|__cxa_[a-z_0-9]+|__resumeException|__THREW__|__stack_pointer|__memory_base|__table_base|[gs]etTempRet0|invoke_[a-z]+|__gxx_personality_v0|__dso_handle|_Unwind_[A-Za-z_]+|__indirect_function_table)$'
 bad_plain=$(grep -v '^_Z' <<<"$undefined" | grep -Ev "$plain_allowed" || true)
 bad_cxx=$(grep '^_Z' <<<"$undefined" | c++filt |
   grep -E 'basic_filebuf|basic_[io]?fstream|__fs::filesystem|std::__2::(cout|cerr|cin|clog)\b|chrono::(system|steady|high_resolution)_clock|random_device|std::__2::thread|getenv' || true)

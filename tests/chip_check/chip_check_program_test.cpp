@@ -92,6 +92,7 @@ TEST_F(ChipCheckProgram, ExitCodesAndStreamsAreThoseAScriptExpects) {
             test_support::read_file(dir_.file("new10A.bin")));
 }
 
+#ifndef _WIN32  // Windows has no device that refuses every byte
 // Standard output on /dev/full, which refuses every byte as a full disk does: every command
 // that has something to say fails with 4, and one that had already failed keeps its code.
 TEST_F(ChipCheckProgram, AFullStandardOutputGivesCode4) {
@@ -119,6 +120,7 @@ TEST_F(ChipCheckProgram, AFullStandardOutputGivesCode4) {
   }
   EXPECT_EQ(dir_.entries(), before);
 }
+#endif
 
 // "-" as standard input and output of the program itself: the bytes that arrive are those the
 // same command writes to a file.

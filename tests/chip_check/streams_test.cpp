@@ -1,7 +1,11 @@
 // CHIP_CHECK's standard streams: "-" as an input and as an output, a failing standard output,
 // and --version.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -151,6 +155,7 @@ TEST_F(Dash, IsNoOutputOfACommandThatWritesSeveralFiles) {
   EXPECT_NE(piped.err.find("OUTDIR cannot be standard output (-)"), std::string::npos) << piped.err;
 }
 
+#ifndef _WIN32  // Windows has no device that fails every write
 // /dev/full takes no byte: every write fails with ENOSPC, as on a full disk.
 class FullStandardOutput : public ::testing::Test {
  protected:
@@ -204,13 +209,21 @@ TEST_F(FullStandardOutput, TurnsSuccessAndFindingsIntoCode4AndKeepsFailures) {
   EXPECT_EQ(dir.entries().size(), 3u);
 }
 
+#endif
+
 // With SIGPIPE ignored, a write to a pipe nobody reads fails with EPIPE: the reader has what it
-// wanted, so the command's own code stands and nothing is said.
+// wanted, so the command's own code stands and nothing is said. (Windows has no SIGPIPE: the
+// write fails with EPIPE there always.)
 TEST(ClosedPipe, IsNoFailure) {
   int ends[2];
+#ifdef _WIN32
+  ASSERT_EQ(::_pipe(ends, 4096, _O_BINARY), 0);
+  ::_close(ends[0]);
+#else
   ASSERT_EQ(::pipe(ends), 0);
   ::close(ends[0]);
   auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::ostringstream err;
   std::istringstream in;
   int code;
@@ -219,8 +232,12 @@ TEST(ClosedPipe, IsNoFailure) {
     std::ostream out(&buffer);
     code = chip_check::chip_check(std::vector<std::string>{"--help"}, in, out, err);
   }
+#ifdef _WIN32
+  ::_close(ends[1]);
+#else
   std::signal(SIGPIPE, old_handler);
   ::close(ends[1]);
+#endif
   EXPECT_EQ(code, 0);
   EXPECT_EQ(err.str(), "");
 }

@@ -168,10 +168,19 @@ TEST_F(WriteOutputs, WritesEveryOutput) {
 TEST_F(WriteOutputs, AnOutputNamingAnInputStopsWithCode7) {
   Bytes old = test_support::filled(16, 0x55);
   std::string input = dir_.write("in.bin", old);
-  std::filesystem::create_symlink(input, dir_.file("link"));
-  std::string spellings[] = {
-      input, dir_.path().string() + "/./in.bin", dir_.file("link"),
+  std::vector<std::string> spellings = {
+      input, dir_.path().string() + "/./in.bin",
       dir_.path().string() + "/../" + dir_.path().filename().string() + "/in.bin"};
+#ifdef _WIN32
+  // Windows lets only some users make links, Wine none: the link is a spelling where it can.
+  std::error_code no_link;
+  std::filesystem::create_symlink(input, dir_.file("link"), no_link);
+  if (!no_link)
+    spellings.push_back(dir_.file("link"));
+#else
+  std::filesystem::create_symlink(input, dir_.file("link"));
+  spellings.push_back(dir_.file("link"));
+#endif
   for (const auto& spelled : spellings) {
     Outcome r = write({input}, {dir_.file("fresh"), spelled});
     EXPECT_EQ(r.code, rom::kExitSameFile) << spelled;

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +72,7 @@ TEST(ReadWholeFile, RefusesMoreThanTheLimitFromAFileAndFromAPipe) {
   EXPECT_EQ(file.error().code, EFBIG);
   ASSERT_TRUE(rom::read_whole_file(path, 101));
 
+#ifndef _WIN32  // no FIFOs: tests/windows reads Windows' named pipes
   std::string pipe = dir.file("pipe");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   // Opened for reading and writing, a pipe has its writer at once (it needs no reader to
@@ -82,8 +85,10 @@ TEST(ReadWholeFile, RefusesMoreThanTheLimitFromAFileAndFromAPipe) {
   ::close(fd);
   ASSERT_FALSE(piped);
   EXPECT_EQ(piped.error().code, EFBIG);
+#endif
 }
 
+#ifndef _WIN32
 // A named pipe never blocks a read: one with a writer is read to its end, one without fails at
 // once, one whose writer sends nothing fails after the wait.
 TEST(ReadLevelFile, APipeIsReadWithoutEverHanging) {
@@ -117,6 +122,7 @@ TEST(ReadLevelFile, APipeIsReadWithoutEverHanging) {
   ASSERT_FALSE(waited);
   EXPECT_EQ(waited.error().code, EAGAIN);
 }
+#endif
 
 TEST(ReadLevelFile, AFolderFailsAndAShortFileSaysHowShort) {
   TempDir dir;

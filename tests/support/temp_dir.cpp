@@ -5,15 +5,29 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace test_support {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: a random name, made exclusively.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    auto name = std::filesystem::temp_directory_path() /
+                ("dunmarrow-test-" + std::to_string(random() % 1000000000u));
+    if (std::filesystem::create_directory(name))
+      path_ = name;
+  }
+  if (path_.empty())
+    throw std::runtime_error("cannot make a scratch folder");
+#else
   std::string templ = (std::filesystem::temp_directory_path() / "dunmarrow-test-XXXXXX").string();
   if (::mkdtemp(templ.data()) == nullptr)
     throw std::runtime_error("mkdtemp failed");
   path_ = templ;
+#endif
 }
 
 TempDir::~TempDir() {

@@ -1,0 +1,172 @@
+#include "rom_files/win_ops.h"
+
+#include <cerrno>
+#include <cwchar>
+
+namespace rom::win {
+
+int errno_from(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return 0;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_PATHNAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_CANNOT_MAKE:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return EINVAL;
+    case ERROR_DIRECTORY:
+      return ENOTDIR;
+    case ERROR_NOT_SAME_DEVICE:
+      return EXDEV;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return EPIPE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_OPERATION_ABORTED:
+      return EINTR;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return ENOSYS;
+    case ERROR_DIR_NOT_EMPTY:
+      return ENOTEMPTY;
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return ELOOP;
+    default:
+      return EIO;
+  }
+}
+
+std::optional<std::wstring> wide_name(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos)
+    return std::nullopt;
+  const int size = static_cast<int>(name.size());
+  int count = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+  if (count <= 0)
+    return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), count);
+  for (wchar_t& c : wide) {
+    if (c == L'/')
+      c = L'\\';
+  }
+  // 12 characters short of the limit: room for a temporary file's name beside it.
+  if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
+    return wide;
+  DWORD full_size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (full_size == 0)
+    return wide;
+  std::wstring full(full_size, L'\0');
+  full_size = ::GetFullPathNameW(wide.c_str(), full_size, full.data(), nullptr);
+  full.resize(full_size);
+  if (full.starts_with(L"\\\\"))
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::string utf8_name(const std::wstring& name) {
+  const int size = static_cast<int>(name.size());
+  int count = ::WideCharToMultiByte(CP_UTF8, 0, name.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0)
+    ::WideCharToMultiByte(CP_UTF8, 0, name.data(), size, narrow.data(), count, nullptr, nullptr);
+  return narrow;
+}
+
+HANDLE WinOps::create_file(const std::wstring& name, DWORD access, DWORD share, DWORD disposition,
+                           DWORD flags) {
+  return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+bool WinOps::write(HANDLE file, const void* data, DWORD size, DWORD& done) {
+  return ::WriteFile(file, data, size, &done, nullptr) != 0;
+}
+bool WinOps::flush(HANDLE file) {
+  return ::FlushFileBuffers(file) != 0;
+}
+bool WinOps::lock(HANDLE file, bool exclusive, bool wait) {
+  OVERLAPPED whole{};
+  DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  return ::LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+bool WinOps::unlock(HANDLE file) {
+  OVERLAPPED whole{};
+  return ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+bool WinOps::close(HANDLE file) {
+  return ::CloseHandle(file) != 0;
+}
+bool WinOps::replace(const std::wstring& target, const std::wstring& replacement,
+                     const std::wstring& backup) {
+  return ::ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
+                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+}
+bool WinOps::move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+}
+bool WinOps::remove(const std::wstring& name) {
+  return ::DeleteFileW(name.c_str()) != 0;
+}
+void WinOps::end_by_event(DWORD) {
+  // What the system's own handler does for Ctrl+C and Ctrl+Break.
+  ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+namespace {
+WinOps* scoped_ops = nullptr;
+}
+
+std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index) {
+  wchar_t temp[MAX_PATH + 1];
+  DWORD size = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (size == 0 || size > MAX_PATH)
+    return std::nullopt;
+  std::wstring folder = std::wstring(temp, size) + L"dunmarrow-locks";
+  if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+    return std::nullopt;
+  wchar_t name[48];
+  std::swprintf(name, 48, L"\\%08lx-%016llx.lock", static_cast<unsigned long>(volume),
+                static_cast<unsigned long long>(index));
+  return folder + name;
+}
+
+WinOps& current_ops() {
+  static WinOps system;
+  return scoped_ops != nullptr ? *scoped_ops : system;
+}
+
+ScopedWinOps::ScopedWinOps(WinOps& ops) : previous_(scoped_ops) {
+  scoped_ops = &ops;
+}
+ScopedWinOps::~ScopedWinOps() {
+  scoped_ops = previous_;
+}
+
+}  // namespace rom::win
