@@ -37,8 +37,14 @@ function scratch() {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'dunmarrow-web-'));
 }
 
+// The browser's own background traffic is switched off: the machine's network may be closed,
+// and the tests count only the page's requests. The sandbox cannot start as root, so it is
+// turned off only then.
 async function launch() {
-  return chromium.launch({executablePath: chromiumPath(), args: ['--no-sandbox']});
+  const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--no-first-run'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({executablePath: chromiumPath(), args});
 }
 
 // A fresh page on the built file. Every request is recorded; none but the page's own file, data
