@@ -4,7 +4,6 @@
 #include <cerrno>
 
 #include "rom_files/folder_locks.h"
-#include "rom_files/names.h"
 #include "rom_files/platform.h"
 
 namespace rom {
@@ -35,7 +34,7 @@ void InputLocks::add(const std::string& name) {
   // A regular file lies in the folder its name says (the folder is locked by what it is, so
   // links on the way make no difference); only a link at the end needs looking up.
   if (named.value.kind == FileKind::kRegular) {
-    locks_->add(split_name(name).first);
+    locks_->add(os.split_name(name).first);
     return;
   }
   if (named.value.kind != FileKind::kLink)
@@ -49,7 +48,7 @@ void InputLocks::add(const std::string& name) {
     real = os.kernel_name(found.value, name);
   os.release(found.value);
   if (real)
-    locks_->add(split_name(*real).first);
+    locks_->add(os.split_name(*real).first);
 }
 
 void InputLocks::release() {

@@ -11,11 +11,11 @@ std::optional<FolderLocks::Held> FolderLocks::open_folder(const std::string& fol
   if (!handle)
     return std::nullopt;
   auto status = os_.status(handle.value);
-  if (!status) {
+  if (!status || !status.value.identified) {
     os_.release(handle.value);
     return std::nullopt;
   }
-  return Held{status.value.device, status.value.inode, handle.value, index};
+  return Held{status.value.id, handle.value, index};
 }
 
 // Tried without waiting, and again after a pause: a signal that comes just before a call that

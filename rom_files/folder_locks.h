@@ -1,6 +1,6 @@
 // The locks on folders that keep runs from seeing each other's half-done work: a writer holds
 // its output folders' locks exclusively, a reader its input folders' locks shared. A writer
-// takes all of its locks at once, in one fixed order (by device and inode), and never waits
+// takes all of its locks at once, in one fixed order (by the folders' identities), and never waits
 // while it holds one; a reader takes each as it comes to its folder and may wait holding
 // others, since only a writer can keep it waiting and no writer waits for it while holding. So
 // no two runs wait for each other in a circle. A folder this process may not open goes
@@ -44,13 +44,10 @@ class FolderLocks {
 
  private:
   struct Held {
-    std::uint64_t device;
-    std::uint64_t inode;
+    FileId id;  // on Windows the identity of the folder's lock file, which stands for it
     Handle handle;
     std::size_t index;
-    friend bool operator<(const Held& a, const Held& b) {
-      return std::pair(a.device, a.inode) < std::pair(b.device, b.inode);
-    }
+    friend bool operator<(const Held& a, const Held& b) { return a.id < b.id; }
   };
 
   std::optional<Held> open_folder(const std::string& folder, std::size_t index);

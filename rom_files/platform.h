@@ -4,8 +4,8 @@
 //
 // Names are UTF-8 std::strings as the user gave them; an open file is an opaque Handle; a
 // failure is an errno-like code (the <cerrno> numbers, whatever the platform), never 0.
-// Each platform's side lives in its own source: platform_posix.cpp (Linux and the BSDs);
-// a Windows side implements the same calls in rom_files/*win* sources.
+// Each platform's side lives in its own source: platform_posix.cpp (Linux and the BSDs) and
+// platform_win.cpp (Windows, over the calls of win_ops.h).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace rom {
 
@@ -33,16 +34,26 @@ struct Outcome {
 
 enum class FileKind { kRegular, kFolder, kLink, kPipe, kSocket, kDevice, kOther };
 
+// What makes a file the one it is, whatever name leads to it: its device and inode on POSIX,
+// its volume serial number and file index on Windows. Ordered, so locks can be taken in one
+// fixed order.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+
 // What the writer and the readers need of a file's status.
 struct FileStatus {
   FileKind kind = FileKind::kOther;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  FileId id;
+  bool identified = true;  // false where the system gives no identity (Windows' pipes, consoles)
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;  // since the epoch
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
-  std::uint32_t mode = 0;  // the permission bits with set-id and sticky (07777)
+  std::uint32_t mode = 0;  // the permission bits with set-id and sticky (07777); on Windows
+                           // 0444 for a read-only file, else 0666
   std::uint64_t links = 1;
 };
 
@@ -99,6 +110,11 @@ class Platform {
   virtual int set_waiting(Handle handle) = 0;
   virtual int sync(Handle handle) = 0;
 
+  // A folder's sync, after the renames in it: 0 or EINVAL where there is nothing to sync.
+  virtual int sync_folder(Handle folder) = 0;
+
+  // The old file's attributes onto a new one. Where replace() carries them over itself
+  // (Windows), these change nothing and succeed.
   virtual int set_mode(Handle handle, std::uint32_t mode) = 0;
   virtual int set_owner(Handle handle, std::uint32_t owner, std::uint32_t group) = 0;
   // Copies the extended attributes (ACLs among them) of the file named `from`, not following
@@ -116,6 +132,24 @@ class Platform {
   // where the file system makes none.
   virtual int hard_link(const std::string& from, const std::string& to) = 0;
 
+  // How an old file is kept while the renames go on. false: the writer keeps it first under
+  // a second name (hard_link, or a copy), and rename() puts the new file over it (POSIX).
+  // true: replace() puts the new file in place and leaves the old one under `keep_as`
+  // itself, its attributes carried over (Windows' ReplaceFileW).
+  virtual bool replace_keeps_old() = 0;
+  // Puts `from` in place of the existing `to`, the old file left as `keep_as`. On failure
+  // `to` is the old file as before, unless `old_left` is set: then it is at `keep_as`.
+  virtual int replace(const std::string& from, const std::string& to, const std::string& keep_as,
+                      bool& old_left) = 0;
+
+  // A name's folder and its last part as this system reads them: "." for a bare name, the
+  // root for a name in the root.
+  virtual std::pair<std::string, std::string> split_name(const std::string& path) = 0;
+  virtual std::string join(const std::string& dir, const std::string& name) = 0;
+  // The form in which two names in one folder are compared: as they are on POSIX, case folded
+  // on Windows.
+  virtual std::string name_key(const std::string& name) = 0;
+
   // The permission bits that the process takes away from the files it makes.
   virtual std::uint32_t creation_mask() = 0;
   // The user whose rights this process has.
@@ -125,17 +159,19 @@ class Platform {
   virtual void pause_briefly() = 0;
 
   // Holds off the signals that would end the process (SIGINT, SIGTERM, SIGHUP) and a pipe's
-  // SIGPIPE while the returned hold lives: one that comes only marks the process
-  // (signal_came), and makes a call that waits fail with EINTR. When the hold ends, the signal
-  // takes its course. Holds nest.
+  // SIGPIPE while the returned hold lives (on Windows the console's control events: Ctrl+C,
+  // Ctrl+Break, closing the console): one that comes only marks the process (signal_came),
+  // and makes a call that waits fail with EINTR. When the hold ends, the signal takes its
+  // course. Holds nest.
   virtual std::unique_ptr<SignalHold> hold_signals() = 0;
   virtual bool signal_came() = 0;
 };
 
 // The platform for reading inputs and locking their folders.
 Platform& system_platform();
-// The platform for the writer. On POSIX its calls that open, read, change, lock or remove files
-// go through the FileOps of the innermost ScopedFileOps (rom_files/posix_calls.h).
+// The platform for the writer. Its calls that open, read, change, lock or remove files go
+// through the FileOps of the innermost ScopedFileOps on POSIX (rom_files/posix_calls.h), the
+// WinOps of the innermost ScopedWinOps on Windows (rom_files/win_ops.h).
 Platform& writer_platform();
 
 }  // namespace rom

@@ -159,8 +159,7 @@ FileKind kind_of(mode_t mode) {
 FileStatus status_of(const struct stat& st) {
   FileStatus status;
   status.kind = kind_of(st.st_mode);
-  status.device = static_cast<std::uint64_t>(st.st_dev);
-  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  status.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   status.size = static_cast<std::uint64_t>(st.st_size);
   status.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
                        static_cast<std::int64_t>(st.st_mtim.tv_nsec);
@@ -311,6 +310,7 @@ class PosixPlatform : public Platform {
     return done(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK));
   }
   int sync(Handle handle) override { return done(ops().fsync(fd_of(handle))); }
+  int sync_folder(Handle folder) override { return sync(folder); }
 
   int set_mode(Handle handle, std::uint32_t mode) override {
     return done(ops().fchmod(fd_of(handle), static_cast<mode_t>(mode)));
@@ -357,6 +357,27 @@ class PosixPlatform : public Platform {
   int hard_link(const std::string& from, const std::string& to) override {
     return done(ops().link(from.c_str(), to.c_str()));
   }
+
+  // A rename replaces a file whole but keeps nothing: the writer links the old file first.
+  bool replace_keeps_old() override { return false; }
+  int replace(const std::string& from, const std::string& to, const std::string& keep_as,
+              bool& old_left) override {
+    old_left = false;
+    if (int code = hard_link(to, keep_as))
+      return code;
+    return rename(from, to);
+  }
+
+  std::pair<std::string, std::string> split_name(const std::string& path) override {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+      return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+  }
+  std::string join(const std::string& dir, const std::string& name) override {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+  }
+  std::string name_key(const std::string& name) override { return name; }
 
   std::uint32_t creation_mask() override {
     mode_t mask = ::umask(0);

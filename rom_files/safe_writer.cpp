@@ -92,9 +92,10 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
     if (os.signal_came())
       return fail(interrupted(job));
   }
-  // Old files are kept until the folders are synced, so that any failure can be undone.
+  // Old files are kept until the folders are synced, so that any failure can be undone: here,
+  // or by the replace itself where the platform keeps them so.
   for (Job& job : jobs) {
-    if (job.kind != Kind::kReplace)
+    if (job.kind != Kind::kReplace || os.replace_keeps_old())
       continue;
     if (auto failed = keep_old(os, job, umask))
       return fail(*failed);

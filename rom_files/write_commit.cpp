@@ -76,7 +76,7 @@ std::string random_name(Platform& os, const std::string& dir) {
   std::string base = ".dmw";
   for (int i = 0; i < 6; ++i)
     base += kLetters[random() % 36];
-  return join(dir, base);
+  return os.join(dir, base);
 }
 
 // A new file of a free short name, made by an exclusive create, readable by the owner only.
@@ -213,11 +213,26 @@ std::optional<WriteError> Commit::rename_all() {
   for (Job& job : jobs_) {
     if (job.temporary.empty())
       continue;
-    if (int code = os_.rename(job.temporary, job.target)) {
+    // Where the platform keeps the old file by replacing it, the replace does what keep_old
+    // did beforehand elsewhere.
+    std::string kept;
+    bool old_left = false;
+    int code = 0;
+    if (job.kind == Kind::kReplace && os_.replace_keeps_old()) {
+      kept = random_name(os_, job.dir);
+      code = os_.replace(job.temporary, job.target, kept, old_left);
+    } else {
+      code = os_.rename(job.temporary, job.target);
+    }
+    if (code != 0) {
       WriteError failed = error_for(job, "rename", code);
+      if (old_left)
+        failed.note = "The old " + job.output->path + " is kept as " + kept + ".  ";
       undo(failed);
       return failed;
     }
+    if (!kept.empty())
+      job.backup = kept;
     job.renamed = true;
     job.temporary.clear();
   }
@@ -228,7 +243,7 @@ std::optional<WriteError> Commit::sync_folders() {
   std::optional<WriteError> failed;
   for (Handle folder : locks_.handles()) {
     // EINVAL: a file system that syncs no folders.
-    int code = os_.sync(folder);
+    int code = os_.sync_folder(folder);
     if (code != 0 && code != EINVAL && !failed)
       failed = error_for(jobs_.front(), "sync the folder of", code);
   }

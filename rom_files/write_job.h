@@ -4,24 +4,25 @@
 #include <cstdint>
 #include <string>
 
-#include "rom_files/names.h"
 #include "rom_files/platform.h"
 #include "rom_files/safe_writer.h"
 
 namespace rom {
 
-// What a name leads to, for telling two names of one file apart: an existing file by its
-// device and inode, a file not made yet by its folder's and its own name.
+// What a name leads to, for telling two names of one file apart: an existing file by the
+// identity its platform gives it, a file not made yet by its folder's and its own name (in
+// the form the platform compares names).
 struct Identity {
   bool known = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  FileId id;
   std::string name;
   friend bool operator==(const Identity&, const Identity&) = default;
 };
 
 inline Identity identity_of(const FileStatus& status, std::string name = {}) {
-  return Identity{true, status.device, status.inode, std::move(name)};
+  if (!status.identified)
+    return {};
+  return Identity{true, status.id, std::move(name)};
 }
 
 enum class Kind {

@@ -5,16 +5,17 @@
 
 namespace rom {
 
-std::pair<std::string, std::string> split_name(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
+namespace {
 
-std::string join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
+// A name that changed while it was looked up, to be looked up again. Windows has no such
+// code, nor a name that changes so.
+#ifdef ESTALE
+constexpr int kStale = ESTALE;
+#else
+constexpr int kStale = 116;
+#endif
+
+}  // namespace
 
 Identity probe(Platform& os, const std::string& path) {
   if (auto handle = os.descriptor_named(path)) {
@@ -26,11 +27,11 @@ Identity probe(Platform& os, const std::string& path) {
     return identity_of(status.value);
   if (status.error != ENOENT || os.status(path, false))
     return {};
-  auto [dir, name] = split_name(path);
+  auto [dir, name] = os.split_name(path);
   if (name.empty())
     return {};
   auto folder = os.status(dir, true);
-  return folder ? identity_of(folder.value, name) : Identity{};
+  return folder ? identity_of(folder.value, os.name_key(name)) : Identity{};
 }
 
 namespace {
@@ -73,7 +74,7 @@ std::optional<WriteError> resolve_existing(Platform& os, Job& job, Handle found)
   std::optional<std::string> name = status ? os.kernel_name(found, path) : std::nullopt;
   int code = status.error;
   if (regular && !name)
-    code = ESTALE;
+    code = kStale;
   Outcome<Handle> direct;
   if (status && !regular) {
     // Opened again through the handle, so it is the very file that was looked up.
@@ -95,7 +96,7 @@ std::optional<WriteError> resolve_existing(Platform& os, Job& job, Handle found)
   job.kind = Kind::kReplace;
   job.old = status.value;
   job.target = *name;
-  job.dir = split_name(*name).first;
+  job.dir = os.split_name(*name).first;
   return std::nullopt;
 }
 
@@ -110,7 +111,7 @@ std::optional<WriteError> resolve_dangling_link(Platform& os, Job& job) {
   std::optional<std::string> name = status ? os.kernel_name(made.value, path) : std::nullopt;
   os.release(made.value);  // an empty file, written later through a temporary file
   if (!name || status.value.kind != FileKind::kRegular)
-    return error_for(job, "create", name ? ENOENT : ESTALE);
+    return error_for(job, "create", name ? ENOENT : kStale);
   job.kind = Kind::kCreate;
   job.placeholder = status.value.size == 0 && status.value.links == 1;
   if (!job.placeholder) {
@@ -118,13 +119,13 @@ std::optional<WriteError> resolve_dangling_link(Platform& os, Job& job) {
     job.old = status.value;
   }
   job.target = *name;
-  job.dir = split_name(*name).first;
+  job.dir = os.split_name(*name).first;
   job.id = identity_of(status.value);
   return std::nullopt;
 }
 
 std::optional<WriteError> resolve_new(Platform& os, Job& job) {
-  auto [dir, name] = split_name(job.output->path);
+  auto [dir, name] = os.split_name(job.output->path);
   if (name.empty())
     return error_for(job, "open", ENOENT);
   auto folder = os.open(dir, OpenFor::kLookUpFolder);
@@ -134,11 +135,11 @@ std::optional<WriteError> resolve_new(Platform& os, Job& job) {
   std::optional<std::string> dir_name = status ? os.kernel_name(folder.value, dir) : std::nullopt;
   os.release(folder.value);
   if (!dir_name)
-    return error_for(job, "open", ESTALE);
+    return error_for(job, "open", kStale);
   job.kind = Kind::kCreate;
   job.dir = *dir_name;
-  job.target = join(*dir_name, name);
-  job.id = identity_of(status.value, name);
+  job.target = os.join(*dir_name, name);
+  job.id = identity_of(status.value, os.name_key(name));
   return std::nullopt;
 }
 
@@ -170,7 +171,7 @@ std::optional<WriteError> resolve(Platform& os, Job& job) {
   std::optional<WriteError> failed;
   for (int attempt = 0; attempt < 20; ++attempt) {
     failed = resolve_once(os, job);
-    if (!failed || failed->code != ESTALE)
+    if (!failed || failed->code != kStale)
       return failed;
   }
   return failed;

@@ -1,0 +1,479 @@
+// The Windows side of the seam (rom_files/platform.h), over the calls of win_ops.h. How the
+// writer's promises are kept here:
+// - Names are UTF-8 and reach the system as UTF-16 (long ones as \\?\ names). "/dev/stdout"
+//   and "/dev/stderr" mean the standard handles; a console, NUL or a pipe is written directly.
+// - A file's identity is its volume serial number and file index, so case, ".\", 8.3 short
+//   names, \\?\ prefixes and junctions are seen through; names in one folder compare case
+//   folded.
+// - An old file is kept by ReplaceFileW, which carries its attributes, ACL and streams over
+//   and leaves it under a second name; a new one is moved in place with write-through.
+// - A folder's lock is LockFileEx on a file named after the folder's identity in the user's
+//   temporary folder (win_ops.h), so no file is left in the folder itself.
+// - The console's control events (Ctrl+C, Ctrl+Break, closing it) stand for the signals.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "rom_files/platform.h"
+#include "rom_files/win_ops.h"
+
+namespace rom {
+
+namespace {
+
+// ---- console control events
+
+std::atomic<DWORD> caught_event{0};  // the event + 1
+std::atomic<int> holds{0};
+HANDLE write_over = nullptr;  // set when the outermost hold ends, for a closing console
+
+BOOL WINAPI note_event(DWORD event) {
+  if (holds == 0)
+    return FALSE;
+  caught_event = event + 1;
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The system ends the process when this returns: the write is finished or undone first,
+    // within the few seconds the system gives.
+    ::WaitForSingleObject(write_over, 4000);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The outermost hold installs the handler; an event that came takes its course as it ends.
+class HeldEvents : public SignalHold {
+ public:
+  HeldEvents() : outermost_(holds.fetch_add(1) == 0) {
+    if (!outermost_)
+      return;
+    if (write_over == nullptr)
+      write_over = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ::ResetEvent(write_over);
+    caught_event = 0;
+    installed_ = ::SetConsoleCtrlHandler(note_event, TRUE) != 0;
+  }
+  ~HeldEvents() override {
+    --holds;
+    if (!outermost_)
+      return;
+    ::SetEvent(write_over);
+    if (installed_)
+      ::SetConsoleCtrlHandler(note_event, FALSE);
+    if (DWORD event = caught_event.exchange(0))
+      win::current_ops().end_by_event(event - 1);
+  }
+  HeldEvents(const HeldEvents&) = delete;
+  HeldEvents& operator=(const HeldEvents&) = delete;
+
+ private:
+  bool outermost_;
+  bool installed_ = false;
+};
+
+// ---- files
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kPollMs = 5;
+// Seconds between 1601, where Windows counts from, and 1970.
+constexpr std::int64_t kEpochGap100ns = 116444736000000000;
+
+HANDLE native(Handle handle) {
+  return reinterpret_cast<HANDLE>(handle.value);
+}
+
+Handle wrap(HANDLE handle) {
+  return Handle{reinterpret_cast<std::intptr_t>(handle)};
+}
+
+Outcome<Handle> opened(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE)
+    return {{}, win::last_errno()};
+  return {wrap(handle), 0};
+}
+
+int done(bool ok) {
+  return ok ? 0 : win::last_errno();
+}
+
+std::uint64_t joined(DWORD high, DWORD low) {
+  return (std::uint64_t{high} << 32) | low;
+}
+
+// The name as the system takes it; EINVAL for one that is no UTF-8 or holds a zero byte.
+Outcome<std::wstring> wide(const std::string& path) {
+  if (path.empty())
+    return {{}, ENOENT};
+  auto name = win::wide_name(path);
+  if (!name)
+    return {{}, EINVAL};
+  return {std::move(*name), 0};
+}
+
+std::wstring full_name(const std::wstring& name) {
+  DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return name;
+  std::wstring full(size, L'\0');
+  size = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  full.resize(size);
+  return full;
+}
+
+Outcome<FileStatus> status_of(HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE || file == nullptr)
+    return {{}, EBADF};
+  FileStatus status;
+  const DWORD type = ::GetFileType(file);
+  if (type != FILE_TYPE_DISK) {
+    if (type == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR)
+      return {{}, win::last_errno()};
+    status.kind = type == FILE_TYPE_PIPE   ? FileKind::kPipe
+                  : type == FILE_TYPE_CHAR ? FileKind::kDevice
+                                           : FileKind::kOther;
+    status.identified = false;
+    return {status, 0};
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file, &info))
+    return {{}, win::last_errno()};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    status.kind = FileKind::kLink;  // seen only where links are not followed
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    status.kind = FileKind::kFolder;
+  else
+    status.kind = FileKind::kRegular;
+  status.id = FileId{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow)};
+  status.size = joined(info.nFileSizeHigh, info.nFileSizeLow);
+  const auto written = static_cast<std::int64_t>(
+      joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  status.modified_ns = (written - kEpochGap100ns) * 100;
+  status.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.links = info.nNumberOfLinks;
+  return {status, 0};
+}
+
+// Opens for status only: no access asked, every sharing allowed, folders too.
+HANDLE open_for_status(const std::wstring& name, bool follow) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return ::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+}
+
+bool is_folder(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// `fixed` nullptr: the calls of the innermost ScopedWinOps, looked up at each call.
+class WinPlatform : public Platform {
+ public:
+  explicit WinPlatform(win::WinOps* fixed) : fixed_(fixed) {}
+
+  std::optional<Handle> descriptor_named(const std::string& path) override {
+    if (path == "/dev/stdout")
+      return wrap(::GetStdHandle(STD_OUTPUT_HANDLE));
+    if (path == "/dev/stderr")
+      return wrap(::GetStdHandle(STD_ERROR_HANDLE));
+    return std::nullopt;
+  }
+
+  Outcome<Handle> open(const std::string& path, OpenFor how) override {
+    auto name = wide(path);
+    if (!name)
+      return {{}, name.error};
+    const std::wstring& w = name.value;
+    switch (how) {
+      case OpenFor::kLookUp:
+        return look_up(w);
+      case OpenFor::kLookUpFolder: {
+        HANDLE folder = open_for_status(w, true);
+        if (folder != INVALID_HANDLE_VALUE && !is_folder(folder)) {
+          ::CloseHandle(folder);
+          return {{}, ENOTDIR};
+        }
+        return opened(folder);
+      }
+      case OpenFor::kReading:
+        return opened(calls().create_file(w, GENERIC_READ, kShareAll, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS));
+      case OpenFor::kWriting:
+        return opened(
+            calls().create_file(w, GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+      case OpenFor::kCreating:
+        return opened(
+            calls().create_file(w, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+      case OpenFor::kCreatingNew:
+        return opened(calls().create_file(w, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+      case OpenFor::kLocking:
+        return open_lock(w);
+    }
+    return {{}, EINVAL};
+  }
+
+  Outcome<Handle> reopen(Handle looked_up, const std::string& path, OpenFor how) override {
+    HANDLE found = native(looked_up);
+    if (is_folder(found))
+      return {{}, EISDIR};
+    // A pipe was opened for writing already, as it was looked up: its server waits for one
+    // connection only.
+    if (::GetFileType(found) == FILE_TYPE_PIPE) {
+      HANDLE copy = INVALID_HANDLE_VALUE;
+      if (!::DuplicateHandle(::GetCurrentProcess(), found, ::GetCurrentProcess(), &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS))
+        return {{}, win::last_errno()};
+      return {wrap(copy), 0};
+    }
+    return open(path, how);
+  }
+
+  int close(Handle handle) override { return done(calls().close(native(handle))); }
+  void release(Handle handle) override {
+    OVERLAPPED whole{};
+    ::UnlockFileEx(native(handle), 0, MAXDWORD, MAXDWORD, &whole);  // a folder's lock, if held
+    ::CloseHandle(native(handle));
+  }
+
+  Outcome<FileStatus> status(const std::string& path, bool follow) override {
+    auto name = wide(path);
+    if (!name)
+      return {{}, name.error};
+    HANDLE file = open_for_status(name.value, follow);
+    if (file == INVALID_HANDLE_VALUE)
+      return {{}, win::last_errno()};
+    auto status = status_of(file);
+    ::CloseHandle(file);
+    return status;
+  }
+  Outcome<FileStatus> status(Handle handle) override { return status_of(native(handle)); }
+
+  // The final name, links and junctions resolved; where the system gives none, the full name
+  // it was opened by.
+  std::optional<std::string> kernel_name(Handle handle, const std::string& opened_as) override {
+    std::wstring name(32768, L'\0');
+    DWORD size = ::GetFinalPathNameByHandleW(native(handle), name.data(),
+                                             static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    if (size > 0 && size < name.size()) {
+      name.resize(size);
+      return win::utf8_name(name);
+    }
+    auto typed = wide(opened_as);
+    if (!typed)
+      return std::nullopt;
+    return win::utf8_name(full_name(typed.value));
+  }
+
+  // A pipe is read only once bytes are there, so a read never waits.
+  Outcome<std::size_t> read(Handle handle, std::span<std::uint8_t> into) override {
+    HANDLE file = native(handle);
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
+    if (::GetFileType(file) == FILE_TYPE_PIPE) {
+      DWORD ready = 0;
+      if (::PeekNamedPipe(file, nullptr, 0, nullptr, &ready, nullptr)) {
+        if (ready == 0)
+          return {0, EAGAIN};
+        want = std::min(want, ready);
+      }  // else the writer has gone: the read tells the end
+    }
+    DWORD got = 0;
+    if (!::ReadFile(file, into.data(), want, &got, nullptr)) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+        return {0, 0};
+      return {0, win::errno_from(error)};
+    }
+    return {got, 0};
+  }
+  int wait_readable(Handle handle, int wait_ms) override {
+    HANDLE file = native(handle);
+    if (::GetFileType(file) != FILE_TYPE_PIPE)
+      return 0;
+    for (int waited = 0;; waited += static_cast<int>(kPollMs)) {
+      DWORD ready = 0;
+      if (!::PeekNamedPipe(file, nullptr, 0, nullptr, &ready, nullptr) || ready > 0)
+        return 0;
+      if (waited >= wait_ms)
+        return ETIMEDOUT;
+      ::Sleep(kPollMs);
+    }
+  }
+  Outcome<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
+    DWORD wrote = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    if (!calls().write(native(handle), bytes.data(), want, wrote))
+      return {0, win::last_errno()};
+    return {wrote, 0};
+  }
+  // A write to a pipe or console waits until it is taken: there is no room to wait for.
+  int wait_writable(Handle, int) override { return 0; }
+  int set_waiting(Handle) override { return 0; }
+  int sync(Handle handle) override { return done(calls().flush(native(handle))); }
+  // Every move and replace in a folder was made with write-through: there is no folder to sync.
+  int sync_folder(Handle) override { return 0; }
+
+  // ReplaceFileW carries the old file's attributes, ACL and streams over; a new file takes its
+  // folder's inherited ones.
+  int set_mode(Handle, std::uint32_t) override { return 0; }
+  int set_owner(Handle, std::uint32_t, std::uint32_t) override { return 0; }
+  int copy_extended_attributes(const std::string&, Handle) override { return 0; }
+
+  int try_lock(Handle folder, LockKind kind) override {
+    if (calls().lock(native(folder), kind == LockKind::kExclusive, false))
+      return 0;
+    return ::GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : win::last_errno();
+  }
+  int unlock(Handle folder) override { return done(calls().unlock(native(folder))); }
+
+  int rename(const std::string& from, const std::string& to) override {
+    auto source = wide(from);
+    auto target = wide(to);
+    if (!source || !target)
+      return source ? target.error : source.error;
+    return done(calls().move(source.value, target.value,
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+  int remove(const std::string& path) override {
+    auto name = wide(path);
+    return name ? done(calls().remove(name.value)) : name.error;
+  }
+  int hard_link(const std::string& from, const std::string& to) override {
+    auto source = wide(from);
+    auto target = wide(to);
+    if (!source || !target)
+      return source ? target.error : source.error;
+    return done(::CreateHardLinkW(target.value.c_str(), source.value.c_str(), nullptr));
+  }
+
+  bool replace_keeps_old() override { return true; }
+  int replace(const std::string& from, const std::string& to, const std::string& keep_as,
+              bool& old_left) override {
+    old_left = false;
+    auto source = wide(from);
+    auto target = wide(to);
+    auto kept = wide(keep_as);
+    if (!source || !target || !kept)
+      return EINVAL;
+    if (calls().replace(target.value, source.value, kept.value))
+      return 0;
+    const DWORD error = ::GetLastError();
+    // The old file was moved aside but the new one not put in its place.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
+        !calls().move(kept.value, target.value, MOVEFILE_WRITE_THROUGH))
+      old_left = true;
+    return win::errno_from(error);
+  }
+
+  std::pair<std::string, std::string> split_name(const std::string& path) override {
+    auto slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) {
+      if (path.size() >= 2 && path[1] == ':')  // "C:x": in the drive's current folder
+        return {path.substr(0, 2) + ".", path.substr(2)};
+      return {".", path};
+    }
+    std::string dir = path.substr(0, slash == 0 ? 1 : slash);
+    if (dir.ends_with(':'))
+      dir += '\\';  // "C:" alone is the drive's current folder, not its root
+    return {dir, path.substr(slash + 1)};
+  }
+  std::string join(const std::string& dir, const std::string& name) override {
+    if (dir.ends_with('\\') || dir.ends_with('/'))
+      return dir + name;
+    return dir + "\\" + name;
+  }
+  std::string name_key(const std::string& name) override {
+    auto w = win::wide_name(name);
+    if (!w)
+      return name;
+    ::CharUpperBuffW(w->data(), static_cast<DWORD>(w->size()));
+    return win::utf8_name(*w);
+  }
+
+  std::uint32_t creation_mask() override { return 0; }
+  std::uint32_t user() override { return 0; }
+  std::uint64_t process_id() override { return ::GetCurrentProcessId(); }
+  void pause_briefly() override { ::Sleep(kPollMs); }
+
+  std::unique_ptr<SignalHold> hold_signals() override { return std::make_unique<HeldEvents>(); }
+  bool signal_came() override { return caught_event != 0; }
+
+ private:
+  win::WinOps& calls() const { return fixed_ != nullptr ? *fixed_ : win::current_ops(); }
+
+  // A device's own name, a pipe's among them, is opened for writing at once: a pipe opened
+  // only to ask what it is would take the place of the one connection its server waits for.
+  // The console (CON, CONOUT$) opens for writing only, never for a status query.
+  Outcome<Handle> look_up(const std::wstring& name) {
+    if (name.starts_with(L"\\\\.\\")) {
+      HANDLE device = calls().create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+      if (device == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+        return {{}, win::last_errno()};
+      if (device != INVALID_HANDLE_VALUE && ::GetFileType(device) != FILE_TYPE_DISK)
+        return {wrap(device), 0};
+      if (device != INVALID_HANDLE_VALUE)
+        (void)calls().close(device);
+    }
+    HANDLE found = open_for_status(name, true);
+    if (found != INVALID_HANDLE_VALUE)
+      return {wrap(found), 0};
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) {
+      HANDLE device = calls().create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+      if (device != INVALID_HANDLE_VALUE && ::GetFileType(device) == FILE_TYPE_CHAR)
+        return {wrap(device), 0};
+      if (device != INVALID_HANDLE_VALUE)
+        (void)calls().close(device);
+    }
+    return {{}, win::errno_from(error)};
+  }
+
+  // The lock file that stands for the folder, opened as the system's own call, as POSIX opens
+  // a folder to lock it.
+  Outcome<Handle> open_lock(const std::wstring& folder_name) {
+    HANDLE folder = open_for_status(folder_name, true);
+    if (folder == INVALID_HANDLE_VALUE)
+      return {{}, win::last_errno()};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = is_folder(folder) && ::GetFileInformationByHandle(folder, &info);
+    ::CloseHandle(folder);
+    if (!known)
+      return {{}, ENOTDIR};
+    auto name = win::folder_lock_name(info.dwVolumeSerialNumber,
+                                      joined(info.nFileIndexHigh, info.nFileIndexLow));
+    if (!name)
+      return {{}, win::last_errno()};
+    return opened(::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+
+  win::WinOps* fixed_;
+};
+
+}  // namespace
+
+Platform& system_platform() {
+  static win::WinOps system;
+  static WinPlatform platform(&system);
+  return platform;
+}
+
+Platform& writer_platform() {
+  static WinPlatform platform(nullptr);
+  return platform;
+}
+
+namespace win {
+
+bool deliver_console_event(DWORD event) {
+  if (holds == 0)
+    return false;
+  caught_event = event + 1;
+  return true;
+}
+
+}  // namespace win
+
+}  // namespace rom
