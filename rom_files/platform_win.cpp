@@ -112,16 +112,6 @@ Outcome<std::wstring> wide(const std::string& path) {
   return {std::move(*name), 0};
 }
 
-std::wstring full_name(const std::wstring& name) {
-  DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-  if (size == 0)
-    return name;
-  std::wstring full(size, L'\0');
-  size = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
-  full.resize(size);
-  return full;
-}
-
 Outcome<FileStatus> status_of(HANDLE file) {
   if (file == INVALID_HANDLE_VALUE || file == nullptr)
     return {{}, EBADF};
@@ -262,7 +252,7 @@ class WinPlatform : public Platform {
     auto typed = wide(opened_as);
     if (!typed)
       return std::nullopt;
-    return win::utf8_name(full_name(typed.value));
+    return win::utf8_name(win::full_name(typed.value).value_or(typed.value));
   }
 
   // A pipe is read only once bytes are there, so a read never waits.

@@ -65,6 +65,16 @@ int errno_from(DWORD error) {
   }
 }
 
+std::optional<std::wstring> full_name(const std::wstring& name) {
+  DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (size == 0)
+    return std::nullopt;
+  std::wstring full(size, L'\0');
+  size = ::GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+  full.resize(size);
+  return full;
+}
+
 std::optional<std::wstring> wide_name(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos)
     return std::nullopt;
@@ -81,12 +91,10 @@ std::optional<std::wstring> wide_name(const std::string& name) {
   // 12 characters short of the limit: room for a temporary file's name beside it.
   if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"))
     return wide;
-  DWORD full_size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (full_size == 0)
+  auto absolute = full_name(wide);
+  if (!absolute)
     return wide;
-  std::wstring full(full_size, L'\0');
-  full_size = ::GetFullPathNameW(wide.c_str(), full_size, full.data(), nullptr);
-  full.resize(full_size);
+  const std::wstring& full = *absolute;
   if (full.starts_with(L"\\\\"))
     return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

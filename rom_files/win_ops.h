@@ -2,7 +2,9 @@
 // takes them, its error codes as errno values, and the writer's calls that open, write, flush,
 // lock, replace, move, remove and close files, so that a test can make any of them fail.
 // Status queries (attributes, file type, identity, full names), opening a name only to ask
-// them, and the reads of file_io go to the system directly.
+// them, opening a folder's lock file (as POSIX opens a folder to lock it), closing what was
+// opened only to ask, check or lock, and the reads go to the system directly. The writer and
+// the readers use these through the Windows side of the seam (platform_win.cpp).
 #pragma once
 
 #ifndef _WIN32
@@ -29,6 +31,8 @@ inline int last_errno() {
 // Nothing for a name that is no valid UTF-8 or holds a zero byte.
 std::optional<std::wstring> wide_name(const std::string& name);
 std::string utf8_name(const std::wstring& name);
+// The absolute name the system makes of a name (GetFullPathNameW); nothing where it makes none.
+std::optional<std::wstring> full_name(const std::wstring& name);
 
 class WinOps {
  public:
