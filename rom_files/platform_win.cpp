@@ -247,6 +247,12 @@ class WinPlatform : public Platform {
                                              static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
     if (size > 0 && size < name.size()) {
       name.resize(size);
+      // Said as the user would say it where the old limit allows it: wide_name gives a long
+      // name its prefix back.
+      if (name.starts_with(L"\\\\?\\UNC\\") && size - 6 < MAX_PATH - 12)
+        name = L"\\\\" + name.substr(8);
+      else if (name.starts_with(L"\\\\?\\") && size - 4 < MAX_PATH - 12)
+        name = name.substr(4);
       return win::utf8_name(name);
     }
     auto typed = wide(opened_as);
