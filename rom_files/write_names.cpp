@@ -8,11 +8,11 @@ namespace rom {
 namespace {
 
 // A name that changed while it was looked up, to be looked up again. Windows has no such
-// code, nor a name that changes so.
+// code, nor a name that changes so: there it stands apart from every code the system gives.
 #ifdef ESTALE
 constexpr int kStale = ESTALE;
 #else
-constexpr int kStale = 116;
+constexpr int kStale = -1;
 #endif
 
 }  // namespace
