@@ -216,7 +216,14 @@ class WinPlatform : public Platform {
         return {{}, win::last_errno()};
       return {wrap(copy), 0};
     }
-    return open(path, how);
+    if (how != OpenFor::kWriting || ::GetFileType(found) == FILE_TYPE_DISK)
+      return open(path, how);
+    // A console or another device: shared as the console shares itself.
+    auto name = wide(path);
+    if (!name)
+      return {{}, name.error};
+    return opened(calls().create_file(name.value, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
   }
 
   int close(Handle handle) override { return done(calls().close(native(handle))); }
