@@ -125,7 +125,12 @@
       label.textContent = m.number + (m.present && !m.clean ? ' ✗' : '') + (m.inMazePair ? ' 5A/5B' : '') +
         (m.present ? '' : ' (not given)');
       item.append(thumb, label);
-      item.addEventListener('click', () => openMaze(m.number));
+      // Chosen from the keyboard (a click of detail 0), the grid takes the focus: otherwise the
+      // rest of the 117 mazes stand between the choice and the cells it opened.
+      item.addEventListener('click', (event) => {
+        openMaze(m.number);
+        if (event.detail === 0 && page.maze() === m.number) grid.focus();
+      });
       box.append(item);
     });
   }
