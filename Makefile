@@ -77,7 +77,7 @@ windows-pure:
 	@bash scripts/install-deps.sh windows
 	@$(WINDOWS_CMAKE) -S . -B $(WINDOWS_BUILD)/pure -DDUNMARROW_PURE_ONLY=ON >/dev/null
 	@cmake --build $(WINDOWS_BUILD)/pure -j $(JOBS)
-	@bash scripts/windows-pure-check.sh $(WINDOWS_BUILD)/pure
+	@bash scripts/pure-check.sh windows x86_64-w64-mingw32-nm $(WINDOWS_BUILD)/pure
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer. Leaks inside
 # system libraries are suppressed by the list in tests/hardening/lsan.supp.

@@ -54,6 +54,6 @@ dunmarrow_wasm_test(attribute_core_test attribute_editor/attribute_core_test.cpp
 # link most of them, so the libraries' undefined symbols are checked instead.
 find_program(DUNMARROW_NM NAMES llvm-nm llvm-nm-14 REQUIRED)
 add_test(NAME PureLibraries.CallNothingOfTheOperatingSystem
-         COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/web-pure-check.sh ${DUNMARROW_NM}
+         COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/pure-check.sh web ${DUNMARROW_NM}
                  $<TARGET_FILE:level_core> $<TARGET_FILE:level_info> $<TARGET_FILE:attribute_core> $<TARGET_FILE:rom_common>
                  $<TARGET_FILE:maze_packer> $<TARGET_FILE:sample_set>)
