@@ -78,10 +78,6 @@ QRect cell_rect(level::GridPoint p) {
   return {kGridOrigin.x() + kCell * p.column, kGridOrigin.y() + kCell * p.row, kCell, kCell};
 }
 
-level::GridPoint nearest_cell(level::GridPoint p) {
-  return {std::clamp(p.column, 0, level::kColumns - 1), std::clamp(p.row, 0, level::kGridRows - 1)};
-}
-
 // A local file, and only one, that is no folder: what a file manager's drop may load.
 std::optional<QString> dropped_level_file(const QMimeData* data) {
   if (!data || !data->hasUrls())
@@ -465,8 +461,8 @@ void TForm1::BitBtn4Click(QObject*) {
 MazeBrowser& TForm1::maze_browser() {
   if (!maze_browser_) {
     maze_browser_ = new MazeBrowser(this);
-    set_budget_source(
-        [this](const level::Level& level) { return maze_browser_->budget_text(level); });
+    // update_level_info tells the browser of the change first, so its line is for this level.
+    set_budget_source([this](const level::Level&) { return maze_browser_->budget_line(); });
   }
   return *maze_browser_;
 }
@@ -829,7 +825,8 @@ void TForm1::show_outline(level::GridPoint a, level::GridPoint b) {
     outline_ = new Outline(this);
     outline_->setObjectName("Outline");
   }
-  outline_->setGeometry(cell_rect(nearest_cell(a)).united(cell_rect(nearest_cell(b))));
+  outline_->setGeometry(
+      cell_rect(level::nearest_on_grid(a)).united(cell_rect(level::nearest_on_grid(b))));
   outline_->raise();
   outline_->show();
 }

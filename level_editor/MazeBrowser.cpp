@@ -399,13 +399,20 @@ void MazeBrowser::refresh_budget() {
     return;
   budget_maze_ = target;
   budget_level_ = level;
-  budget_->setText(budget_text(level));
   bool slot_needed = false;
+  QString text;
   if (planner_ && target >= 1) {
+    // Worked out once for the line and the slot button alike: it encodes the level.
     auto budget = planner_->budget(target, level);
-    slot_needed = budget && (!budget.value().fits_bank() || budget.value().in_slot) &&
-                  (budget.value().slot_free || budget.value().in_slot);
+    if (budget) {
+      const packer::MazeBudget& b = budget.value();
+      slot_needed = (!b.fits_bank() || b.in_slot) && (b.slot_free || b.in_slot);
+      text = ui::text_of(packer::budget_text(b));
+    } else {
+      text = ui::text_of(budget.error().message);
+    }
   }
+  budget_->setText(text);
   store_in_slot_->setEnabled(slot_needed);
 }
 

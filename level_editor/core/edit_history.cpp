@@ -84,8 +84,8 @@ Change EditHistory::set_cell(std::size_t cell, TileCode code) {
 }
 
 Change EditHistory::fill_rectangle(GridPoint a, GridPoint b, TileCode code) {
-  a = clamped(a, 0, kColumns - 1, 0, kGridRows - 1);
-  b = clamped(b, 0, kColumns - 1, 0, kGridRows - 1);
+  a = nearest_on_grid(a);
+  b = nearest_on_grid(b);
   std::vector<std::uint16_t> cells;
   for (int row = std::min(a.row, b.row); row <= std::max(a.row, b.row); ++row) {
     for (int column = std::min(a.column, b.column); column <= std::max(a.column, b.column);

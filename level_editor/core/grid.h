@@ -1,6 +1,7 @@
 // Cells by their place on the grid of the editor. Plain C++, no Qt.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "level_editor/core/level.h"
@@ -20,6 +21,10 @@ inline constexpr int kGridRows = static_cast<int>(kCellCount) / kColumns;  // 31
 
 constexpr bool on_grid(GridPoint p) {
   return p.column >= 0 && p.column < kColumns && p.row >= 0 && p.row < kGridRows;
+}
+// The cell of the grid nearest to `p`: a point off the grid moved to its edge.
+constexpr GridPoint nearest_on_grid(GridPoint p) {
+  return {std::clamp(p.column, 0, kColumns - 1), std::clamp(p.row, 0, kGridRows - 1)};
 }
 constexpr std::size_t cell_index(GridPoint p) {
   return static_cast<std::size_t>(p.row * kColumns + p.column);

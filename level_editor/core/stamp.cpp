@@ -14,10 +14,6 @@ constexpr std::size_t kMaxTextSize = 64 * 1024;
 constexpr TileCode kHorizontalDoor = 13;
 constexpr TileCode kVerticalDoor = 14;
 
-GridPoint nearest_on_grid(GridPoint p) {
-  return {std::clamp(p.column, 0, kColumns - 1), std::clamp(p.row, 0, kGridRows - 1)};
-}
-
 // Where the cell at `p` of a stamp of `columns` x `rows` lands after `turn`.
 GridPoint turned_point(GridPoint p, int columns, int rows, Turn turn) {
   switch (turn) {
