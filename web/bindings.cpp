@@ -39,7 +39,6 @@
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
 #include "tools/sample_set.h"
-#include "web/bench/workload.h"
 
 namespace web {
 
@@ -791,15 +790,6 @@ val apply_attributes(const val& positions, const std::string& name_a, const val&
   });
 }
 
-// The benchmark script's workload ({decodeAllMs, packOneMs}), as the native build runs it.
-val workload_figures(int runs) {
-  const WorkloadFigures figures = measure_workload(runs);
-  val out = val::object();
-  out.set("decodeAllMs", figures.decode_all_ms);
-  out.set("packOneMs", figures.pack_one_ms);
-  return out;
-}
-
 }  // namespace web
 
 EMSCRIPTEN_BINDINGS(dunmarrow_page) {
@@ -809,7 +799,6 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
   function("openAttributeFile", &web::open_attribute_file);
   function("attributeFile", &web::attribute_file);
   function("applyAttributes", &web::apply_attributes);
-  function("workloadFigures", &web::workload_figures);
   class_<web::Page>("Page")
       .constructor<>()
       .function("openSet", &web::Page::open_set)

@@ -1,8 +1,8 @@
 // The page's script: it maps pointer, keys and files to calls of the core's binding layer
 // (bindings.cpp) and draws what they return. Every format, rule and check is the core's.
-'use strict';
-
+// It shares one function's scope with the module (page.html), so it puts nothing on window.
 (async () => {
+  'use strict';
   const core = await createDunmarrow();
   const tables = core.tables();
   const page = new core.Page();
@@ -569,10 +569,9 @@
   setZoom(state.zoom);
   showLevel();
   document.body.dataset.ready = 'true';
-  // For the benchmark script: when the first grid was painted, and the steps it times.
-  requestAnimationFrame(() => {
-    window.dunmarrowPage = {firstPaint: performance.now(), showMazes, page, core};
-  });
+  // The first frame with the grid painted, told as any page tells a moment of its own.
+  requestAnimationFrame(() => performance.mark('dunmarrow-first-grid'));
+  // @HOOKS@
 })().catch((error) => {
   document.getElementById('message').textContent = `The page could not start: ${error}`;
 });

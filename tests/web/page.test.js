@@ -7,6 +7,7 @@ const {describe, test, before, after} = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./harness');
 const {fs, path} = h;
+const {pathToFileURL} = require('node:url');
 
 let browser;
 before(async () => { browser = await h.launch(); });
@@ -498,5 +499,28 @@ describe('bad input', () => {
     await h.levelBytes(saved.page);
     assert.equal(await closing(saved.page), null, 'downloaded: no question');
     await saved.context.close();
+  });
+});
+
+describe('what the page leaves behind', () => {
+  test('used, the page adds nothing to window, tells its first grid as a performance mark, ' +
+       'and carries none of the benchmark', async () => {
+    // What any page opened from the file system has on window.
+    const empty = path.join(h.scratch(), 'empty.html');
+    fs.writeFileSync(empty, '<!DOCTYPE html><title>empty</title>');
+    const blank = await browser.newPage();
+    await blank.goto(pathToFileURL(empty).href);
+    const own = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
+    await blank.close();
+    const session = await sampleMaze(42);
+    const {page} = session;
+    await h.pointerPath(page, [[2, 2], [8, 2]]);
+    await page.click('#store');
+    const added = (await page.evaluate(() => Object.getOwnPropertyNames(window))).filter((n) => !own.has(n));
+    assert.deepEqual(added, []);
+    await page.waitForFunction(() => performance.getEntriesByName('dunmarrow-first-grid').length === 1);
+    const text = fs.readFileSync(h.pageFile(), 'latin1');
+    for (const name of ['workloadFigures', 'dunmarrowBench', '@HOOKS@']) assert.ok(!text.includes(name), name);
+    await finish(session);
   });
 });
