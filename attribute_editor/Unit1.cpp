@@ -14,9 +14,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "attribute_editor/core/choices.h"
+#include "rom_common/accepted_files.h"
 #include "rom_files/file_io.h"
 #include "rom_files/safe_writer.h"
 #include "ui_common/application.h"
@@ -215,13 +215,13 @@ bool TForm1::open_attributes(const QString& name) {
     ui::show_io_error(this, read.error());
     return false;
   }
-  std::span<const std::uint8_t> bytes(read.value().bytes.data(), read.value().present);
-  std::vector<attributes::AttributeFault> faults = attributes::attribute_file_faults(bytes);
-  if (!faults.empty()) {
-    ui::show_error(this, name + ": " + text_of(faults.front().text));
+  const auto accepted = rom::accept_attribute_file(
+      std::span<const std::uint8_t>(read.value().bytes.data(), read.value().present));
+  if (!accepted) {
+    ui::show_error(this, name + ": " + text_of(accepted.error().text));
     return false;
   }
-  show_attributes(attributes::parse_attribute_file(bytes));
+  show_attributes(accepted.value());
   saved_ = selection();
   return true;
 }

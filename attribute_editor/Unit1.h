@@ -39,7 +39,7 @@ class TForm1 : public QWidget {
   // Ctrl+O: asks for an attribute file through OpenDialog1 and opens it (open_attributes). A
   // cancel changes nothing.
   void open_click();
-  // Reads the attribute file `name` and, when it is one (attribute_file_faults finds nothing),
+  // Reads the attribute file `name` and, when it is one (accept_attribute_file takes it),
   // selects in each enabled box the position its byte gives, or no item for NoChoice, which
   // shows the box's caption again. The armor bytes are read and checked but, like the boxes
   // they belong to, not used. A file that cannot be read, is not 24 bytes long or holds a

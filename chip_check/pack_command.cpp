@@ -13,6 +13,7 @@
 #include "chip_check/text.h"
 #include "level_editor/core/level.h"
 #include "maze_packer/rom_set_pack.h"
+#include "rom_common/accepted_files.h"
 #include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
@@ -131,12 +132,11 @@ int run_pack(Run& run, const Options& options) {
   const rom::RomSet set = read_rom_set(run, set_names);
   std::vector<packer::Replacement> replacements;
   for (const Named& n : named) {
-    // Exactly 1003 bytes: bytes past a level would be lost without a word.
     const rom::Bytes bytes = run.read(n.path);
-    if (bytes.size() != level::kFileSize) {
-      run.fail(kExitBadInput, input_name(n.path) + ": " + std::to_string(bytes.size()) +
-                                  " bytes; a level file has 1003");
-    }
+    const auto accepted = rom::accept_level_file(bytes);
+    // A cell above 63 is left to the packer, whose refusal names the maze as well.
+    if (!accepted && accepted.error().kind == rom::LevelFault::Kind::kSize)
+      run.fail(kExitBadInput, input_name(n.path) + ": " + accepted.error().text());
     replacements.push_back({n.maze, level::parse_level(rom::level_file_of(bytes).bytes)});
   }
 

@@ -6,6 +6,7 @@
 #include "attribute_editor/core/attribute_file.h"
 #include "level_editor/core/level.h"
 #include "level_editor/core/tiles.h"
+#include "rom_common/accepted_files.h"
 
 namespace rom {
 
@@ -71,8 +72,7 @@ std::string dragon_problems(std::span<const std::uint8_t> cells, int row, int co
 std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file) {
   std::vector<LintWarning> warnings;
   if (file.size() != level::kFileSize) {
-    std::string text = std::to_string(file.size()) + " bytes; a level file has " +
-                       std::to_string(level::kFileSize);
+    const std::string text = LevelFault{LevelFault::Kind::kSize, file.size()}.text();
     if (file.size() < level::kFileSize) {
       warnings.push_back({LintKind::kFileSize, 0, 0, text + ", so its cells are not all there"});
       return warnings;
@@ -86,10 +86,11 @@ std::vector<LintWarning> lint_level(std::span<const std::uint8_t> file) {
     int column = static_cast<int>(k) % level::kColumns;
     std::uint8_t cell = cells[k];
     if (cell > level::kMaxTileCode) {
-      warnings.push_back(at_cell(LintKind::kNotATile, row, column,
-                                 std::to_string(cell) +
-                                     " is not a tile code (0 to 63); the maze stream would read "
-                                     "it as a run code, and the editor loads it as floor"));
+      const LevelFault fault{LevelFault::Kind::kNotATile, file.size(), k, cell};
+      warnings.push_back({LintKind::kNotATile, row, column,
+                          fault.text() +
+                              "; the maze stream would read it as a run code, and the editor "
+                              "loads it as floor"});
     } else if (cell == level::kDoNotUseTile) {
       warnings.push_back(at_cell(LintKind::kDoNotUse, row, column, tile_text(cell) + " is used"));
     } else if (cell == level::kDragonTile) {

@@ -23,6 +23,7 @@ function(dunmarrow_wasm_test name)
 endfunction()
 
 dunmarrow_wasm_test(rom_common_test
+  rom_common/accepted_files_test.cpp
   rom_common/maze_directory_test.cpp
   rom_common/maze_slots_test.cpp
   rom_common/maze_stream_test.cpp

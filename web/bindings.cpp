@@ -30,10 +30,9 @@
 #include "level_editor/core/tile_pictures.h"
 #include "level_editor/core/tiles.h"
 #include "maze_packer/rom_set_pack.h"
+#include "rom_common/accepted_files.h"
 #include "rom_common/bps.h"
 #include "rom_common/hero_patch.h"
-#include "rom_common/level_reader.h"
-#include "rom_common/lint.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_picture.h"
 #include "rom_common/rom_pair.h"
@@ -554,16 +553,13 @@ class Page {
   }
 
   // Loads a level file into the editor as one step, as Load does; refuses, leaving the level as
-  // it was, a file of another size or with a cell above 63 (which the packer could not store).
+  // it was, a file that accept_level_file does not take.
   val open_level_file(const std::string& name, const val& bytes_in) {
     return guarded([&] {
-      const rom::Bytes bytes = bytes_of(bytes_in);
-      for (const rom::LintWarning& warning : rom::lint_level(bytes)) {
-        if (warning.kind == rom::LintKind::kFileSize || warning.kind == rom::LintKind::kNotATile)
-          return refusal(name + ": " + warning.text);
-      }
-      const rom::LevelFileRead read = rom::level_file_of(bytes);
-      history().replace(level::parse_level(read.bytes));
+      const auto accepted = rom::accept_level_file(bytes_of(bytes_in));
+      if (!accepted)
+        return refusal(name + ": " + accepted.error().text());
+      history().replace(level::parse_level(accepted.value()));
       history().mark_saved();  // the level is what the user's file holds
       return success();
     });
@@ -731,19 +727,14 @@ val apply_patch(const std::string& source_name, const val& source, const std::st
   });
 }
 
-// The 24 list positions an attribute file gives (-1 for no choice); refuses a file that the
-// attribute editor refuses, naming every fault.
+// The 24 list positions an attribute file gives (-1 for no choice); refuses, as the attribute
+// editor does, a file that accept_attribute_file does not take.
 val open_attribute_file(const std::string& name, const val& bytes_in) {
-  const rom::Bytes bytes = bytes_of(bytes_in);
-  const auto faults = attributes::attribute_file_faults(bytes);
-  if (!faults.empty()) {
-    std::string message = name + ": ";
-    for (std::size_t i = 0; i < faults.size(); ++i)
-      message += (i ? "; " : "") + faults[i].text;
-    return refusal(message);
-  }
+  const auto accepted = rom::accept_attribute_file(bytes_of(bytes_in));
+  if (!accepted)
+    return refusal(name + ": " + accepted.error().text);
   val positions = val::array();
-  for (std::uint8_t byte : attributes::parse_attribute_file(bytes))
+  for (std::uint8_t byte : accepted.value())
     positions.call<void>("push", byte == attributes::NoChoice ? -1 : int{byte});
   val out = success();
   out.set("positions", positions);
