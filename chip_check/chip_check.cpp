@@ -160,8 +160,7 @@ int chip_check(std::span<const std::string> args, std::istream& in, std::ostream
     // A reader that stopped reading (head, a pager closed) has what it wanted: no failure.
     if (reason == EPIPE)
       return code;
-    err << "CHIP_CHECK: standard output: cannot write"
-        << (reason ? ": " + rom::IoError{"", "write", reason}.reason() : "") << '\n';
+    err << "CHIP_CHECK: " << cannot_write(rom::IoError{"standard output", "write", reason}) << '\n';
     if (code == kExitOk || code == kExitFound)
       code = kExitWriteFailed;
   }

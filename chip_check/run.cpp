@@ -14,16 +14,27 @@ namespace {
 
 constexpr std::string_view kProgram = "CHIP_CHECK";
 
-// "NAME: cannot write: REASON", and the error's note when it has one.
-std::string write_failure(const rom::WriteError& failed) {
-  return failed.path + ": cannot write: " + failed.reason() +
-         (failed.note.empty() ? "" : ".  " + failed.note);
+std::string cannot(std::string_view doing, const rom::IoError& error) {
+  const bool known = error.code != 0 || !error.detail.empty();
+  return error.path + ": cannot " + std::string(doing) + (known ? ": " + error.reason() : "");
 }
 
 }  // namespace
 
 std::string input_name(const std::string& path) {
   return path == kStandardStream ? "standard input" : path;
+}
+
+std::string cannot_read(const rom::IoError& error) {
+  return cannot("read", error);
+}
+
+std::string cannot_write(const rom::IoError& error) {
+  return cannot("write", error);
+}
+
+std::string cannot_write(const rom::WriteError& error) {
+  return cannot("write", error) + (error.note.empty() ? "" : ".  " + error.note);
 }
 
 void Run::fail(int exit_code, const std::string& message) {
@@ -79,7 +90,7 @@ std::optional<rom::Bytes> Run::try_read(const std::string& path) {
   }
   auto read = rom::read_whole_file(path, kMaxInputSize, located.size);
   if (!read) {
-    complain(path + ": cannot read: " + read.error().reason());
+    complain(cannot_read(read.error()));
     return std::nullopt;
   }
   return std::move(read.value());
@@ -129,7 +140,7 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
       usage(command_, "standard output (-) can take only one file");
   }
   if (auto failed = rom::write_files(outputs)) {
-    fail(kExitWriteFailed, write_failure(*failed));
+    fail(kExitWriteFailed, cannot_write(*failed));
   }
 }
 
@@ -148,7 +159,7 @@ void Run::write_into_folder(const std::filesystem::path& folder,
   if (auto failed = rom::write_files(outputs)) {
     if (!folder_exists)
       std::filesystem::remove(folder, error);  // the folder made for them
-    fail(kExitWriteFailed, write_failure(*failed));
+    fail(kExitWriteFailed, cannot_write(*failed));
   }
 }
 

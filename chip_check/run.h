@@ -86,6 +86,14 @@ inline constexpr std::string_view kStandardStream = "-";
 // How a file name given on the command line appears in messages: "standard input" for "-".
 std::string input_name(const std::string& path);
 
+// CHIP_CHECK's words for a file it could not read or write, whichever step of it failed:
+// "NAME: cannot read: REASON", "NAME: cannot write: REASON", the name as the error has it, no
+// reason where none is known. A failed write adds the writer's note (where an old file is kept):
+// "NAME: cannot write: REASON.  NOTE".
+std::string cannot_read(const rom::IoError& error);
+std::string cannot_write(const rom::IoError& error);
+std::string cannot_write(const rom::WriteError& error);
+
 // One command: its name, what its options are, the function that runs it, and its texts.
 struct Command {
   std::string_view name;

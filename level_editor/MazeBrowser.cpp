@@ -63,17 +63,6 @@ std::string path_of(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
 
-// A failed write as the error box says it: the file, the reason, and the writer's note (where
-// a kept old file is) when it has one.
-QString write_failure_text(const QString& name, const rom::WriteError& failed) {
-  QString text =
-      name + ": " + ui::text_of(ui::io_error_text(failed.code, ui::folder_of_exists(failed.path)));
-  QString note = ui::text_of(failed.note).trimmed();
-  if (note.endsWith('.'))
-    note.chop(1);
-  return note.isEmpty() ? text : text + ".  " + note;
-}
-
 }  // namespace
 
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels) {
@@ -504,7 +493,7 @@ bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QString
                                : "The new images are one file, " + name + "; choose " +
                                      QString::number(files.size()) + " names");
     } else {
-      ui::show_error(this, write_failure_text(name, *failed));
+      ui::show_write_error(this, *failed, name);
     }
     return false;
   }

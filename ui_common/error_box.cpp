@@ -58,13 +58,17 @@ void show_io_error(QWidget* parent, const rom::IoError& error) {
   show_error(parent, io_error_message(error));
 }
 
-void show_write_error(QWidget* parent, const rom::WriteError& error) {
+QString write_error_message(const rom::WriteError& error) {
   QString text = io_error_message(error) + ".";
   // The note's sentences end in a full stop and two spaces each.
   QString note = text_of(error.note).trimmed();
   if (!note.isEmpty())
     text += "  " + note;
-  show_error_text(parent, text);
+  return text;
+}
+
+void show_write_error(QWidget* parent, const rom::WriteError& error, const QString& name) {
+  show_error_text(parent, (name.isEmpty() ? QString() : name + ": ") + write_error_message(error));
 }
 
 CloseAnswer ask_before_closing(QWidget* parent, const QString& question) {

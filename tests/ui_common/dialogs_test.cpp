@@ -7,9 +7,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <cerrno>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "rom_files/safe_writer.h"
 #include "tests/support/temp_dir.h"
 #include "ui_common/error_box.h"
 #include "ui_common/file_dialog.h"
@@ -229,6 +232,45 @@ TEST(ErrorBox, ShowsStopSignOkAndTheTextWithAFullStop) {
   EXPECT_EQ(shown.icon, QMessageBox::Critical);
   EXPECT_EQ(shown.buttons, QMessageBox::Ok);
   EXPECT_EQ(shown.parent, &window);
+}
+
+// The box of a failed write, as every window shows it: the reason, its full stop, the writer's
+// note when there is one, and the file first where a command writes several.
+TEST(ErrorBox, AFailedWriteShowsItsReasonItsNoteAndTheFileWhenNamed) {
+  auto failed = [](int code, std::string detail, std::string note) {
+    rom::WriteError error;
+    error.path = "out/a.lvl";
+    error.action = "write";
+    error.code = code;
+    error.detail = std::move(detail);
+    error.note = std::move(note);
+    return error;
+  };
+  struct Case {
+    const char* name;
+    rom::WriteError error;
+    QString file;  // given to show_write_error
+    QString text;
+  };
+  const Case cases[] = {
+      {"no note", failed(ENOSPC, "", ""), "", "Disk full."},
+      {"a note of a kept file", failed(EIO, "", "The old out/a.lvl is kept as out/.k1.  "), "",
+       "I/O error 5.  The old out/a.lvl is kept as out/.k1."},
+      {"a reason in words, no error number", failed(0, "it took no byte for 2 seconds", ""), "",
+       "It took no byte for 2 seconds."},
+      {"one of several files", failed(EIO, "", "The new out/b.lvl is left.  "), "new 10A.bin",
+       "new 10A.bin: I/O error 5.  The new out/b.lvl is left."},
+  };
+  QString shown;
+  ui::ScopedBoxShower scoped([&](QMessageBox& box) { shown = box.text(); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::show_write_error(nullptr, c.error, c.file);
+    EXPECT_EQ(shown, c.text);
+    if (c.file.isEmpty()) {
+      EXPECT_EQ(ui::write_error_message(c.error), c.text);
+    }
+  }
 }
 
 }  // namespace
