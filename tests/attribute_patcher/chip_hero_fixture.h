@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "attribute_patcher/chip_hero.h"
+#include "tests/rom_common/hero_chips.h"
 #include "tests/support/run_both_ways.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -21,10 +22,9 @@ namespace chip_hero_test {
 using test_support::Bytes;
 using test_support::TempDir;
 
-inline constexpr std::size_t kChip = 32768;
-
-// Byte offset in a chip and the value it must hold.
-using Changes = std::map<std::size_t, std::uint8_t>;
+using rom_common_test::Changes;
+using rom_common_test::expect_only_changes;
+using rom_common_test::kChip;
 
 // An attribute file with "no choice" (255) everywhere but the given bytes.
 inline Bytes attribute_file(const Changes& choices, std::size_t length = 24) {
@@ -32,20 +32,6 @@ inline Bytes attribute_file(const Changes& choices, std::size_t length = 24) {
   for (auto [byte, value] : choices)
     bytes.at(byte) = value;
   return bytes;
-}
-
-// `got` is a chip: `source` with exactly the given bytes changed. `label` names it in failures.
-inline void expect_only_changes(const Bytes& source, const Bytes& got, const Changes& changes,
-                                const std::string& label) {
-  ASSERT_EQ(got.size(), kChip) << label;
-  for (std::size_t k = 0; k < kChip; ++k) {
-    auto it = changes.find(k);
-    std::uint8_t want = it == changes.end() ? source[k] : it->second;
-    if (got[k] != want) {
-      ADD_FAILURE() << label << " offset " << k << ": " << int(got[k]) << ", expected "
-                    << int(want);
-    }
-  }
 }
 
 struct Outcome {

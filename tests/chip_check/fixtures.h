@@ -1,4 +1,5 @@
-// Level files and ROM pairs for CHIP_CHECK's tests, made in the test so every byte is known.
+// ROM pairs and maze chips for CHIP_CHECK's tests, made in the test so every byte is known; the
+// level files come from the formats' own fixtures.
 #pragma once
 
 #include <cstddef>
@@ -16,28 +17,16 @@
 #include "maze_builder/maze_rom_image.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
+#include "tests/rom_common/level_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace chip_check_test {
 
 using test_support::Bytes;
 
-// Header byte offset of the cell at maze row 1 to 31, column 0 to 31.
-constexpr std::size_t cell_offset(int row, int column) {
-  return level::kHeaderSize + static_cast<std::size_t>((row - 1) * level::kColumns + column);
-}
-
-// A level with no warnings: all floor, a start at row 2 column 2, an exit at row 30 column 29,
-// and a header whose bytes differ so a misplaced read shows.
-inline Bytes clean_level() {
-  Bytes bytes(level::kFileSize, level::kFloor);
-  for (std::size_t i = 0; i < level::kHeaderSize; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(0x11 * (i + 1));
-  }
-  bytes[cell_offset(2, 2)] = level::kStartTile;
-  bytes[cell_offset(30, 29)] = level::kExitTile;
-  return bytes;
-}
+using rom_common_test::cell_offset;
+using rom_common_test::clean_level;
+using rom_common_test::patterned_level;
 
 struct Record {
   int maze;
@@ -79,15 +68,6 @@ inline maze_builder::ChipImages maze_chips(const std::vector<Bytes>& levels) {
         std::span<const std::uint8_t, level::kFileSize>(levels[slot].data(), level::kFileSize));
   }
   return maze_builder::maze_chip_files(image);
-}
-
-// A level whose cells are (i * step + seed) mod 64: valid tile codes, different per seed.
-inline Bytes patterned_level(unsigned seed, unsigned step = 7) {
-  Bytes bytes = clean_level();
-  for (std::size_t i = 0; i < level::kCellCount; ++i) {
-    bytes[level::kHeaderSize + i] = static_cast<std::uint8_t>((i * step + seed) % 64);
-  }
-  return bytes;
 }
 
 struct Outcome {

@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "rom_files/file_io.h"
 #include "tests/support/console_texts.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "rom_files/file_io.h"
+#include "rom_common/io_error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "tests/attribute_patcher/chip_hero_fixture.h"
+#include "tests/rom_common/hero_chips.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -13,8 +13,8 @@ namespace {
 using attributes::AttributeFile;
 using test_support::Bytes;
 
-using chip_hero_test::Changes;
-using chip_hero_test::kChip;
+using rom_common_test::Changes;
+using rom_common_test::kChip;
 
 AttributeFile no_choice() {
   AttributeFile file;
@@ -30,8 +30,8 @@ class HeroPatch : public ::testing::Test {
     Bytes a = source_a_;
     Bytes b = source_b_;
     rom::patch_hero_chips(file, rom::HeroChip(a.data(), kChip), rom::HeroChip(b.data(), kChip));
-    chip_hero_test::expect_only_changes(source_a_, a, in_a, "6A");
-    chip_hero_test::expect_only_changes(source_b_, b, in_b, "6B");
+    rom_common_test::expect_only_changes(source_a_, a, in_a, "6A");
+    rom_common_test::expect_only_changes(source_b_, b, in_b, "6B");
   }
 
   // Odd values nowhere near the table codes, so a write of 0, 1 or 0x80 always shows.

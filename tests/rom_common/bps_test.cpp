@@ -8,15 +8,16 @@
 #include <random>
 #include <string>
 
-#include "maze_builder/chip_make.h"
 #include "rom_common/checksums.h"
-#include "tests/chip_check/fixtures.h"
+#include "tests/rom_common/bps_round_trip.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using rom::BpsFailure;
 using rom::BpsKind;
 using rom::BpsProblem;
+using rom_common_test::RoundTrip;
 using test_support::Bytes;
 
 Bytes text(const std::string& s) {
@@ -169,17 +170,6 @@ TEST(BpsApply, OverlappingTargetCopyRepeatsWhatItHasJustWritten) {
 
 // ---- round trips
 
-struct RoundTrip {
-  std::string name;
-  Bytes source;
-  Bytes target;
-  std::size_t largest_patch;  // what a compact patch of this change needs at most
-};
-
-void PrintTo(const RoundTrip& c, std::ostream* os) {
-  *os << c.name;
-}
-
 std::vector<RoundTrip> round_trips() {
   std::vector<RoundTrip> cases;
   Bytes image = test_support::pattern(32768, 5, 77);
@@ -208,26 +198,6 @@ std::vector<RoundTrip> round_trips() {
   cases.push_back({"empty_target", image, {}, 32});
   cases.push_back({"empty_source", {}, image, 32768 + 40});
 
-  // A CHIP_MAKE run: 10A before and after its directory patch, and 5A before and after one
-  // more level was added.
-  rom::RomPair program(rom::kProgramChipSize);
-  for (std::size_t i = 0; i < program.size(); ++i) {
-    program.set_byte(i, static_cast<std::uint8_t>(i * 13 + 7));
-  }
-  Bytes old_a, old_b, new_a, new_b;
-  rom::write_rom_pair(program, old_a, old_b);
-  rom::write_rom_pair(maze_builder::copy_with_directory_patch(program, 6), new_a, new_b);
-  cases.push_back({"chip_make_10a", old_a, new_a, 64});
-  cases.push_back({"chip_make_10b", old_b, new_b, 64});
-
-  using chip_check_test::patterned_level;
-  auto before = chip_check_test::maze_chips({patterned_level(1), patterned_level(2)});
-  auto after =
-      chip_check_test::maze_chips({patterned_level(1), patterned_level(2), patterned_level(3, 11)});
-  // The new level's 1003 bytes, half in each chip, mostly repeat with its period of 64
-  // cells; the upper half repeats the lower.
-  cases.push_back({"chip_make_5a", before.a, after.a, 400});
-
   // Larger than a chip, so the match search works with its larger tables: a block moved and
   // a few bytes changed in 768 KiB of noise.
   Bytes large = random_bytes(768 << 10, 5);
@@ -243,21 +213,7 @@ std::vector<RoundTrip> round_trips() {
 class BpsRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(BpsRoundTrip, ApplyingTheCreatedPatchGivesTheTargetByteForByte) {
-  const RoundTrip& c = GetParam();
-  Bytes patch = rom::create_bps(c.source, c.target);
-  auto applied = rom::apply_bps(c.source, patch);
-  ASSERT_TRUE(applied.ok()) << rom::describe(applied.error());
-  EXPECT_TRUE(applied.value() == c.target);
-  EXPECT_LE(patch.size(), c.largest_patch);
-
-  auto decoded = rom::decode_bps(patch);
-  ASSERT_TRUE(decoded.ok());
-  const auto& p = decoded.value();
-  EXPECT_EQ(p.source_size, c.source.size());
-  EXPECT_EQ(p.target_size, c.target.size());
-  EXPECT_EQ(p.metadata, "");
-  EXPECT_EQ(p.source_crc, rom::crc32(c.source));
-  EXPECT_EQ(p.target_crc, rom::crc32(c.target));
+  rom_common_test::expect_round_trip(GetParam());
 }
 
 // A match that follows a long stretch where nothing matches, where the search no longer looks

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/chip_check/fixtures.h"
+#include "tests/rom_common/level_bytes.h"
 
 namespace {
 
-using chip_check_test::Bytes;
-using chip_check_test::cell_offset;
-using chip_check_test::clean_level;
 using rom::LintKind;
+using rom_common_test::Bytes;
+using rom_common_test::cell_offset;
+using rom_common_test::clean_level;
 
 struct Cell {
   int row;

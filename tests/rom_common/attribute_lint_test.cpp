@@ -1,21 +1,17 @@
-// `CHIP_CHECK lint` on attribute files: the faults the attribute editor refuses, one line each.
+// Lint on attribute files: the faults the attribute editor refuses, one warning each.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "attribute_editor/core/attribute_file.h"
-#include "chip_check/chip_check.h"
 #include "rom_common/lint.h"
-#include "tests/chip_check/fixtures.h"
+#include "tests/rom_common/level_bytes.h"
 
 namespace {
 
-using chip_check_test::Bytes;
-using chip_check_test::Outcome;
-using chip_check_test::run;
 using rom::LintKind;
-using test_support::TempDir;
+using rom_common_test::Bytes;
 
 Bytes no_choice(std::size_t size = attributes::kAttributeFileSize) {
   return Bytes(size, attributes::NoChoice);
@@ -55,7 +51,7 @@ TEST(AttributeLint, EachFaultIsOneWarningOfItsKind) {
 }
 
 TEST(AttributeLint, TheNameTellsAnAttributeFileFromALevel) {
-  Bytes level = chip_check_test::clean_level();
+  Bytes level = rom_common_test::clean_level();
   Bytes heroes = no_choice();
   EXPECT_TRUE(rom::lint_file("heroes.atr", heroes).empty());
   EXPECT_TRUE(rom::lint_file("dir.lvl/HEROES.ATR", heroes).empty());
@@ -69,26 +65,6 @@ TEST(AttributeLint, TheNameTellsAnAttributeFileFromALevel) {
     ASSERT_FALSE(warnings.empty()) << name;
     EXPECT_EQ(warnings[0].kind, LintKind::kFileSize) << name;
   }
-}
-
-TEST(AttributeLintCommand, PrefixesEachWarningWithItsFileAndSetsTheExitCode) {
-  TempDir dir;
-  std::string good = dir.write("good.atr", no_choice());
-  Bytes bad_bytes = no_choice();
-  bad_bytes[1] = 8;
-  std::string bad = dir.write("bad.atr", bad_bytes);
-  std::string level = dir.write("maze.lvl", chip_check_test::clean_level());
-
-  Outcome clean = run({"lint", good, level});
-  EXPECT_EQ(clean.code, chip_check::kExitOk);
-  EXPECT_EQ(clean.out, "0 warnings in 0 of 2 files\n");
-
-  Outcome faulty = run({"lint", level, bad, good});
-  EXPECT_EQ(faulty.code, chip_check::kExitFound);
-  EXPECT_EQ(faulty.out, bad +
-                            ": byte 1 (Valkyrie Speed) is 8; its list has positions 0 to 7, and "
-                            "255 for no choice\n1 warning in 1 of 3 files\n");
-  EXPECT_EQ(faulty.err, "");
 }
 
 }  // namespace
