@@ -36,9 +36,8 @@ rom::RomSet read_rom_set(Run& run, std::span<const std::string> names) {
   // run.read ends the run itself, with its own message, when a file cannot be read.
   auto read = rom::read_rom_set(
       names,
-      [&run](std::size_t, const std::string& name) -> rom::Result<rom::Bytes, std::string> {
-        return run.read(name);
-      },
+      [&run](std::size_t, const std::string& path,
+             const std::string&) -> rom::Result<rom::Bytes, std::string> { return run.read(path); },
       shown);
   if (!read)
     run.fail(kExitBadInput, read.error());

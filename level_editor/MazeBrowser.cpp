@@ -90,27 +90,16 @@ QImage maze_thumbnail(const level::Cells& cells, int cell_pixels) {
   return image;
 }
 
-std::variant<rom::SetRead, QString> read_set_files(const QStringList& names) {
+std::variant<rom::OpenedSet, QString> read_set_files(const QStringList& names) {
   std::vector<std::string> paths, shown;
   for (const QString& name : names) {
     paths.push_back(path_of(name));
     shown.push_back(name.toStdString());
   }
-  rom::SetImageReader file_reader =
+  const rom::SetImageReader reader =
       rom::set_image_file_reader([](const std::string& path, const rom::IoError& error) {
         return ui::io_error_text(error.code, ui::folder_of_exists(path));
       });
-  // The messages name each file as the user gave it.
-  auto reader = [&](std::size_t image,
-                    const std::string& path) -> rom::Result<rom::Bytes, std::string> {
-    auto read = file_reader(image, path);
-    if (read)
-      return read;
-    std::string why = read.error();
-    if (why.starts_with(path + ": "))
-      why.erase(0, path.size() + 2);
-    return shown[image] + ": " + why;
-  };
   auto read = rom::read_rom_set(paths, reader, shown);
   if (!read)
     return ui::text_of(read.error());
@@ -121,7 +110,7 @@ std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names) {
   auto read = read_set_files(names);
   if (auto* problem = std::get_if<QString>(&read))
     return *problem;
-  return std::get<rom::SetRead>(std::move(read)).set;
+  return std::get<rom::OpenedSet>(std::move(read)).set;
 }
 
 MazeBrowser::MazeBrowser(TForm1* form)
@@ -142,6 +131,22 @@ MazeBrowser::MazeBrowser(TForm1* form)
   // Closing the main window ends the program, whether or not this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
   setWindowTitle("Mazes of a ROM Set");
+  title_dialogs();
+  build_thumbnails();
+  QHBoxLayout* buttons = build_controls();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(thumbnails_, 1);
+  layout->addWidget(budget_);
+  layout->addLayout(buttons);
+  add_keys();
+
+  // Six columns of thumbnails with room for the frame and the scroll bar, over the main
+  // window: the browser's file dialogs open there too.
+  resize(6 * (kThumbnailSide + 16) + 64, 640);
+  move(form->pos() + QPoint(32, 32));
+}
+
+void MazeBrowser::title_dialogs() {
   dialogs_[k10A].set_title("Open the 10A image");
   dialogs_[k10B].set_title("Open the 10B image");
   dialogs_[k5A].set_title("Open the 5A image, or cancel for a set without 5A/5B");
@@ -150,7 +155,9 @@ MazeBrowser::MazeBrowser(TForm1* form)
   store_dialogs_[k10B].set_title("Save the new 10B image");
   store_dialogs_[k5A].set_title("Save the new 5A image");
   store_dialogs_[k5B].set_title("Save the new 5B image");
+}
 
+void MazeBrowser::build_thumbnails() {
   thumbnails_ = new QListWidget(this);
   thumbnails_->setObjectName("Thumbnails");
   thumbnails_->setViewMode(QListView::IconMode);
@@ -175,7 +182,10 @@ MazeBrowser::MazeBrowser(TForm1* form)
               target_box_->setValue(item->data(kNumberRole).toInt());
           });
   thumbnails_->installEventFilter(this);  // Enter
+}
 
+// The summary and budget lines, and the row of the summary, the target maze and the buttons.
+QHBoxLayout* MazeBrowser::build_controls() {
   summary_ = new QLabel(this);
   summary_->setObjectName("Summary");
   summary_->setWordWrap(true);
@@ -208,13 +218,12 @@ MazeBrowser::MazeBrowser(TForm1* form)
   buttons->addWidget(store_);
   buttons->addWidget(store_in_slot_);
   buttons->addWidget(open);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(thumbnails_, 1);
-  layout->addWidget(budget_);
-  layout->addLayout(buttons);
+  return buttons;
+}
 
-  // The main window's keys for the history work here too: a maze loaded by mistake is undone
-  // without leaving the browser.
+// The main window's keys for the history work here too: a maze loaded by mistake is undone
+// without leaving the browser.
+void MazeBrowser::add_keys() {
   auto add_key = [this](QKeySequence keys, std::function<void()> command) {
     connect(new QShortcut(keys, this), &QShortcut::activated, this, std::move(command));
   };
@@ -223,11 +232,6 @@ MazeBrowser::MazeBrowser(TForm1* form)
   add_key(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { form_->undo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { form_->redo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { form_->redo(); });
-
-  // Six columns of thumbnails with room for the frame and the scroll bar, over the main
-  // window: the browser's file dialogs open there too.
-  resize(6 * (kThumbnailSide + 16) + 64, 640);
-  move(form->pos() + QPoint(32, 32));
 }
 
 QString MazeBrowser::summary() const {
@@ -281,7 +285,7 @@ bool MazeBrowser::read_and_show(const QStringList& names) {
     ui::show_error(box_parent(), *problem);
     return false;
   }
-  rom::SetRead& set_read = std::get<rom::SetRead>(read);
+  rom::OpenedSet& set_read = std::get<rom::OpenedSet>(read);
   show_set(std::move(set_read.set), names);
   target_box_->setValue(0);
   // A warning, never a silent swap: the set is shown as the user named it.

@@ -21,6 +21,7 @@
 #include "rom_files/image_files.h"
 #include "ui_common/file_dialog.h"
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -39,10 +40,10 @@ inline constexpr int kThumbnailCell = 4;
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels);
 
 // The set that chip images name, 10A and 10B, then 5A and 5B or neither, read and checked
-// (rom::read_rom_set), with its warning when its 10A and 10B look swapped; or, naming the
-// file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image has 16384".
+// in that order (rom::read_rom_set), with its warning when its 10A and 10B look swapped; or, naming
+// the file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image has 16384".
 // A file larger than any chip image is not read. Any other count of names is refused.
-std::variant<rom::SetRead, QString> read_set_files(const QStringList& names);
+std::variant<rom::OpenedSet, QString> read_set_files(const QStringList& names);
 // The same without the warning.
 std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names);
 
@@ -126,6 +127,11 @@ class MazeBrowser : public QWidget {
  private:
   // What a failed open says: the error box over whichever window the user is looking at.
   QWidget* box_parent();
+  // The constructor's phases.
+  void title_dialogs();
+  void build_thumbnails();
+  QHBoxLayout* build_controls();
+  void add_keys();
   // Reads the set and shows it; false, with the error box, when it cannot be read.
   bool read_and_show(const QStringList& names);
   // The packing of the level on screen into the target, with or without slots, or why not,

@@ -25,46 +25,41 @@ Result<LevelFileRead> read_level_file(const std::string& path,
 }
 
 SetImageReader set_image_file_reader(
-    std::function<std::string(const std::string& name, const IoError& error)> describe) {
-  return [describe = std::move(describe)](std::size_t image,
-                                          const std::string& name) -> Result<Bytes, std::string> {
-    Result<Bytes> read = read_whole_file(name, kLargestSetImage);
+    std::function<std::string(const std::string& path, const IoError& error)> reason) {
+  return [reason = std::move(reason)](std::size_t image, const std::string& path,
+                                      const std::string& shown) -> Result<Bytes, std::string> {
+    Result<Bytes> read = read_whole_file(path, kLargestSetImage);
     if (read)
       return std::move(read.value());
     if (read.error().code == EFBIG) {
-      if (auto problem = set_image_size_problem(image, name, locate_file(name).size))
+      if (auto problem = set_image_size_problem(image, shown, locate_file(path).size))
         return *problem;
     }
-    return describe(name, read.error());
+    return shown + ": " + reason(path, read.error());
   };
 }
 
-Result<SetRead, std::string> read_rom_set(std::span<const std::string> names,
-                                          const SetImageReader& read,
-                                          std::span<const std::string> shown) {
-  if (names.size() != 2 && names.size() != kSetImages) {
-    return "A ROM set is 10A and 10B, with or without 5A and 5B, not " +
-           std::to_string(names.size()) + " images";
-  }
-  if (shown.size() != names.size())
-    shown = names;
+Result<OpenedSet, std::string> read_rom_set(std::span<const std::string> paths,
+                                            const SetImageReader& read,
+                                            std::span<const std::string> shown) {
+  if (auto refused = in_order_count_refusal(paths.size()))
+    return set_refusal_text(*refused);
+  if (shown.size() != paths.size())
+    shown = paths;
   std::vector<Bytes> images;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    Result<Bytes, std::string> image = read(i, names[i]);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    Result<Bytes, std::string> image = read(i, paths[i], shown[i]);
     if (!image)
       return std::move(image).error();
     images.push_back(std::move(image).value());
   }
   std::vector<ChipFile> chips;
-  for (std::size_t i = 0; i < names.size(); ++i)
+  for (std::size_t i = 0; i < paths.size(); ++i)
     chips.push_back({shown[i], images[i]});
-  auto set = names.size() == kSetImages
-                 ? RomSet::from_chips(chips[0], chips[1], &chips[2], &chips[3])
-                 : RomSet::from_chips(chips[0], chips[1]);
-  if (!set)
-    return std::move(set).error();
-  auto warning = swapped_warning(set.value().program(), shown[0], shown[1]);
-  return SetRead{std::move(set).value(), std::move(warning)};
+  auto opened = open_set_in_order(chips);
+  if (!opened)
+    return set_refusal_text(opened.error());
+  return std::move(opened).value();
 }
 
 }  // namespace rom

@@ -11,6 +11,7 @@
 #include "rom_common/level_reader.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
+#include "rom_common/set_open.h"
 #include "rom_files/file_io.h"
 
 namespace rom {
@@ -26,28 +27,23 @@ Result<RomPair> read_rom_pair(const std::string& name_a, const std::string& name
 Result<LevelFileRead> read_level_file(const std::string& path,
                                       std::optional<std::uint64_t> located_size = std::nullopt);
 
-// How a front end reads image `image` (0 to 3: 10A, 10B, 5A, 5B) of a set: its bytes, or the
-// message that says why not, naming the file as the user knows it.
-using SetImageReader =
-    std::function<Result<Bytes, std::string>(std::size_t image, const std::string& name)>;
+// How a front end reads image `image` (0 to 3: 10A, 10B, 5A, 5B) of a set from `path`: its bytes,
+// or the message that says why not, naming the file as `shown` (how the user knows it).
+using SetImageReader = std::function<Result<Bytes, std::string>(
+    std::size_t image, const std::string& path, const std::string& shown)>;
 
 // The reader of read_rom_set when none is given: the whole file through read_whole_file, a
 // file larger than any image of a set refused unread ("5A.bin: 40000 bytes; a 5A/5B image has
-// 32768"), any other failure as `describe` words the file layer's error.
+// 32768"), any other failure as "5A.bin: " and the reason `reason` gives for the file layer's
+// error.
 SetImageReader set_image_file_reader(
-    std::function<std::string(const std::string& name, const IoError& error)> describe);
+    std::function<std::string(const std::string& path, const IoError& error)> reason);
 
-struct SetRead {
-  RomSet set;
-  std::optional<std::string> warning;  // swapped_warning of its 10A/10B
-};
-
-// A ROM set from the images `names` gives: 10A and 10B, then 5A and 5B or neither, each read
-// by `read` in order, then checked as RomSet::from_chips checks them, messages naming the files
-// as `shown` names them (`names` when empty). Refuses any other count of names: "A ROM set is
-// 10A and 10B, with or without 5A and 5B, not 3 images".
-Result<SetRead, std::string> read_rom_set(std::span<const std::string> names,
-                                          const SetImageReader& read,
-                                          std::span<const std::string> shown = {});
+// A ROM set from the images `paths` names, in order (open_set_in_order): each read by `read`
+// once the count is right, messages naming the files as `shown` names them (`paths` when
+// empty). The message is the reader's, or set_refusal_text of the core's refusal.
+Result<OpenedSet, std::string> read_rom_set(std::span<const std::string> paths,
+                                            const SetImageReader& read,
+                                            std::span<const std::string> shown = {});
 
 }  // namespace rom

@@ -37,6 +37,7 @@
 #include "rom_common/maze_picture.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
+#include "rom_common/set_open.h"
 #include "tools/sample_set.h"
 
 namespace web {
@@ -108,46 +109,62 @@ std::uint8_t* write_rgba(std::span<const std::uint8_t> indices, std::uint8_t* ou
   return out;
 }
 
-std::string lower(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-enum Role { k10A, k10B, k5A, k5B, kRoles };
-constexpr std::array<const char*, kRoles> kRoleNames = {"10A", "10B", "5A", "5B"};
-
-// The role a file's name gives: one of 10a, 10b, 5a, 5b in it, in any case; 10a and 10b are
-// looked for first, since "10a" holds no "5a" but "105a" would hold both.
-std::optional<Role> role_of_name(const std::string& name) {
-  const std::string n = lower(name);
-  std::optional<Role> found;
-  for (Role role : {k10A, k10B}) {
-    if (n.find(lower(kRoleNames[role])) != std::string::npos) {
-      if (found)
-        return std::nullopt;
-      found = role;
-    }
-  }
-  if (found)
-    return found;
-  for (Role role : {k5A, k5B}) {
-    if (n.find(lower(kRoleNames[role])) != std::string::npos) {
-      if (found)
-        return std::nullopt;
-      found = role;
-    }
-  }
-  return found;
-}
-
 struct Offered {
   std::string name;
   rom::Bytes bytes;
 };
 
-std::string with_size(const Offered& file) {
-  return file.name + ": " + std::to_string(file.bytes.size()) + " bytes";
+std::vector<Offered> offered_files(const val& files) {
+  std::vector<Offered> offered;
+  const std::size_t count = files["length"].as<std::size_t>();
+  for (std::size_t i = 0; i < count; ++i)
+    offered.push_back({files[i]["name"].as<std::string>(), bytes_of(files[i]["bytes"])});
+  return offered;
+}
+
+// The files as a bag, with the role the user gave each ("10A" ... or "" where none was given).
+std::vector<rom::BagFile> bag_of(const std::vector<Offered>& offered, const val& roles) {
+  std::vector<rom::BagFile> bag;
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    const std::string given = roles[i].isString() ? roles[i].as<std::string>() : "";
+    bag.push_back({{offered[i].name, offered[i].bytes},
+                   given.empty() ? std::nullopt : rom::chip_named(given)});
+  }
+  return bag;
+}
+
+// The page's words for a set it cannot open; a question also carries {ask: [names], role}.
+val set_refusal(const rom::SetRefusal& refused) {
+  using Why = rom::SetRefusal::Why;
+  const std::vector<std::string>& f = refused.files;
+  switch (refused.why) {
+    case Why::kCount:
+      return refusal(std::to_string(refused.count) +
+                     (refused.count == 1 ? " file was" : " files were") +
+                     " given; a ROM set is 2 chip images (10A, 10B) or 4 (10A, 10B, 5A, 5B), and "
+                     "6A and 6B may come with them");
+    case Why::kSize:
+      return refusal(f[0] + ": " + std::to_string(refused.size) +
+                     " bytes; a 10A or 10B chip has 16384, a 5A, 5B, 6A or 6B chip 32768");
+    case Why::kAsk: {
+      val out = refusal(f[0] + " and " + f[1] + " cannot be told apart by their names or their " +
+                        "content: which is " + std::string(rom::chip_label(refused.role)) + "?");
+      out.set("ask", strings(f));
+      out.set("role", std::string(rom::chip_label(refused.role)));
+      return out;
+    }
+    case Why::kPairCount:
+      if (refused.role == rom::Chip::k10A) {
+        return refusal(std::to_string(refused.count) +
+                       (refused.count == 1 ? " of the files has" : " of the files have") +
+                       " the size of a 10A/10B chip (16384 bytes); a set needs both 10A and 10B");
+      }
+      break;
+    case Why::kSameImage:
+    case Why::kChips:
+      break;
+  }
+  return refusal(rom::set_refusal_text(refused));
 }
 
 }  // namespace
@@ -204,113 +221,23 @@ class Page {
  public:
   // ---- the ROM set
 
-  // Opens a set from 2 or 4 files ({name, bytes}), told apart by size and name; `roles` holds
-  // the role the user gave each file ("10A" ... or "" where none was given). Gives {ok: true,
-  // warning} or {ok: false, message}, or {ok: false, ask: [names], role} when two files cannot
-  // be told apart: the page asks which of them is `role` and calls again.
+  // Opens a set from 2, 4 or 6 files ({name, bytes}) in any order, as rom::open_set_bag tells
+  // them apart; `roles` holds the role the user gave each file ("10A" ... or "" where none was
+  // given). Gives {ok: true, warning, names}, with {heroA, heroB} when 6A and 6B came too, or
+  // {ok: false, message}, or {ok: false, message, ask: [names], role} when two files cannot be
+  // told apart: the page asks which of them is `role` and calls again.
   val open_set(const val& files, const val& roles) {
     return guarded([&] {
-      std::vector<Offered> offered;
-      const std::size_t count = files["length"].as<std::size_t>();
-      for (std::size_t i = 0; i < count; ++i)
-        offered.push_back({files[i]["name"].as<std::string>(), bytes_of(files[i]["bytes"])});
-      if (count != 2 && count != 4) {
-        return refusal(std::to_string(count) + (count == 1 ? " file was" : " files were") +
-                       " given; a ROM set is 2 chip images (10A, 10B) or 4 (10A, 10B, 5A, 5B)");
-      }
-      for (std::size_t i = 0; i < count; ++i) {
-        for (std::size_t j = i + 1; j < count; ++j) {
-          if (offered[i].bytes == offered[j].bytes) {
-            return refusal(offered[i].name + " and " + offered[j].name +
-                           " are the same chip image; a ROM set has each chip once");
-          }
-        }
-      }
-      // Size tells the program chips from the maze chips; names and answers tell A from B.
-      std::array<std::vector<std::size_t>, 2> groups;  // 10A/10B, 5A/5B
-      for (std::size_t i = 0; i < count; ++i) {
-        if (offered[i].bytes.size() == rom::kProgramChipSize)
-          groups[0].push_back(i);
-        else if (offered[i].bytes.size() == rom::kLargestSetImage)
-          groups[1].push_back(i);
-        else
-          return refusal(with_size(offered[i]) + "; a 10A or 10B chip has 16384, a 5A or 5B " +
-                         "chip 32768");
-      }
-      if (groups[0].size() != 2) {
-        return refusal(std::to_string(groups[0].size()) +
-                       " of the files have the size of a 10A/10B chip (16384 bytes); a set " +
-                       "needs both 10A and 10B");
-      }
-      std::array<std::optional<std::size_t>, kRoles> placed;
-      for (int g = 0; g < 2; ++g) {
-        if (groups[g].empty())
-          continue;
-        const Role a = g == 0 ? k10A : k5A;
-        const Role b = g == 0 ? k10B : k5B;
-        std::array<std::optional<Role>, 2> said;
-        for (int k = 0; k < 2; ++k) {
-          const std::size_t i = groups[g][k];
-          const std::string given = roles[i].isString() ? roles[i].as<std::string>() : "";
-          std::optional<Role> role =
-              given.empty() ? role_of_name(offered[i].name) : role_of_name(given);
-          if (role && *role != a && *role != b)
-            role.reset();  // a 5A name on a chip of 10A's size: the size decides the pair
-          said[k] = role;
-        }
-        if (!said[0] && said[1])
-          said[0] = *said[1] == a ? b : a;
-        if (!said[1] && said[0])
-          said[1] = *said[0] == a ? b : a;
-        if (!said[0] || said[0] == said[1]) {
-          val out =
-              refusal(offered[groups[g][0]].name + " and " + offered[groups[g][1]].name +
-                      " cannot be told apart by their names: which is " + kRoleNames[a] + "?");
-          out.set("ask", strings({offered[groups[g][0]].name, offered[groups[g][1]].name}));
-          out.set("role", std::string(kRoleNames[a]));
-          return out;
-        }
-        placed[*said[0]] = groups[g][0];
-        placed[*said[1]] = groups[g][1];
-      }
-      auto chip = [&](Role role) {
-        const Offered& file = offered[*placed[role]];
-        return rom::ChipFile{file.name, file.bytes};
-      };
-      const rom::ChipFile a10 = chip(k10A), b10 = chip(k10B);
-      std::optional<rom::ChipFile> a5, b5;
-      if (placed[k5A]) {
-        a5 = chip(k5A);
-        b5 = chip(k5B);
-      }
-      auto opened = rom::RomSet::from_chips(a10, b10, a5 ? &*a5 : nullptr, b5 ? &*b5 : nullptr);
+      std::vector<Offered> offered = offered_files(files);
+      auto opened = rom::open_set_bag(bag_of(offered, roles));
       if (!opened)
-        return refusal(opened.error());
-
-      const std::string warning =
-          rom::swapped_warning(opened.value().program(), a10.name, b10.name).value_or("");
-      set_.emplace(std::move(opened).value());
-      planner_.emplace(*set_);
-      chips_.clear();
-      for (int role = 0; role < kRoles; ++role) {
-        if (placed[role])
-          chips_.push_back(offered[*placed[role]]);
-      }
-      reset_mazes();
-      val out = success();
-      out.set("warning", warning);
-      out.set("names", strings([&] {
-                std::vector<std::string> names;
-                for (const Offered& file : chips_)
-                  names.push_back(file.name);
-                return names;
-              }()));
-      return out;
+        return set_refusal(opened.error());
+      return take_set(std::move(offered), std::move(opened).value());
     });
   }
 
-  // The suite's sample set, made here by the generator the build uses: its 10A/10B as the set,
-  // and its 6A/6B as hero chips ({ok, heroA, heroB}).
+  // The suite's sample set, made here by the generator the build uses, opened as open_set opens
+  // a bag of its 10A, 10B, 6A and 6B: its 6A/6B come back as the hero chips ({heroA, heroB}).
   val open_sample_set() {
     return guarded([&] {
       auto built = tools::build_sample_set();
@@ -321,10 +248,9 @@ class Page {
       val files = val::array();
       files.call<void>("push", download("10A.bin", a));
       files.call<void>("push", download("10B.bin", b));
-      val out = open_set(files, val::array());
-      out.set("heroA", download("6A.bin", built.value().hero_a));
-      out.set("heroB", download("6B.bin", built.value().hero_b));
-      return out;
+      files.call<void>("push", download("6A.bin", built.value().hero_a));
+      files.call<void>("push", download("6B.bin", built.value().hero_b));
+      return open_set(files, val::array());
     });
   }
 
@@ -657,6 +583,32 @@ class Page {
   }
 
  private:
+  // Holds the set opened and its chips in their roles' order, and gives the page's answer.
+  val take_set(std::vector<Offered> offered, rom::OpenedSet opened) {
+    set_.emplace(std::move(opened.set));
+    planner_.emplace(*set_);
+    chips_.clear();
+    for (rom::Chip role : {rom::Chip::k10A, rom::Chip::k10B, rom::Chip::k5A, rom::Chip::k5B}) {
+      const auto at = std::find(opened.roles.begin(), opened.roles.end(), role);
+      if (at != opened.roles.end())
+        chips_.push_back(offered[static_cast<std::size_t>(at - opened.roles.begin())]);
+    }
+    reset_mazes();
+    val out = success();
+    out.set("warning", opened.warning.value_or(""));
+    std::vector<std::string> names;
+    for (const Offered& file : chips_)
+      names.push_back(file.name);
+    out.set("names", strings(names));
+    if (opened.hero) {
+      const Offered& a = offered[(*opened.hero)[0]];
+      const Offered& b = offered[(*opened.hero)[1]];
+      out.set("heroA", download(a.name, a.bytes));
+      out.set("heroB", download(b.name, b.bytes));
+    }
+    return out;
+  }
+
   std::vector<packer::Replacement> pending_replacements() const {
     std::vector<packer::Replacement> out;
     for (const auto& [number, history] : histories_) {

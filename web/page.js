@@ -94,7 +94,14 @@
 
   function setOpened(opened) {
     $('set-names').textContent = opened.names.join(', ');
-    if (opened.warning) say(opened.warning); else note(`ROM set opened: ${opened.names.join(', ')}`);
+    // 6A and 6B given with the set are the hero chips.
+    const hero = opened.heroA ? [opened.heroA, opened.heroB] : null;
+    if (hero) {
+      state.hero = hero;
+      $('hero-names').textContent = hero.map((f) => f.name).join(', ');
+    }
+    const heroNote = hero ? `; ${hero[0].name} and ${hero[1].name} as the hero chips` : '';
+    if (opened.warning) say(opened.warning); else note(`ROM set opened: ${opened.names.join(', ')}${heroNote}`);
     showMazes();
     const first = page.mazes().find((m) => m.present);
     if (first) openMaze(first.number);
@@ -539,9 +546,8 @@
   $('sample-set').addEventListener('click', () => {
     const opened = page.openSampleSet();
     if (!opened.ok) { say(opened.message); return; }
-    state.hero = [opened.heroA, opened.heroB];
-    $('hero-names').textContent = '6A.bin, 6B.bin (sample)';
     setOpened(opened);
+    $('hero-names').textContent = '6A.bin, 6B.bin (sample)';
   });
   // Dropped files: a .lvl opens in the editor, a .atr in the hero boxes, anything else is a set.
   document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dropping'); });

@@ -289,6 +289,15 @@ describe('files as the native programs write them', () => {
     await h.giveFiles(page, '#atr-file', file);
     for (const [byte, position] of Object.entries(chosen)) assert.equal(await page.inputValue(`#hero-${byte}`), String(position));
     assert.equal(await page.inputValue('#hero-2'), '-1');
+
+    // 6A and 6B given with a set, in any order, are the hero chips the choices apply to.
+    await h.giveFiles(page, '#set-files', [h.sample('6B.bin'), h.sample('10A.bin'), h.sample('6A.bin'), h.sample('10B.bin')]);
+    await page.waitForFunction(() => document.getElementById('hero-names').textContent === '6A.bin, 6B.bin');
+    assert.equal(await page.textContent('#set-names'), '10A.bin, 10B.bin');
+    await page.click('#hero-apply');
+    const again = await h.downloadAll(page, '#hero-downloads');
+    assert.ok(again['new-6A.bin'].equals(got['new-6A.bin']), '6A as CHIP_HERO writes it');
+    assert.ok(again['new-6B.bin'].equals(got['new-6B.bin']), '6B as CHIP_HERO writes it');
     await finish(session);
   });
 
@@ -369,19 +378,29 @@ describe('opening a set', () => {
     await finish(session);
   });
 
-  test('names tell the chips apart in any case; without them the page asks; a swapped pair is named', async () => {
+  test('names tell the chips apart in any case, else their content; where neither does the page asks; a swapped pair is named', async () => {
     const session = await h.openPage(browser);
     const {page} = session;
     const dir = h.scratch();
     const a = path.join(dir, 'first.bin'), b = path.join(dir, 'second.bin');
     fs.copyFileSync(h.sample('10B.bin'), a);
     fs.copyFileSync(h.sample('10A.bin'), b);
-    const chooser = page.waitForSelector('#ask-dialog[open]');
     await h.giveFiles(page, '#set-files', [a, b]);
+    await page.waitForFunction(() => document.getElementById('set-names').textContent === 'second.bin, first.bin');
+    assert.equal(await page.textContent('#message'), '');
+
+    // Two chips of no game: their mazes read neither way, so the user says which is 10A.
+    const noise = (seed) => Buffer.from(Array.from({length: 16384}, (_, i) => (i * 37 + seed * 101 + (i >> 7)) & 0xff));
+    const c = path.join(dir, 'one.bin'), d = path.join(dir, 'two.bin');
+    fs.writeFileSync(c, noise(1));
+    fs.writeFileSync(d, noise(2));
+    const chooser = page.waitForSelector('#ask-dialog[open]');
+    await h.giveFiles(page, '#set-files', [c, d]);
     await chooser;
     assert.match(await page.textContent('#ask-text'), /which is 10A\?/);
-    await page.selectOption('#ask-choice', 'second.bin');
+    await page.selectOption('#ask-choice', 'two.bin');
     await page.click('#ask-ok');
+    await page.waitForFunction(() => document.getElementById('set-names').textContent === 'two.bin, one.bin');
     await page.waitForSelector('#maze-117');
     assert.equal(await page.textContent('#message'), '');
 
