@@ -74,8 +74,39 @@ int palette_tile_at(QPoint at) {
   return offset.y() / kCell * level::kColumns + offset.x() / kCell;
 }
 
+level::Pointer pointer_at(QPoint at) {
+  return {grid_point_at(at), palette_tile_at(at)};
+}
+
+// The right button alone: on a palette tile it picks the tile; on the grid Ctrl+Shift takes a
+// stamp, Shift a rectangle, Ctrl a fill, and otherwise the stamp is put down or a click picks
+// the cell's tile (a drag paints).
+level::GestureStart right_button_gesture(const level::Press& press, const level::Brush& brush) {
+  using level::Gesture;
+  if (press.button != level::Button::kRight)
+    return {};
+  if (press.at.palette_tile >= 0)
+    return {Gesture::kPick, Gesture::kIgnored};
+  if (!level::on_grid(press.at.cell))
+    return {};
+  const bool shift = press.keys.shift, control = press.keys.control;
+  if (shift && control)
+    return {Gesture::kCapture};
+  if (shift)
+    return {Gesture::kRectangle};
+  if (control)
+    return {Gesture::kFill, Gesture::kIgnored};
+  if (brush.stamp)
+    return {Gesture::kStamp};
+  return {Gesture::kPick, Gesture::kStroke};
+}
+
 QRect cell_rect(level::GridPoint p) {
   return {kGridOrigin.x() + kCell * p.column, kGridOrigin.y() + kCell * p.row, kCell, kCell};
+}
+
+QRect area_rect(const level::GridRect& area) {
+  return cell_rect({area.left, area.top}).united(cell_rect({area.right - 1, area.bottom - 1}));
 }
 
 // A local file, and only one, that is no folder: what a file manager's drop may load.
@@ -179,7 +210,8 @@ QPixmap picture(const QString& name) {
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       OpenDialog1(this, ui::FileRequest::Kind::kOpen, "Level file|*.lvl"),
-      SaveDialog1(this, ui::FileRequest::Kind::kSave, "Level file|*.lvl") {
+      SaveDialog1(this, ui::FileRequest::Kind::kSave, "Level file|*.lvl"),
+      gestures_(right_button_gesture) {
   static const bool registered = (register_grid_pictures(), true);
   (void)registered;
 
@@ -547,177 +579,96 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
     return;
   }
   finish_gesture();
-  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
-  press_ = last_point_ = grid_point_at(at);
-  press_tile_ = palette_tile_at(at);
   Qt::KeyboardModifiers keys = event->modifiers();
-  bool shift = keys & Qt::ShiftModifier, control = keys & Qt::ControlModifier;
-  if (press_tile_ >= 0) {
-    gesture_ = Gesture::kPick;
-  } else if (level::on_grid(press_)) {
-    gesture_ = shift && control ? Gesture::kCapture
-               : shift          ? Gesture::kRectangle
-               : control        ? Gesture::kFill
-               : stamp_         ? Gesture::kStamp
-                                : Gesture::kPick;
-  } else {
+  level::Press press{level::Button::kRight,
+                     {(keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0},
+                     pointer_at(mapFromGlobal(event->globalPosition().toPoint()))};
+  level::Change painted = gestures_.press(history_, press);
+  level::Gesture gesture = gestures_.gesture();
+  if (gesture == level::Gesture::kNone) {
     QWidget::mousePressEvent(event);
     return;
   }
   update_escape();
-  if (gesture_ == Gesture::kRectangle || gesture_ == Gesture::kCapture) {
+  if (gesture == level::Gesture::kRectangle || gesture == level::Gesture::kCapture) {
     hide_preview();
-    show_outline(press_, press_);
-  } else if (gesture_ == Gesture::kStamp) {
-    start_stroke(press_);
+    show_outline();
   }
+  show_change(painted);
   event->accept();
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
-  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
-  level::GridPoint point = grid_point_at(at);
+  level::Pointer pointer = pointer_at(mapFromGlobal(event->globalPosition().toPoint()));
   std::optional<level::GridPoint> hover;
-  if (level::on_grid(point))
-    hover = point;
+  if (level::on_grid(pointer.cell))
+    hover = pointer.cell;
+  level::Gesture gesture = gestures_.gesture();
   if (hover != hover_) {
     hover_ = hover;
-    if (gesture_ == Gesture::kNone || gesture_ == Gesture::kStamp)
-      show_preview(point);
+    if (gesture == level::Gesture::kNone || gesture == level::Gesture::kStamp)
+      show_preview(pointer.cell);
     update_level_info();
   }
-  if (gesture_ == Gesture::kNone) {
+  if (gesture == level::Gesture::kNone) {
     QWidget::mouseMoveEvent(event);
     return;
   }
-  switch (gesture_) {
-    case Gesture::kPick:
-      if (press_tile_ >= 0) {
-        if (palette_tile_at(at) != press_tile_)
-          gesture_ = Gesture::kIgnored;
-      } else if (point != press_) {
-        gesture_ = Gesture::kStroke;
-        start_stroke(point);
-      }
-      break;
-    case Gesture::kStroke:
-      if (point != last_point_)
-        show_change(history_.stroke_to(point));
-      break;
-    case Gesture::kRectangle:
-    case Gesture::kCapture:
-      if (point != last_point_)
-        show_outline(press_, point);
-      break;
-    case Gesture::kFill:
-      if (point != press_)
-        gesture_ = Gesture::kIgnored;
-      break;
-    case Gesture::kStamp:
-      if (point != last_point_)
-        show_change(history_.stroke_to(point));
-      break;
-    case Gesture::kNone:
-    case Gesture::kIgnored:
-      break;
-  }
-  last_point_ = point;
+  show_change(gestures_.move(history_, pointer));
+  if (gesture == level::Gesture::kRectangle || gesture == level::Gesture::kCapture)
+    show_outline();
   event->accept();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::RightButton || gesture_ == Gesture::kNone) {
+  if (event->button() != Qt::RightButton || gestures_.gesture() == level::Gesture::kNone) {
     QWidget::mouseReleaseEvent(event);
     return;
   }
-  QPoint at = mapFromGlobal(event->globalPosition().toPoint());
-  level::GridPoint point = grid_point_at(at);
-  switch (gesture_) {
-    case Gesture::kPick:
-      if (press_tile_ >= 0) {
-        if (palette_tile_at(at) == press_tile_) {
-          stamp_.reset();
-          hide_preview();
-          set_brush(static_cast<level::TileCode>(press_tile_));
-          update_level_info();
-        }
-      } else if (point == press_) {
-        set_brush(history_.level().cells[level::cell_index(press_)]);
-      } else {  // moved off the cell with no move reported in between
-        start_stroke(point);
-      }
-      break;
-    case Gesture::kStroke:
-    case Gesture::kStamp:
-      if (point != last_point_)
-        show_change(history_.stroke_to(point));
-      break;
-    case Gesture::kCapture:
-      set_stamp(level::capture_stamp(history_.level(), press_, point));
-      break;
-    case Gesture::kRectangle:
-      show_change(history_.fill_rectangle(press_, point, brush_));
-      break;
-    case Gesture::kFill:
-      if (point == press_)
-        show_change(history_.flood_fill(press_, brush_));
-      break;
-    case Gesture::kNone:
-    case Gesture::kIgnored:
-      break;
-  }
+  level::Pointer pointer = pointer_at(mapFromGlobal(event->globalPosition().toPoint()));
+  level::Brush before = gestures_.brush();
+  level::GestureEnd end = gestures_.release(history_, pointer);
+  show_change(end.change);
+  if (gestures_.brush() != before)
+    brush_changed(before);
   finish_gesture();
-  show_preview(point);
+  show_preview(pointer.cell);
   event->accept();
 }
 
-void TForm1::start_stroke(level::GridPoint point) {
-  if (stamp_)
-    history_.begin_stroke(*stamp_);
-  else
-    history_.begin_stroke(brush_);
-  show_change(history_.stroke_to(press_));
-  if (point != press_)
-    show_change(history_.stroke_to(point));
-}
-
 void TForm1::finish_gesture() {
-  if (history_.stroke_open())
-    history_.end_stroke();
+  gestures_.finish(history_);
   if (outline_)
     outline_->hide();
-  gesture_ = Gesture::kNone;
   update_escape();
 }
 
 void TForm1::cancel_gesture() {
-  show_change(history_.cancel_stroke());
+  show_change(gestures_.cancel(history_));
   if (outline_)
     outline_->hide();
-  // The rest of the drag, up to its release, does nothing.
-  if (gesture_ != Gesture::kNone)
-    gesture_ = Gesture::kIgnored;
   update_escape();
 }
 
 void TForm1::escape_pressed() {
-  if (gesture_ != Gesture::kNone) {
+  if (gestures_.gesture() != level::Gesture::kNone) {
     cancel_gesture();
     return;
   }
-  stamp_.reset();
+  gestures_.set_brush({brush(), std::nullopt});
   hide_preview();
   update_escape();
   update_level_info();
 }
 
 void TForm1::update_escape() {
-  escape_->setEnabled(gesture_ == Gesture::kNone ? stamp_.has_value()
-                                                 : gesture_ != Gesture::kIgnored);
+  level::Gesture gesture = gestures_.gesture();
+  escape_->setEnabled(gesture == level::Gesture::kNone ? stamp().has_value()
+                                                       : gesture != level::Gesture::kIgnored);
 }
 
 void TForm1::set_stamp(level::Stamp stamp) {
-  stamp_ = std::move(stamp);
+  gestures_.set_brush({brush(), std::move(stamp)});
   update_escape();
   if (hover_)
     show_preview(*hover_);
@@ -725,16 +676,16 @@ void TForm1::set_stamp(level::Stamp stamp) {
 }
 
 void TForm1::turn_brush(level::Turn turn) {
-  if (!stamp_) {
-    set_brush(level::turned(level::tile_stamp(brush_), turn).cells.front());
-    update_level_info();
-    return;
-  }
-  set_stamp(level::turned(*stamp_, turn));
+  level::Brush before = gestures_.brush();
+  gestures_.set_brush(level::turned(before, turn));
+  if (stamp())
+    set_stamp(*stamp());
+  else
+    brush_changed(before);
 }
 
 void TForm1::copy_brush() {
-  level::Stamp copied = stamp_ ? *stamp_ : level::whole_level_stamp(history_.level());
+  level::Stamp copied = level::copied_stamp(gestures_.brush(), history_.level());
   QGuiApplication::clipboard()->setText(QString::fromStdString(level::stamp_text(copied)));
 }
 
@@ -749,10 +700,10 @@ void TForm1::paste_brush() {
 }
 
 void TForm1::show_preview(level::GridPoint point) {
-  level::GridRect area;
-  if (stamp_ && level::on_grid(point))
-    area = level::stamp_area(*stamp_, point);
-  if (area.empty()) {
+  level::Preview preview;
+  if (level::on_grid(point))
+    preview = gestures_.preview(point);
+  if (preview.kind != level::Preview::Kind::kStamp || preview.area.empty()) {
     hide_preview();
     return;
   }
@@ -760,8 +711,7 @@ void TForm1::show_preview(level::GridPoint point) {
     preview_ = new Outline(this);
     preview_->setObjectName("StampPreview");
   }
-  QRect covered =
-      cell_rect({area.left, area.top}).united(cell_rect({area.right - 1, area.bottom - 1}));
+  QRect covered = area_rect(preview.area);
   if (preview_->geometry() != covered)
     preview_->setGeometry(covered);
   preview_->raise();
@@ -774,7 +724,7 @@ void TForm1::hide_preview() {
 }
 
 void TForm1::leaveEvent(QEvent* event) {
-  if (gesture_ == Gesture::kNone) {
+  if (gestures_.gesture() == level::Gesture::kNone) {
     hide_preview();
     if (hover_) {
       hover_.reset();
@@ -808,9 +758,9 @@ void TForm1::update_level_info() {
   if (!level_info_ || !level_info_->isVisible())
     return;
   const level::Level& now = history_.level();
-  level::Stamp brush = stamp_ ? *stamp_ : level::tile_stamp(brush_);
-  level_info_->show_info(level::level_info(now, hover_, brush, stamp_.has_value()),
-                         budget_source_ ? budget_source_(now) : QString());
+  level_info_->show_info(
+      level::level_info(now, hover_, gestures_.brush().placed(), stamp().has_value()),
+      budget_source_ ? budget_source_(now) : QString());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -820,22 +770,26 @@ void TForm1::closeEvent(QCloseEvent* event) {
                          [this] { return save_level(); });
 }
 
-void TForm1::show_outline(level::GridPoint a, level::GridPoint b) {
+void TForm1::show_outline() {
   if (!outline_) {
     outline_ = new Outline(this);
     outline_->setObjectName("Outline");
   }
-  outline_->setGeometry(
-      cell_rect(level::nearest_on_grid(a)).united(cell_rect(level::nearest_on_grid(b))));
+  QRect covered = area_rect(gestures_.preview(std::nullopt).area);
+  if (outline_->geometry() != covered)
+    outline_->setGeometry(covered);
   outline_->raise();
   outline_->show();
 }
 
-void TForm1::set_brush(level::TileCode code) {
-  if (code == brush_)
-    return;
-  brush_ = code;
-  show_brush_cursor();
+void TForm1::brush_changed(const level::Brush& before) {
+  if (brush() != before.tile)
+    show_brush_cursor();
+  if (stamp() != before.stamp) {
+    update_escape();
+    if (hover_)
+      show_preview(*hover_);
+  }
   update_level_info();
 }
 
@@ -849,7 +803,7 @@ void TForm1::enterEvent(QEnterEvent* event) {
 
 void TForm1::show_brush_cursor() {
   brush_cursor_shown_ = true;
-  QPixmap tile = images_[static_cast<std::size_t>(kFirstPaletteImage + brush_)]->picture();
+  QPixmap tile = images_[static_cast<std::size_t>(kFirstPaletteImage + brush())]->picture();
   // Whole factors only, without smoothing, as the tiles themselves are drawn.
   int factor = std::max(1, qRound(devicePixelRatioF()));
   if (factor > 1) {

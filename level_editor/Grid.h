@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "level_editor/core/edit_history.h"
+#include "level_editor/core/gesture.h"
 #include "level_editor/core/level.h"
 #include "level_editor/core/stamp.h"
 #include "ui_common/file_dialog.h"
@@ -119,9 +120,9 @@ class TForm1 : public QWidget {
 
   // The code that right-button painting puts down; "Wall" at start. While a stamp is the brush,
   // the rectangle fill and the flood fill still use this code.
-  level::TileCode brush() const { return brush_; }
+  level::TileCode brush() const { return gestures_.brush().tile; }
   // The stamp that right-clicks and right-drags put down, when the brush is one.
-  const std::optional<level::Stamp>& stamp() const { return stamp_; }
+  const std::optional<level::Stamp>& stamp() const { return gestures_.brush().stamp; }
   void set_stamp(level::Stamp stamp);
   // X, Y, Z, Shift+Z: the stamp (or the single tile) mirrored or turned, as level::turned does.
   void turn_brush(level::Turn turn);
@@ -159,17 +160,6 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // What a right-button press started, decided by where it was and the keys held.
-  enum class Gesture {
-    kNone,
-    kPick,       // a click on a tile or a cell picks the brush; a move elsewhere makes it a stroke
-    kStroke,     // painting along the pointer's path
-    kRectangle,  // Shift: an outline while dragged, filled at the release
-    kFill,       // Ctrl: a flood fill at the release over the press cell
-    kCapture,    // Ctrl+Shift: an outline while dragged, taken as the stamp at the release
-    kStamp,      // with a stamp as the brush: placing it along the pointer's path
-    kIgnored,    // cancelled by Escape, or moved off a tile or a fill's cell: nothing more
-  };
   void create_images();
   // Each adds its focusable controls to `tab_order` under their tab positions.
   void create_header_controls(std::map<int, QWidget*>& tab_order);
@@ -188,8 +178,6 @@ class TForm1 : public QWidget {
   void refresh_cells(const level::Change& change);
   // The check boxes and scroll bars as `header` has them, taken as no step of their own.
   void show_header(const level::LevelHeader& header);
-  // A stroke of the brush from the press cell, painted there and along the line to `point`.
-  void start_stroke(level::GridPoint point);
   // Ends a right-button gesture as a release would, keeping what a stroke painted.
   void finish_gesture();
   void cancel_gesture();  // Escape: a stroke's cells put back, the outline gone, no step
@@ -200,8 +188,10 @@ class TForm1 : public QWidget {
   void show_preview(level::GridPoint point);
   void hide_preview();
   void update_level_info();
-  void show_outline(level::GridPoint a, level::GridPoint b);
-  void set_brush(level::TileCode code);
+  // The outline of the rectangle being dragged, as the gesture's preview has it.
+  void show_outline();
+  // Shows the brush the gestures now hold, which was `before`.
+  void brush_changed(const level::Brush& before);
   void show_brush_cursor();
   // `keys` run `command` whichever control has the focus. Not while a file dialog or a message
   // box is open: those are windows of their own, and the keys work only in the active window.
@@ -217,16 +207,12 @@ class TForm1 : public QWidget {
 
   level::EditHistory history_;
   bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars
-  level::TileCode brush_ = level::kWall;
-  std::optional<level::Stamp> stamp_;
+  // The right button's gestures, and the brush they put down.
+  level::GestureMachine gestures_;
   std::optional<level::GridPoint> hover_;  // the grid cell under the pointer
   TLevelInfo* level_info_ = nullptr;
   std::function<QString(const level::Level&)> budget_source_;
   bool brush_cursor_shown_ = false;
-  Gesture gesture_ = Gesture::kNone;
-  level::GridPoint press_;       // where the gesture's press was, in grid cells
-  int press_tile_ = -1;          // the palette tile pressed, or -1 for a grid cell
-  level::GridPoint last_point_;  // where the pointer last was, in grid cells
   QShortcut* escape_ = nullptr;  // on only while a gesture runs or a stamp is the brush
   QWidget* outline_ = nullptr;   // the rectangle's outline, made at its first use
   QWidget* preview_ = nullptr;   // where the stamp would go, made at its first use

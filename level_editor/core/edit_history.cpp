@@ -155,13 +155,11 @@ Change EditHistory::replace(const Level& level) {
 Change EditHistory::place_stamp(const Stamp& stamp, GridPoint at) {
   end_stroke();
   GridRect area = stamp_area(stamp, at);
-  GridPoint anchor = stamp.anchor();
   std::vector<CellChange> changes;
   for (int row = area.top; row < area.bottom; ++row) {
     for (int column = area.left; column < area.right; ++column) {
       std::size_t k = cell_index({column, row});
-      TileCode code =
-          editor_cell(stamp.at(column - at.column + anchor.column, row - at.row + anchor.row));
+      TileCode code = editor_cell(placed_code(stamp, at, {column, row}));
       if (level_.cells[k] == code)
         continue;
       changes.push_back({static_cast<std::uint16_t>(k), level_.cells[k], code});

@@ -52,6 +52,11 @@ struct GridRect {
   friend bool operator==(const GridRect&, const GridRect&) = default;
 };
 GridRect stamp_area(const Stamp& stamp, GridPoint at);
+// The code that the stamp put down with its anchor at `at` gives `cell`, a cell of its area.
+inline TileCode placed_code(const Stamp& stamp, GridPoint at, GridPoint cell) {
+  const GridPoint anchor = stamp.anchor();
+  return stamp.at(cell.column - at.column + anchor.column, cell.row - at.row + anchor.row);
+}
 
 // Mirrors and quarter turns. Tiles whose picture has a direction follow it: a quarter turn
 // makes a horizontal door (13) vertical (14) and back. A dragon marker (60) stands at the lower
