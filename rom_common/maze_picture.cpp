@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "level_editor/core/grid.h"
 #include "level_editor/core/tile_pictures.h"
 
 namespace rom {
@@ -67,7 +68,7 @@ void draw_maze_at(IndexedImage& image, std::size_t left, std::size_t top, const 
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const level::TilePicture& picture = picture_of(cells[k]);
     std::size_t x0 = left + (k % level::kColumns) * tile;
-    std::size_t y0 = top + (k / level::kColumns + 1) * tile;
+    std::size_t y0 = top + (k / level::kColumns + level::kWallRows) * tile;
     for (std::size_t y = 0; y < tile; ++y) {
       std::uint8_t* row = image.pixels.data() + (y0 + y) * image.width + x0;
       const std::uint8_t* line = picture.data() + source[y] * kTile;

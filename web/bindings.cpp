@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,8 @@
 #include "attribute_editor/core/attribute_file.h"
 #include "attribute_editor/core/choices.h"
 #include "level_editor/core/edit_history.h"
+#include "level_editor/core/gesture.h"
+#include "level_editor/core/grid.h"
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/level.h"
 #include "level_editor/core/level_info.h"
@@ -106,6 +109,55 @@ std::uint8_t* write_rgba(std::span<const std::uint8_t> indices, std::uint8_t* ou
     *out++ = colour.blue;
     *out++ = 255;
   }
+  return out;
+}
+
+// The page's pointer: the left button paints (Shift: a rectangle, Ctrl or Command: a fill of the
+// press cell's region, wherever it is released), the right button picks with a click and takes
+// a stamp with a drag. A finger or a pen is the left button.
+level::GestureStart page_gesture(const level::Press& press, const level::Brush& brush) {
+  using level::Gesture;
+  if (press.button == level::Button::kRight)
+    return {Gesture::kPick, Gesture::kCapture};
+  if (press.button != level::Button::kLeft)
+    return {};
+  if (press.keys.control)
+    return {Gesture::kFill, Gesture::kFill};
+  if (press.keys.shift)
+    return {Gesture::kRectangle};
+  return {brush.stamp ? Gesture::kStamp : Gesture::kStroke};
+}
+
+level::Button button_of(int button) {
+  switch (button) {
+    case 0:
+      return level::Button::kLeft;
+    case 1:
+      return level::Button::kMiddle;
+    case 2:
+      return level::Button::kRight;
+    default:
+      return level::Button::kOther;
+  }
+}
+
+// The cell under a point of the page's grid picture (in its pixels at zoom 1), which shows the
+// wall row above the grid; off the picture, a cell off the grid.
+level::GridPoint cell_at(double x, double y) {
+  auto cells = [](double pixels) {
+    const double tiles = std::floor(pixels / level::kTilePixels);
+    return static_cast<int>(std::clamp(tiles, -4096.0, 4096.0));
+  };
+  return {cells(x), cells(y) - level::kWallRows};
+}
+
+// {x, y, width, height}: where the cells of `area` are in the grid picture.
+val box_of(const level::GridRect& area) {
+  val out = val::object();
+  out.set("x", area.left * level::kTilePixels);
+  out.set("y", (area.top + level::kWallRows) * level::kTilePixels);
+  out.set("width", (area.right - area.left) * level::kTilePixels);
+  out.set("height", (area.bottom - area.top) * level::kTilePixels);
   return out;
 }
 
@@ -308,6 +360,7 @@ class Page {
       if (!maze.present)
         return refusal("maze " + std::to_string(number) + " lies in " + maze.place.text() +
                        " and no 5A/5B chips were given");
+      gestures_.finish(history());
       if (!originals_.contains(number)) {
         level::EditHistory start(maze.decoded.level);
         originals_.emplace(number, start.level());
@@ -329,85 +382,123 @@ class Page {
 
   // ---- the brush: a tile or a stamp taken from the level, turned as TILEWRIGHT turns it
 
-  void set_brush_tile(int code) {
-    brush_ = level::tile_stamp(tile(code));
-    brush_is_stamp_ = false;
-  }
-  // A right-click: the tile under the pointer. Nothing off the grid.
-  void pick(int column, int row) {
-    if (level::on_grid({column, row})) {
-      brush_ = level::tile_stamp(history().level().cells[level::cell_index({column, row})]);
-      brush_is_stamp_ = false;
-    }
-  }
-  // A right-drag: the rectangle between the two cells.
-  void capture(int c0, int r0, int c1, int r1) {
-    brush_ = level::capture_stamp(history().level(), {c0, r0}, {c1, r1});
-    brush_is_stamp_ = true;
-  }
+  void set_brush_tile(int code) { gestures_.set_brush({tile(code), std::nullopt}); }
   // 0 mirror left to right (X), 1 top to bottom (Y), 2 clockwise (Z), 3 anticlockwise (Shift+Z).
   void turn(int how) {
     static constexpr std::array<level::Turn, 4> kTurns = {
         level::Turn::kMirrorLeftRight, level::Turn::kMirrorTopBottom, level::Turn::kClockwise,
         level::Turn::kAnticlockwise};
-    brush_ = level::turned(brush_, kTurns.at(static_cast<std::size_t>(how)));
+    gestures_.set_brush(level::turned(gestures_.brush(), kTurns.at(static_cast<std::size_t>(how))));
   }
-  // {columns, rows, cells, anchorColumn, anchorRow}.
+  // {columns, rows, cells, anchorColumn, anchorRow} of what the brush puts down.
   val brush() const {
+    const level::Stamp placed = gestures_.brush().placed();
     val out = val::object();
-    out.set("columns", brush_.columns);
-    out.set("rows", brush_.rows);
-    out.set("cells", array_of(brush_.cells));
-    out.set("anchorColumn", brush_.anchor().column);
-    out.set("anchorRow", brush_.anchor().row);
+    out.set("columns", placed.columns);
+    out.set("rows", placed.rows);
+    out.set("cells", array_of(placed.cells));
+    out.set("anchorColumn", placed.anchor().column);
+    out.set("anchorRow", placed.anchor().row);
     return out;
   }
-  // The clipboard forms: the stamp's text; a single tile carries the whole level instead.
+  // The clipboard forms.
   std::string copy_text() {
-    if (brush_.columns == 1 && brush_.rows == 1)
-      return level::stamp_text(level::whole_level_stamp(history().level()));
-    return level::stamp_text(brush_);
+    return level::stamp_text(level::copied_stamp(gestures_.brush(), history().level()));
   }
   val paste_text(const std::string& text) {
     auto parsed = level::parse_stamp_text(text);
     if (const auto* error = std::get_if<level::StampTextError>(&parsed))
       return refusal("the clipboard holds no stamp: " + error->problem);
-    brush_ = std::get<level::Stamp>(parsed);
-    brush_is_stamp_ = true;
+    gestures_.set_brush({gestures_.brush().tile, std::get<level::Stamp>(std::move(parsed))});
     return success();
   }
 
-  // ---- editing: each gives the number of cells it changed (the page repaints when not 0)
-  int set_cell(int column, int row, int code) {
-    const level::GridPoint p{column, row};
-    if (!level::on_grid(p))
-      return 0;
-    return size(history().set_cell(level::cell_index(p), tile(code)));
+  // ---- editing by pointer: a point is in the grid picture's pixels at zoom 1
+
+  // {started, cells}: whether the press started a gesture (none while one runs, so a second
+  // finger does not start another) and the cells it painted. `button` as the pointer event has
+  // it (0 left, 1 middle, 2 right).
+  val press(double x, double y, int button, bool shift, bool control) {
+    val out = val::object();
+    int cells = 0;
+    if (gestures_.gesture() == level::Gesture::kNone) {
+      const level::Press press{button_of(button), {shift, control}, {cell_at(x, y)}};
+      cells = size(gestures_.press(history(), press));
+    }
+    out.set("started", gestures_.gesture() != level::Gesture::kNone);
+    out.set("cells", cells);
+    return out;
   }
+  // {column, row, cells, outline}: the cell under the pointer, the cells the gesture painted,
+  // and whether it shows an area that follows the pointer.
+  val move(double x, double y) {
+    const level::GridPoint at = cell_at(x, y);
+    const int cells = size(gestures_.move(history(), {at}));
+    const level::Gesture gesture = gestures_.gesture();
+    val out = val::object();
+    out.set("column", at.column);
+    out.set("row", at.row);
+    out.set("cells", cells);
+    out.set("outline", gesture == level::Gesture::kPick || gesture == level::Gesture::kRectangle ||
+                           gesture == level::Gesture::kCapture);
+    return out;
+  }
+  // {cells, stroke, picked, captured}, where the last move was: the cells changed now, whether a
+  // stroke ended (a step now), the tile picked (-1 for none), whether a stamp was taken.
+  val release() {
+    const level::GestureEnd end = gestures_.release(history(), gestures_.last());
+    val out = val::object();
+    out.set("cells", size(end.change));
+    out.set("stroke", end.stroke);
+    out.set("picked", end.picked ? int{*end.picked} : -1);
+    out.set("captured", end.captured);
+    return out;
+  }
+  // The gesture ended with nothing more of it done (the pointer was cancelled); gives the cells
+  // a stroke put back.
+  int cancel_gesture() {
+    const int cells = size(gestures_.cancel(history()));
+    gestures_.finish(history());
+    return cells;
+  }
+  // What to draw over the grid: {kind ('none', 'pick', 'rectangle', 'capture', 'stamp'), box,
+  // tiles: [[x, y, code]]}, a stamp under the cell given when `pointer`.
+  val preview(int column, int row, bool pointer) const {
+    static constexpr std::array<const char*, 5> kKinds = {"none", "pick", "rectangle", "capture",
+                                                          "stamp"};
+    const level::Preview preview =
+        gestures_.preview(pointer ? std::optional<level::GridPoint>({column, row}) : std::nullopt);
+    val tiles = val::array();
+    if (preview.kind == level::Preview::Kind::kRectangle ||
+        preview.kind == level::Preview::Kind::kStamp) {
+      for (int r = preview.area.top; r < preview.area.bottom; ++r) {
+        for (int c = preview.area.left; c < preview.area.right; ++c) {
+          val tile = box_of({c, r, c + 1, r + 1});
+          tile.set("code", gestures_.preview_code(preview, {c, r}));
+          tiles.call<void>("push", tile);
+        }
+      }
+    }
+    val out = val::object();
+    out.set("kind", std::string(kKinds.at(static_cast<std::size_t>(preview.kind))));
+    out.set("box", box_of(preview.area));
+    out.set("tiles", tiles);
+    return out;
+  }
+  // {x, y, width, height}: where a cell is in the grid picture (the keyboard's cursor).
+  val cell_box(int column, int row) const { return box_of({column, row, column + 1, row + 1}); }
+
+  // ---- editing by keyboard and buttons: each gives the number of cells it changed (the page
+  // repaints when not 0)
+
   // The brush with its anchor at the cell (the keyboard's Space).
   int place_brush(int column, int row) {
-    return size(history().place_stamp(brush_, {column, row}));
-  }
-  void begin_stroke() { history().begin_stroke(brush_); }
-  int stroke_to(int column, int row) { return size(history().stroke_to({column, row})); }
-  void end_stroke() { history().end_stroke(); }
-  int cancel_stroke() { return size(history().cancel_stroke()); }
-  int fill_rectangle(int c0, int r0, int c1, int r1, int code) {
-    return size(history().fill_rectangle({c0, r0}, {c1, r1}, tile(code)));
-  }
-  int flood_fill(int column, int row, int code) {
-    return size(history().flood_fill({column, row}, tile(code)));
+    return size(history().place_stamp(gestures_.brush().placed(), {column, row}));
   }
   int undo() { return size(history().undo()); }
   int redo() { return size(history().redo()); }
   bool can_undo() { return history().can_undo(); }
   bool can_redo() { return history().can_redo(); }
-
-  // The code of a cell, or -1 off the grid.
-  int cell(int column, int row) {
-    const level::GridPoint p{column, row};
-    return level::on_grid(p) ? history().level().cells[level::cell_index(p)] : -1;
-  }
 
   bool header_bit(int index) {
     return level::header_bit(history().level().header, level::kHeaderBits.at(index));
@@ -456,7 +547,7 @@ class Page {
     const level::GridPoint at{column, row};
     const level::LevelInfo info =
         level::level_info(history().level(), level::on_grid(at) ? std::optional(at) : std::nullopt,
-                          brush_, brush_is_stamp_);
+                          gestures_.brush().placed(), gestures_.brush().stamp.has_value());
     val out = val::object();
     out.set("pointer", info.pointer);
     out.set("brush", info.brush);
@@ -653,8 +744,7 @@ class Page {
   std::map<int, level::Level> originals_;  // each opened maze as the set holds it
   int maze_ = 0;
   std::vector<std::uint8_t> picture_;
-  level::Stamp brush_ = level::tile_stamp(level::kWall);
-  bool brush_is_stamp_ = false;  // taken or pasted, not picked: even a 1 x 1 one
+  level::GestureMachine gestures_{page_gesture};
 };
 
 // ---- BPS and hero attributes: no state, the bytes in and the result out
@@ -754,25 +844,21 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
       .function("maze", &web::Page::maze)
       .function("unsaved", &web::Page::unsaved)
       .function("setBrushTile", &web::Page::set_brush_tile)
-      .function("pick", &web::Page::pick)
-      .function("capture", &web::Page::capture)
       .function("turn", &web::Page::turn)
       .function("brush", &web::Page::brush)
       .function("copyText", &web::Page::copy_text)
       .function("pasteText", &web::Page::paste_text)
-      .function("setCell", &web::Page::set_cell)
+      .function("press", &web::Page::press)
+      .function("move", &web::Page::move)
+      .function("release", &web::Page::release)
+      .function("cancelGesture", &web::Page::cancel_gesture)
+      .function("preview", &web::Page::preview)
+      .function("cellBox", &web::Page::cell_box)
       .function("placeBrush", &web::Page::place_brush)
-      .function("beginStroke", &web::Page::begin_stroke)
-      .function("strokeTo", &web::Page::stroke_to)
-      .function("endStroke", &web::Page::end_stroke)
-      .function("cancelStroke", &web::Page::cancel_stroke)
-      .function("fillRectangle", &web::Page::fill_rectangle)
-      .function("floodFill", &web::Page::flood_fill)
       .function("undo", &web::Page::undo)
       .function("redo", &web::Page::redo)
       .function("canUndo", &web::Page::can_undo)
       .function("canRedo", &web::Page::can_redo)
-      .function("cell", &web::Page::cell)
       .function("headerBit", &web::Page::header_bit)
       .function("setHeaderBit", &web::Page::set_header_bit)
       .function("nibble", &web::Page::nibble)

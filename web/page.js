@@ -12,10 +12,9 @@
   const kColumns = tables.columns;
   const kRows = tables.gridRows;
   const state = {
-    brush: 2,          // the tile of the palette; rectangles and fills paint it
-    stamp: null,       // the brush as the core holds it: a tile or a stamp
+    stamp: null,       // what the brush puts down, as the core holds it: a tile or a stamp
     zoom: 2,
-    gesture: null,     // {kind: 'stroke' | 'rectangle' | 'pick', start, last}
+    gesture: false,    // a button or a finger is down on the grid, in a gesture of the core's
     cursor: {column: 0, row: 0},
     hover: null,
     hero: null,        // [{name, bytes}, {name, bytes}]
@@ -194,7 +193,6 @@
     });
   }
   function setBrush(code) {
-    state.brush = code;
     page.setBrushTile(code);
     brushChanged();
     for (const b of $('palette').children) b.setAttribute('aria-checked', String(b.id === `tile-${code}`));
@@ -251,45 +249,28 @@
     gridContext.putImageData(new ImageData(view, p.width, p.height), 0, 0);
   }
 
-  // The overlay: the keyboard's cell cursor and the rectangle being drawn, in grid pixels.
+  // The overlay: the keyboard's cell cursor and the gesture's preview, in grid pixels.
   function drawOverlay() {
     overlayContext.clearRect(0, 0, overlay.width, overlay.height);
-    const g = state.gesture;
-    if (g && g.kind === 'rectangle' && g.last) {
-      const c0 = Math.min(g.start.column, g.last.column), c1 = Math.max(g.start.column, g.last.column);
-      const r0 = Math.min(g.start.row, g.last.row), r1 = Math.max(g.start.row, g.last.row);
-      overlayContext.globalAlpha = 0.6;
-      for (let r = r0; r <= r1; ++r) {
-        for (let c = c0; c <= c1; ++c) overlayContext.drawImage(tileCanvases[state.brush], c * kCell, (r + 1) * kCell);
-      }
-      overlayContext.globalAlpha = 1;
-    }
-    // The stamp where it would go, under the pointer or the keyboard's cursor.
+    // The stamp goes where the pointer or the keyboard's cursor is.
     const at = state.hover || (document.activeElement === grid ? state.cursor : null);
-    if (isStamp() && at && (!g || g.kind === 'stroke')) {
-      const st = state.stamp;
-      overlayContext.globalAlpha = 0.55;
-      for (let r = 0; r < st.rows; ++r) {
-        for (let c = 0; c < st.columns; ++c) {
-          const column = at.column - st.anchorColumn + c, row = at.row - st.anchorRow + r;
-          if (column >= 0 && column < kColumns && row >= 0 && row < kRows) {
-            overlayContext.drawImage(tileCanvases[st.cells[r * st.columns + c]], column * kCell, (row + 1) * kCell);
-          }
-        }
-      }
+    const preview = at ? page.preview(at.column, at.row, true) : page.preview(0, 0, false);
+    if (preview.kind === 'rectangle' || (preview.kind === 'stamp' && isStamp())) {
+      overlayContext.globalAlpha = preview.kind === 'rectangle' ? 0.6 : 0.55;
+      for (const t of preview.tiles) overlayContext.drawImage(tileCanvases[t.code], t.x, t.y);
       overlayContext.globalAlpha = 1;
     }
-    if (g && g.kind === 'pick' && g.last) {
-      const c0 = Math.min(g.start.column, g.last.column), c1 = Math.max(g.start.column, g.last.column);
-      const r0 = Math.min(g.start.row, g.last.row), r1 = Math.max(g.start.row, g.last.row);
+    if (preview.kind === 'pick' || preview.kind === 'capture') {
+      const b = preview.box;
       overlayContext.strokeStyle = '#2a6fdb';
       overlayContext.lineWidth = 2;
-      overlayContext.strokeRect(c0 * kCell, (r0 + 1) * kCell, (c1 - c0 + 1) * kCell, (r1 - r0 + 1) * kCell);
+      overlayContext.strokeRect(b.x, b.y, b.width, b.height);
     }
     if (document.activeElement === grid) {
+      const b = page.cellBox(state.cursor.column, state.cursor.row);
       overlayContext.strokeStyle = '#ffcc00';
       overlayContext.lineWidth = 2;
-      overlayContext.strokeRect(state.cursor.column * kCell + 1, (state.cursor.row + 1) * kCell + 1, kCell - 2, kCell - 2);
+      overlayContext.strokeRect(b.x + 1, b.y + 1, b.width - 2, b.height - 2);
     }
   }
 
@@ -322,69 +303,46 @@
     showLevel();
   }
 
-  function cellAt(event) {
+  // The pointer in the grid picture's own pixels, whatever the zoom.
+  function gridPixel(event) {
     const rect = grid.getBoundingClientRect();
     const scale = grid.width / rect.width;
-    const x = (event.clientX - rect.left) * scale, y = (event.clientY - rect.top) * scale;
-    return {column: Math.floor(x / kCell), row: Math.floor(y / kCell) - 1};
+    return [(event.clientX - rect.left) * scale, (event.clientY - rect.top) * scale];
   }
 
   grid.addEventListener('contextmenu', (e) => e.preventDefault());
   grid.addEventListener('pointerdown', (e) => {
     if (state.gesture) return;
-    const at = cellAt(e);
     grid.setPointerCapture(e.pointerId);
-    if (e.button === 2) {
-      state.gesture = {kind: 'pick', start: at, last: at};
-    } else if (e.button === 0 && (e.ctrlKey || e.metaKey)) {
-      if (page.floodFill(at.column, at.row, state.brush)) edited();
-    } else if (e.button === 0 && e.shiftKey) {
-      state.gesture = {kind: 'rectangle', start: at, last: at};
-      drawOverlay();
-    } else if (e.button === 0) {
-      state.gesture = {kind: 'stroke'};
-      page.beginStroke();
-      if (page.strokeTo(at.column, at.row)) paintGrid();
-    }
+    const pressed = page.press(...gridPixel(e), e.button, e.shiftKey, e.ctrlKey || e.metaKey);
+    state.gesture = pressed.started;
+    if (pressed.cells) paintGrid();
+    drawOverlay();
     e.preventDefault();
   });
   grid.addEventListener('pointermove', (e) => {
-    const at = cellAt(e);
-    const moved = !state.hover || state.hover.column !== at.column || state.hover.row !== at.row;
-    state.hover = at;
-    const g = state.gesture;
-    if (g && g.kind === 'stroke') {
-      if (page.strokeTo(at.column, at.row)) paintGrid();
-    } else if (g && (g.kind === 'rectangle' || g.kind === 'pick')) {
-      g.last = at;
-    }
-    if (moved && (isStamp() || (g && g.kind !== 'stroke'))) drawOverlay();
-    if (moved) showStatus();
+    const moved = page.move(...gridPixel(e));
+    const changed = !state.hover || state.hover.column !== moved.column || state.hover.row !== moved.row;
+    state.hover = {column: moved.column, row: moved.row};
+    if (moved.cells) paintGrid();
+    if (changed && (isStamp() || moved.outline)) drawOverlay();
+    if (changed) showStatus();
   });
   grid.addEventListener('pointerleave', () => { state.hover = null; drawOverlay(); showStatus(); });
-  function endGesture(e, cancelled) {
-    const g = state.gesture;
-    if (!g) return;
-    state.gesture = null;
-    if (g.kind === 'stroke') {
-      if (cancelled) page.cancelStroke(); else page.endStroke();
-      edited();
-    } else if (g.kind === 'rectangle') {
-      if (!cancelled && page.fillRectangle(g.start.column, g.start.row, g.last.column, g.last.row, state.brush)) edited();
-      else drawOverlay();
-    } else if (g.kind === 'pick' && !cancelled) {
-      // A click picks the tile under the pointer; a drag takes the rectangle as a stamp.
-      if (g.start.column === g.last.column && g.start.row === g.last.row) {
-        const code = page.cell(g.start.column, g.start.row);
-        if (code >= 0) setBrush(code);
-      } else {
-        page.capture(g.start.column, g.start.row, g.last.column, g.last.row);
-        brushChanged();
-      }
+  function endGesture(cancelled) {
+    if (!state.gesture) return;
+    state.gesture = false;
+    if (cancelled) {
+      if (page.cancelGesture()) edited(); else drawOverlay();
+      return;
     }
+    const ended = page.release();
+    if (ended.picked >= 0) setBrush(ended.picked);
+    else if (ended.captured) brushChanged();
+    if (ended.stroke || ended.cells) edited(); else drawOverlay();
   }
-  grid.addEventListener('pointerup', (e) => endGesture(e, false));
-  grid.addEventListener('pointercancel', (e) => endGesture(e, true));
+  grid.addEventListener('pointerup', () => endGesture(false));
+  grid.addEventListener('pointercancel', () => endGesture(true));
   grid.addEventListener('focus', drawOverlay);
   grid.addEventListener('blur', drawOverlay);
   grid.addEventListener('keydown', (e) => {
@@ -426,7 +384,7 @@
     if (key === 'z' && !e.shiftKey) { undo(); e.preventDefault(); }
     else if ((key === 'z' && e.shiftKey) || key === 'y') { redo(); e.preventDefault(); }
   });
-  // The clipboard carries the stamp as text (a single tile: the whole level).
+  // The clipboard carries the stamp as text (a tile as the brush: the whole level).
   document.addEventListener('copy', (e) => {
     if (e.target instanceof HTMLInputElement) return;
     e.clipboardData.setData('text/plain', page.copyText());
@@ -571,7 +529,7 @@
   buildPalette();
   buildHeader();
   buildHero();
-  setBrush(state.brush);
+  setBrush(page.brush().cells[0]);  // the core's brush at start
   setZoom(state.zoom);
   showLevel();
   document.body.dataset.ready = 'true';

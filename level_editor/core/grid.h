@@ -18,6 +18,9 @@ struct GridPoint {
 };
 
 inline constexpr int kGridRows = static_cast<int>(kCellCount) / kColumns;  // 31
+// A picture of the whole maze shows its wall row above the grid: grid row r is its row
+// r + kWallRows.
+inline constexpr int kWallRows = kRows - kGridRows;
 
 constexpr bool on_grid(GridPoint p) {
   return p.column >= 0 && p.column < kColumns && p.row >= 0 && p.row < kGridRows;
