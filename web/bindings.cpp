@@ -435,12 +435,14 @@ class Page {
     const level::GridPoint at = cell_at(x, y);
     const int cells = size(gestures_.move(history(), {at}));
     const level::Gesture gesture = gestures_.gesture();
+    // Made once: a stroke calls this at every pointer move.
+    static const val kColumn("column"), kRow("row"), kCells("cells"), kOutline("outline");
     val out = val::object();
-    out.set("column", at.column);
-    out.set("row", at.row);
-    out.set("cells", cells);
-    out.set("outline", gesture == level::Gesture::kPick || gesture == level::Gesture::kRectangle ||
-                           gesture == level::Gesture::kCapture);
+    out.set(kColumn, at.column);
+    out.set(kRow, at.row);
+    out.set(kCells, cells);
+    out.set(kOutline, gesture == level::Gesture::kPick || gesture == level::Gesture::kRectangle ||
+                          gesture == level::Gesture::kCapture);
     return out;
   }
   // {cells, stroke, picked, captured}, where the last move was: the cells changed now, whether a
