@@ -2,7 +2,7 @@
 # installs through these rules too.
 include(GNUInstallDirs)
 
-foreach(program CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK TILEWRIGHT HEROWRIGHT)
+foreach(program CHIP_DIG CHIP_MAKE CHIP_HERO TILEWRIGHT HEROWRIGHT)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Each page names the suite's version, the project's; the package compresses them.
@@ -10,6 +10,29 @@ foreach(program CHIP_DIG CHIP_MAKE CHIP_HERO CHIP_CHECK TILEWRIGHT HEROWRIGHT)
     install(FILES ${CMAKE_BINARY_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()
+
+# CHIP_CHECK's page is what the built program prints for --help, by help2man
+# (packaging/man/chip_check_page.sh); a cross build cannot run the program to ask it.
+if(TARGET CHIP_CHECK)
+  install(TARGETS CHIP_CHECK RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  find_program(DUNMARROW_HELP2MAN help2man)
+  if(CMAKE_CROSSCOMPILING)
+  elseif(NOT DUNMARROW_HELP2MAN)
+    message(STATUS "No help2man: CHIP_CHECK's manual page is left out (scripts/install-deps.sh "
+                   "test installs it)")
+  else()
+    set(page ${CMAKE_BINARY_DIR}/man/CHIP_CHECK.1)
+    add_custom_command(
+      OUTPUT ${page}
+      COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/man/chip_check_page.sh $<TARGET_FILE:CHIP_CHECK>
+              ${DUNMARROW_HELP2MAN} ${PROJECT_SOURCE_DIR}/packaging/man/CHIP_CHECK.h2m ${page}
+      DEPENDS CHIP_CHECK packaging/man/chip_check_page.sh packaging/man/CHIP_CHECK.h2m
+      COMMENT "Writing CHIP_CHECK's manual page from its --help"
+      VERBATIM)
+    add_custom_target(chip_check_manual ALL DEPENDS ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
 
 if(DUNMARROW_WINDOWS)
   install(FILES packaging/tilewright.desktop packaging/herowright.desktop
