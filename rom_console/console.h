@@ -23,7 +23,7 @@
 namespace rom {
 
 // Exit codes of the console programs. 0 to 3 and 9 are the programs' own; 4 to 8 are the
-// project's answers to what the dialogues leave open (the README's table lists them all).
+// project's answers to what the dialogues leave open (the user guide's table lists them all).
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitPairNotFound = 1;
 inline constexpr int kExitPairDamaged = 2;
