@@ -1,32 +1,25 @@
 #include "chip_check/descriptor_stream.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#ifdef _WIN32
-#include <cstdlib>
+#include <cstdint>
+#include <span>
 
-#include <winerror.h>
-#endif
+#include "rom_files/folders.h"
 
 namespace chip_check {
 
 bool DescriptorBuf::drain() {
   const char* next = pbase();
   while (error_ == 0 && next < pptr()) {
-    ssize_t n = ::write(fd_, next, static_cast<std::size_t>(pptr() - next));
-    if (n < 0 && errno == EINTR)
+    auto written = rom::write_descriptor(fd_, std::span(reinterpret_cast<const std::uint8_t*>(next),
+                                                        static_cast<std::size_t>(pptr() - next)));
+    if (!written && written.error().code == EINTR)
       continue;
-    if (n < 0) {
-      error_ = errno;
-#ifdef _WIN32
-      // Windows' C runtime says EINVAL where the reader of a pipe has gone.
-      if (_doserrno == ERROR_NO_DATA || _doserrno == ERROR_BROKEN_PIPE)
-        error_ = EPIPE;
-#endif
+    if (!written) {
+      error_ = written.error().code;
       break;
     }
-    next += n;
+    next += written.value();
   }
   // After a failure the rest is dropped: nothing more can reach the file in order.
   setp(buffer_.data(), buffer_.data() + buffer_.size());

@@ -9,6 +9,9 @@
 
 namespace chip_check {
 
+// Standard output's descriptor, the same on every system.
+inline constexpr int kStandardOutputDescriptor = 1;
+
 class DescriptorBuf : public std::streambuf {
  public:
   explicit DescriptorBuf(int fd) : fd_(fd) {

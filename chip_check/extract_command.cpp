@@ -1,6 +1,5 @@
 // CHIP_CHECK extract: every maze of a ROM set, or the ones asked for, as level files.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "level_editor/core/level.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_set.h"
+#include "rom_files/folders.h"
 
 namespace chip_check {
 
@@ -51,7 +51,7 @@ int run_extract(Run& run, const Options& options) {
     run.usage("extract", "extract needs 10A 10B [5A 5B] OUTDIR, then maze numbers if any");
   const std::vector<std::string> inputs(operands.begin(), operands.end() - 1);
   run.refuse_standard_output("extract", operands.back(), "OUTDIR");
-  const std::filesystem::path folder = operands.back();
+  const std::string& folder = operands.back();
   const rom::RomSet set = read_rom_set(run, inputs);
 
   std::vector<rom::SetMaze> mazes;
@@ -61,9 +61,8 @@ int run_extract(Run& run, const Options& options) {
     mazes.push_back(set.maze(number));
     if (!mazes.back().present)
       continue;
-    names.push_back(
-        (folder / ("maze_" + zero_padded(static_cast<std::uint64_t>(number), 3) + ".lvl"))
-            .string());
+    names.push_back(rom::name_in_folder(
+        folder, "maze_" + zero_padded(static_cast<std::uint64_t>(number), 3) + ".lvl"));
     files.push_back(level::serialize_level(mazes.back().decoded.level));
   }
   run.check_outputs("extract", inputs, names, true);
@@ -82,7 +81,7 @@ int run_extract(Run& run, const Options& options) {
     garbled += maze.present && !maze.clean();
     not_written += !maze.present;
   }
-  run.out << folder.string() << ": " << plural(files.size(), "level file", "level files");
+  run.out << folder << ": " << plural(files.size(), "level file", "level files");
   if (garbled)
     run.out << ", " << garbled << " of them probably garbled";
   if (not_written)

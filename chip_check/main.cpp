@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,7 +11,7 @@ int main(int argc, char** argv) {
   // Images, patches and pictures pass through standard input and output (named -).
   rom::use_binary_standard_streams();
   // Standard output through a buffer of our own, which keeps the reason of a failed write.
-  chip_check::DescriptorBuf out_buffer(STDOUT_FILENO);
+  chip_check::DescriptorBuf out_buffer(chip_check::kStandardOutputDescriptor);
   std::ostream out(&out_buffer);
   return chip_check::chip_check(args, std::cin, out, std::cerr);
 }

@@ -1,6 +1,5 @@
 // CHIP_CHECK pack: levels stored, compressed, in place of mazes of a 10A/10B pair.
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
+#include "rom_files/folders.h"
 
 namespace chip_check {
 
@@ -53,16 +53,14 @@ std::optional<int> extracted_maze(const std::string& name) {
 
 // The level files of a folder that extract wrote, in maze order; any other entry ends the run.
 std::vector<Named> folder_levels(Run& run, const std::string& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error)
-    run.fail(kExitBadInput, folder + ": " + error.message());
+  auto entries = rom::folder_entries(folder);
+  if (!entries)
+    run.fail(kExitBadInput, folder + ": " + entries.error().reason());
   std::vector<Named> levels;
   std::vector<std::string> others;
-  for (const std::filesystem::directory_entry& entry : entries) {
-    std::string name = entry.path().filename().string();
+  for (const std::string& name : entries.value()) {
     if (auto maze = extracted_maze(name))
-      levels.push_back({*maze, entry.path().string()});
+      levels.push_back({*maze, rom::name_in_folder(folder, name)});
     else
       others.push_back(name);
   }

@@ -1,6 +1,5 @@
 // CHIP_CHECK render: pictures of a level file, or of every maze of a pair with a contact sheet.
 #include <cctype>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_picture.h"
 #include "rom_common/rom_set.h"
+#include "rom_files/folders.h"
 #include "rom_png/png.h"
 
 namespace chip_check {
@@ -61,7 +61,7 @@ int render_set(Run& run, const Options& options) {
   const auto& operands = options.operands;
   const std::vector<std::string> inputs(operands.begin(), operands.end() - 1);
   run.refuse_standard_output("render", operands.back(), "OUTDIR");
-  const std::filesystem::path folder = operands.back();
+  const std::string& folder = operands.back();
   const rom::RomSet set = read_rom_set(run, inputs);
 
   const std::vector<rom::SetMaze> mazes = set.all_mazes();
@@ -74,10 +74,10 @@ int render_set(Run& run, const Options& options) {
       continue;
     }
     sheet.push_back({&maze.decoded.level.cells, {}});
-    names.push_back((folder / maze_file_name(maze.number)).string());
+    names.push_back(rom::name_in_folder(folder, maze_file_name(maze.number)));
     files.push_back(png_of(rom::draw_level(maze.decoded.level.cells, options.scale)));
   }
-  names.push_back((folder / "contact_sheet.png").string());
+  names.push_back(rom::name_in_folder(folder, "contact_sheet.png"));
   files.push_back(png_of(rom::draw_contact_sheet(sheet, options.scale)));
   run.check_outputs("render", inputs, names, true);
 
@@ -90,7 +90,7 @@ int render_set(Run& run, const Options& options) {
     if (!maze.present)
       run.out << "maze " << maze.number << ": " << verdict_text(maze) << ", not drawn\n";
   }
-  run.out << folder.string() << ": " << plural(files.size() - 1, "maze", "mazes")
+  run.out << folder << ": " << plural(files.size() - 1, "maze", "mazes")
           << " and contact_sheet.png\n";
   return kExitOk;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <istream>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 #include "chip_check/chip_check.h"
+#include "rom_files/folders.h"
 
 namespace chip_check {
 
@@ -144,21 +144,19 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
   }
 }
 
-void Run::write_into_folder(const std::filesystem::path& folder,
-                            std::span<const rom::OutputFile> outputs) {
+void Run::write_into_folder(const std::string& folder, std::span<const rom::OutputFile> outputs) {
   console_.input_locks().release();  // the end of reading
-  std::error_code error;
-  bool folder_exists = std::filesystem::is_directory(folder, error);
-  if (!folder_exists && std::filesystem::exists(folder, error)) {
-    fail(kExitWriteFailed, folder.string() + ": not a folder");
-  }
-  if (!folder_exists && (!std::filesystem::create_directory(folder, error) || error)) {
-    fail(kExitWriteFailed, folder.string() + ": cannot make the folder: " +
-                               (error ? error.message() : "unknown reason"));
+  const rom::Located found = rom::locate_file(folder);
+  if (found.found && !found.folder)
+    fail(kExitWriteFailed, folder + ": not a folder");
+  if (!found.folder) {
+    if (int code = rom::make_folder(folder))
+      fail(kExitWriteFailed,
+           folder + ": cannot make the folder: " + rom::IoError{folder, "mkdir", code}.reason());
   }
   if (auto failed = rom::write_files(outputs)) {
-    if (!folder_exists)
-      std::filesystem::remove(folder, error);  // the folder made for them
+    if (!found.folder)
+      rom::remove_folder(folder);  // the folder made for them
     fail(kExitWriteFailed, cannot_write(*failed));
   }
 }

@@ -4,7 +4,6 @@
 // it through the console programs' own skeleton (rom_console/console.h).
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -68,8 +67,7 @@ class Run {
 
   // The same for outputs in one folder, which is made when it does not exist (and removed
   // again when the files cannot be written). A name that exists and is no folder fails.
-  void write_into_folder(const std::filesystem::path& folder,
-                         std::span<const rom::OutputFile> outputs);
+  void write_into_folder(const std::string& folder, std::span<const rom::OutputFile> outputs);
 
  private:
   std::optional<rom::Bytes> read_standard_input();

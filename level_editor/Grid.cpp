@@ -7,7 +7,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -117,7 +116,7 @@ std::optional<QString> dropped_level_file(const QMimeData* data) {
   if (urls.size() != 1 || !urls.front().isLocalFile())
     return std::nullopt;
   QString path = urls.front().toLocalFile();
-  if (path.isEmpty() || QFileInfo(path).isDir())
+  if (path.isEmpty() || rom::locate_file(QFile::encodeName(path).toStdString()).folder)
     return std::nullopt;
   return path;
 }

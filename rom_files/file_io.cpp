@@ -12,7 +12,7 @@ Located locate_file(const std::string& name) {
   auto status = system_platform().status(name, true);
   if (!status)
     return {false, 0, status.error};
-  return {true, status.value.size, 0};
+  return {true, status.value.size, 0, status.value.kind == FileKind::kFolder};
 }
 
 std::string not_located_reason(const Located& located) {

@@ -33,7 +33,8 @@ inline constexpr int kInputWaitMs = 2000;
 struct Located {
   bool found = false;  // false whenever the status query failed, for whatever reason
   std::uint64_t size = 0;
-  int error = 0;  // errno of the failed query: ENOENT for a name that leads nowhere
+  int error = 0;        // errno of the failed query: ENOENT for a name that leads nowhere
+  bool folder = false;  // found, and a folder
 };
 
 // Asks the file system for the status of the name exactly as typed; opens nothing.

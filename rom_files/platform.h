@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace rom {
 
@@ -82,6 +83,9 @@ class Platform {
   // written directly and never closed by the writer; nothing for any other name.
   virtual std::optional<Handle> descriptor_named(const std::string& path) = 0;
 
+  // The handle of the C runtime's descriptor `fd` (1 is standard output), never closed here.
+  virtual Handle descriptor(int fd) = 0;
+
   virtual Outcome<Handle> open(const std::string& path, OpenFor how) = 0;
   // Opens the very file `looked_up` leads to again (`path`: its name, where the platform
   // cannot reopen a handle); kReading or kWriting.
@@ -125,6 +129,13 @@ class Platform {
   virtual int try_lock(Handle folder, LockKind kind) = 0;
   // Lets a lock go, the folder staying open (closing a handle lets its lock go too).
   virtual int unlock(Handle folder) = 0;
+
+  // The names in a folder, "." and ".." left out, in the system's order.
+  virtual Outcome<std::vector<std::string>> folder_entries(const std::string& path) = 0;
+  // Makes a folder as any program makes one: EEXIST when the name is taken.
+  virtual int make_folder(const std::string& path) = 0;
+  // Removes an empty folder.
+  virtual int remove_folder(const std::string& path) = 0;
 
   virtual int rename(const std::string& from, const std::string& to) = 0;
   virtual int remove(const std::string& path) = 0;

@@ -1,4 +1,5 @@
 // The POSIX side of the seam (rom_files/platform.h).
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -246,6 +247,8 @@ class PosixPlatform : public Platform {
     return std::nullopt;
   }
 
+  Handle descriptor(int fd) override { return handle_of(fd); }
+
   Outcome<Handle> open(const std::string& path, OpenFor how) override {
     if (how == OpenFor::kLocking)
       return opened(::open(path.c_str(), flags_for(how)));
@@ -350,6 +353,24 @@ class PosixPlatform : public Platform {
 
   int unlock(Handle folder) override { return done(ops().flock(fd_of(folder), LOCK_UN)); }
 
+  Outcome<std::vector<std::string>> folder_entries(const std::string& path) override {
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+      return {{}, errno};
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+      std::string_view name = entry->d_name;
+      if (name != "." && name != "..")
+        names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(folder);
+    return {std::move(names), error};
+  }
+  int make_folder(const std::string& path) override { return done(::mkdir(path.c_str(), 0777)); }
+  int remove_folder(const std::string& path) override { return done(::rmdir(path.c_str())); }
+
   int rename(const std::string& from, const std::string& to) override {
     return done(ops().rename(from.c_str(), to.c_str()));
   }
@@ -375,7 +396,9 @@ class PosixPlatform : public Platform {
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
   }
   std::string join(const std::string& dir, const std::string& name) override {
-    return dir == "/" ? "/" + name : dir + "/" + name;
+    if (dir.empty() || dir.ends_with('/'))
+      return dir + name;
+    return dir + "/" + name;
   }
   std::string name_key(const std::string& name) override { return name; }
 

@@ -10,6 +10,7 @@
 // - A folder's lock is LockFileEx on a file named after the folder's identity in the user's
 //   temporary folder (win_ops.h), so no file is left in the folder itself.
 // - The console's control events (Ctrl+C, Ctrl+Break, closing it) stand for the signals.
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -168,6 +169,10 @@ class WinPlatform : public Platform {
     if (path == "/dev/stderr")
       return wrap(::GetStdHandle(STD_ERROR_HANDLE));
     return std::nullopt;
+  }
+
+  Handle descriptor(int fd) override {
+    return Handle{static_cast<std::intptr_t>(::_get_osfhandle(fd))};
   }
 
   Outcome<Handle> open(const std::string& path, OpenFor how) override {
@@ -329,6 +334,45 @@ class WinPlatform : public Platform {
   }
   int unlock(Handle folder) override { return done(calls().unlock(native(folder))); }
 
+  // A drive's root holds no "." nor "..": there the search may find nothing at all.
+  Outcome<std::vector<std::string>> folder_entries(const std::string& path) override {
+    auto name = wide(path);
+    if (!name)
+      return {{}, name.error};
+    std::wstring pattern = name.value;
+    if (!pattern.ends_with(L'\\') && !pattern.ends_with(L':'))
+      pattern += L'\\';
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileExW((pattern + L'*').c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND)
+        return {{}, win::errno_from(error)};
+      auto folder = status(path, true);
+      if (!folder)
+        return {{}, folder.error};
+      return {{}, folder.value.kind == FileKind::kFolder ? 0 : ENOTDIR};
+    }
+    std::vector<std::string> names;
+    do {
+      const std::wstring entry = found.cFileName;
+      if (entry != L"." && entry != L"..")
+        names.push_back(win::utf8_name(entry));
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    return {std::move(names), error == ERROR_NO_MORE_FILES ? 0 : win::errno_from(error)};
+  }
+  int make_folder(const std::string& path) override {
+    auto name = wide(path);
+    return name ? done(::CreateDirectoryW(name.value.c_str(), nullptr)) : name.error;
+  }
+  int remove_folder(const std::string& path) override {
+    auto name = wide(path);
+    return name ? done(::RemoveDirectoryW(name.value.c_str())) : name.error;
+  }
+
   int rename(const std::string& from, const std::string& to) override {
     auto source = wide(from);
     auto target = wide(to);
@@ -380,8 +424,10 @@ class WinPlatform : public Platform {
       dir += '\\';  // "C:" alone is the drive's current folder, not its root
     return {dir, path.substr(slash + 1)};
   }
+  // "C:" and a name: the name in the drive's current folder.
   std::string join(const std::string& dir, const std::string& name) override {
-    if (dir.ends_with('\\') || dir.ends_with('/'))
+    if (dir.empty() || dir.ends_with('\\') || dir.ends_with('/') ||
+        (dir.size() == 2 && dir[1] == ':'))
       return dir + name;
     return dir + "\\" + name;
   }

@@ -1,7 +1,9 @@
 #include "ui_common/io_error_text.h"
 
 #include <cerrno>
-#include <filesystem>
+
+#include "rom_files/file_io.h"
+#include "rom_files/folders.h"
 
 namespace ui {
 
@@ -28,11 +30,7 @@ std::string io_error_text(int code, bool folder_exists) {
 }
 
 bool folder_of_exists(const std::string& path) {
-  std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (folder.empty())
-    folder = ".";
-  std::error_code ignored;
-  return std::filesystem::is_directory(folder, ignored);
+  return rom::locate_file(rom::folder_of(path)).folder;
 }
 
 }  // namespace ui

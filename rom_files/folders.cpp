@@ -1,0 +1,38 @@
+#include "rom_files/folders.h"
+
+#include "rom_files/platform.h"
+
+namespace rom {
+
+Result<std::vector<std::string>> folder_entries(const std::string& folder) {
+  auto entries = system_platform().folder_entries(folder);
+  if (!entries)
+    return IoError{folder, "list", entries.error};
+  return std::move(entries.value);
+}
+
+int make_folder(const std::string& folder) {
+  return system_platform().make_folder(folder);
+}
+
+int remove_folder(const std::string& folder) {
+  return system_platform().remove_folder(folder);
+}
+
+std::string name_in_folder(const std::string& folder, const std::string& name) {
+  return system_platform().join(folder, name);
+}
+
+std::string folder_of(const std::string& name) {
+  return system_platform().split_name(name).first;
+}
+
+Result<std::size_t> write_descriptor(int fd, std::span<const std::uint8_t> bytes) {
+  Platform& os = system_platform();
+  auto written = os.write(os.descriptor(fd), bytes);
+  if (!written)
+    return IoError{"", "write", written.error};
+  return written.value;
+}
+
+}  // namespace rom
