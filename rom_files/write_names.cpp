@@ -7,13 +7,32 @@ namespace rom {
 
 namespace {
 
-// A name that changed while it was looked up, to be looked up again. Windows has no such
-// code, nor a name that changes so: there it stands apart from every code the system gives.
+// What a name that kept changing while it was looked up is reported as, once the look-ups
+// are given up. Windows has no such code, nor a name that changes so: there it stands apart
+// from every code the system gives.
 #ifdef ESTALE
-constexpr int kStale = ESTALE;
+constexpr int kKeptChanging = ESTALE;
 #else
-constexpr int kStale = -1;
+constexpr int kKeptChanging = -1;
 #endif
+
+// How one look-up of an output's name ended: done, resolved or failed for good; or stale, the
+// name leading to another file by the time the system gave its name back, to be looked up again.
+struct LookUp {
+  enum class Status { kDone, kStale };
+  Status status = Status::kDone;
+  std::optional<WriteError> failed;
+  const char* action = nullptr;  // of a stale look-up: the step it was at
+
+  LookUp() = default;
+  LookUp(WriteError error) : failed(std::move(error)) {}  // NOLINT: a failure is a look-up done
+  static LookUp stale(const char* at) {
+    LookUp look_up;
+    look_up.status = Status::kStale;
+    look_up.action = at;
+    return look_up;
+  }
+};
 
 }  // namespace
 
@@ -67,14 +86,12 @@ std::optional<Clash> first_clash(Platform& os, std::span<const std::string> inpu
 namespace {
 
 // An existing file: a regular one is replaced, any other opened to be written directly.
-std::optional<WriteError> resolve_existing(Platform& os, Job& job, Handle found) {
+LookUp resolve_existing(Platform& os, Job& job, Handle found) {
   const std::string& path = job.output->path;
   auto status = os.status(found);
   const bool regular = status && status.value.kind == FileKind::kRegular;
   std::optional<std::string> name = status ? os.kernel_name(found, path) : std::nullopt;
   int code = status.error;
-  if (regular && !name)
-    code = kStale;
   Outcome<Handle> direct;
   if (status && !regular) {
     // Opened again through the handle, so it is the very file that was looked up.
@@ -82,8 +99,10 @@ std::optional<WriteError> resolve_existing(Platform& os, Job& job, Handle found)
     code = direct.error;
   }
   os.release(found);
-  if (!status || (regular && !name))
+  if (!status)
     return error_for(job, "open", code);
+  if (regular && !name)
+    return LookUp::stale("open");
   job.id = identity_of(status.value);
   if (!regular) {
     if (!direct)
@@ -91,18 +110,18 @@ std::optional<WriteError> resolve_existing(Platform& os, Job& job, Handle found)
     // Left without waiting: its writes wait for room only as long as the stall limit allows.
     job.kind = Kind::kDirect;
     job.handle = direct.value;
-    return std::nullopt;
+    return {};
   }
   job.kind = Kind::kReplace;
   job.old = status.value;
   job.target = *name;
   job.dir = os.split_name(*name).first;
-  return std::nullopt;
+  return {};
 }
 
 // A link to a file not made yet: the kernel makes the file, following the link as it would for
 // any program, and so gives its name.
-std::optional<WriteError> resolve_dangling_link(Platform& os, Job& job) {
+LookUp resolve_dangling_link(Platform& os, Job& job) {
   const std::string& path = job.output->path;
   auto made = os.open(path, OpenFor::kCreating);
   if (!made)
@@ -110,8 +129,10 @@ std::optional<WriteError> resolve_dangling_link(Platform& os, Job& job) {
   auto status = os.status(made.value);
   std::optional<std::string> name = status ? os.kernel_name(made.value, path) : std::nullopt;
   os.release(made.value);  // an empty file, written later through a temporary file
-  if (!name || status.value.kind != FileKind::kRegular)
-    return error_for(job, "create", name ? ENOENT : kStale);
+  if (!name)
+    return LookUp::stale("create");
+  if (status.value.kind != FileKind::kRegular)
+    return error_for(job, "create", ENOENT);
   job.kind = Kind::kCreate;
   job.placeholder = status.value.size == 0 && status.value.links == 1;
   if (!job.placeholder) {
@@ -121,10 +142,10 @@ std::optional<WriteError> resolve_dangling_link(Platform& os, Job& job) {
   job.target = *name;
   job.dir = os.split_name(*name).first;
   job.id = identity_of(status.value);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<WriteError> resolve_new(Platform& os, Job& job) {
+LookUp resolve_new(Platform& os, Job& job) {
   auto [dir, name] = os.split_name(job.output->path);
   if (name.empty())
     return error_for(job, "open", ENOENT);
@@ -135,15 +156,15 @@ std::optional<WriteError> resolve_new(Platform& os, Job& job) {
   std::optional<std::string> dir_name = status ? os.kernel_name(folder.value, dir) : std::nullopt;
   os.release(folder.value);
   if (!dir_name)
-    return error_for(job, "open", kStale);
+    return LookUp::stale("open");
   job.kind = Kind::kCreate;
   job.dir = *dir_name;
   job.target = os.join(*dir_name, name);
   job.id = identity_of(status.value, os.name_key(name));
-  return std::nullopt;
+  return {};
 }
 
-std::optional<WriteError> resolve_once(Platform& os, Job& job) {
+LookUp resolve_once(Platform& os, Job& job) {
   const std::string& path = job.output->path;
   if (auto handle = os.descriptor_named(path)) {
     auto status = os.status(*handle);
@@ -152,7 +173,7 @@ std::optional<WriteError> resolve_once(Platform& os, Job& job) {
     job.kind = Kind::kDescriptor;
     job.handle = *handle;
     job.id = identity_of(status.value);
-    return std::nullopt;
+    return {};
   }
   auto found = os.open(path, OpenFor::kLookUp);
   if (found)
@@ -168,13 +189,14 @@ std::optional<WriteError> resolve_once(Platform& os, Job& job) {
 }  // namespace
 
 std::optional<WriteError> resolve(Platform& os, Job& job) {
-  std::optional<WriteError> failed;
+  const char* action = "open";
   for (int attempt = 0; attempt < 20; ++attempt) {
-    failed = resolve_once(os, job);
-    if (!failed || failed->code != kStale)
-      return failed;
+    LookUp look_up = resolve_once(os, job);
+    if (look_up.status == LookUp::Status::kDone)
+      return look_up.failed;
+    action = look_up.action;
   }
-  return failed;
+  return error_for(job, action, kKeptChanging);
 }
 
 std::optional<WriteError> refresh(Platform& os, Job& job) {
