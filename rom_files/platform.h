@@ -5,7 +5,8 @@
 // Names are UTF-8 std::strings as the user gave them; an open file is an opaque Handle; a
 // failure is an errno-like code (the <cerrno> numbers, whatever the platform), never 0.
 // Each platform's side lives in its own source: platform_posix.cpp (Linux and the BSDs) and
-// platform_win.cpp (Windows, over the calls of win_ops.h).
+// platform_win.cpp (Windows). Tests make the writer's calls fail by putting a Platform of their
+// own in its place (ScopedPlatform), on both systems alike.
 #pragma once
 
 #include <cstddef>
@@ -176,13 +177,30 @@ class Platform {
   // course. Holds nest.
   virtual std::unique_ptr<SignalHold> hold_signals() = 0;
   virtual bool signal_came() = 0;
+  // How a signal that came during a hold takes its course when the hold ends: raised again on
+  // POSIX; on Windows the process ends as Ctrl+C would end it. A hold ends through the
+  // writer's platform, so a test's platform sees it.
+  virtual void end_by_signal(int signal) = 0;
 };
 
 // The platform for reading inputs and locking their folders.
 Platform& system_platform();
-// The platform for the writer. Its calls that open, read, change, lock or remove files go
-// through the FileOps of the innermost ScopedFileOps on POSIX (rom_files/posix_calls.h), the
-// WinOps of the innermost ScopedWinOps on Windows (rom_files/win_ops.h).
+// The platform for the writer: the innermost ScopedPlatform's, else the system's.
 Platform& writer_platform();
+
+// Puts `platform` in the system's place for every write_files (and write_file) made while it
+// lives, in this process, by whatever writer of the suite: the console dialogues and the
+// editors' Save alike. Scopes nest; the innermost wins, and the one before it comes back when
+// it ends. The platform must outlive the scope. Not for use from more than one thread at a time.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(Platform& platform);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform* previous_;
+};
 
 }  // namespace rom

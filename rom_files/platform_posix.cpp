@@ -17,70 +17,8 @@
 #include <vector>
 
 #include "rom_files/platform.h"
-#include "rom_files/posix_calls.h"
 
 namespace rom {
-
-int FileOps::open(const char* path, int flags, mode_t mode) {
-  return ::open(path, flags, mode);
-}
-ssize_t FileOps::read(int fd, void* data, std::size_t size) {
-  return ::read(fd, data, size);
-}
-ssize_t FileOps::write(int fd, const void* data, std::size_t size) {
-  return ::write(fd, data, size);
-}
-int FileOps::fsync(int fd) {
-  return ::fsync(fd);
-}
-int FileOps::fchmod(int fd, mode_t mode) {
-  return ::fchmod(fd, mode);
-}
-int FileOps::fchown(int fd, uid_t owner, gid_t group) {
-  return ::fchown(fd, owner, group);
-}
-ssize_t FileOps::listxattr(const char* path, char* names, std::size_t size) {
-  return ::llistxattr(path, names, size);
-}
-ssize_t FileOps::getxattr(const char* path, const char* name, void* value, std::size_t size) {
-  return ::lgetxattr(path, name, value, size);
-}
-int FileOps::fsetxattr(int fd, const char* name, const void* value, std::size_t size) {
-  return ::fsetxattr(fd, name, value, size, 0);
-}
-int FileOps::flock(int fd, int operation) {
-  return ::flock(fd, operation);
-}
-int FileOps::close(int fd) {
-  return ::close(fd);
-}
-int FileOps::rename(const char* from, const char* to) {
-  return ::rename(from, to);
-}
-int FileOps::unlink(const char* path) {
-  return ::unlink(path);
-}
-int FileOps::link(const char* from, const char* to) {
-  return ::link(from, to);
-}
-
-namespace {
-
-FileOps* scoped_ops = nullptr;  // the innermost living ScopedFileOps, if any
-
-FileOps& system_ops() {
-  static FileOps system;
-  return system;
-}
-
-}  // namespace
-
-ScopedFileOps::ScopedFileOps(FileOps& ops) : previous_(scoped_ops) {
-  scoped_ops = &ops;
-}
-ScopedFileOps::~ScopedFileOps() {
-  scoped_ops = previous_;
-}
 
 namespace {
 
@@ -120,7 +58,7 @@ class HeldSignals : public SignalHold {
     const int came = caught_signal;
     caught_signal = 0;
     if (came != 0)
-      ::raise(came);
+      writer_platform().end_by_signal(came);
   }
 
   HeldSignals(const HeldSignals&) = delete;
@@ -225,11 +163,8 @@ int wait_for(int fd, short events, int wait_ms) {
   return ready == 0 ? ETIMEDOUT : errno;
 }
 
-// `ops` nullptr: the calls of the innermost ScopedFileOps, looked up at each call.
 class PosixPlatform : public Platform {
  public:
-  explicit PosixPlatform(FileOps* ops) : fixed_(ops) {}
-
   std::optional<Handle> descriptor_named(const std::string& path) override {
     if (path == "/dev/stdout")
       return handle_of(1);
@@ -250,20 +185,18 @@ class PosixPlatform : public Platform {
   Handle descriptor(int fd) override { return handle_of(fd); }
 
   Outcome<Handle> open(const std::string& path, OpenFor how) override {
-    if (how == OpenFor::kLocking)
-      return opened(::open(path.c_str(), flags_for(how)));
     const bool creates = how == OpenFor::kCreating || how == OpenFor::kCreatingNew;
-    return opened(ops().open(path.c_str(), flags_for(how), creates ? 0600 : 0));
+    return opened(::open(path.c_str(), flags_for(how), creates ? 0600 : 0));
   }
 
   Outcome<Handle> reopen(Handle looked_up, const std::string& path, OpenFor how) override {
-    int fd = ops().open(proc_name(fd_of(looked_up)).c_str(), flags_for(how), 0);
+    int fd = ::open(proc_name(fd_of(looked_up)).c_str(), flags_for(how), 0);
     if (fd < 0 && errno == ENOENT)
-      fd = ops().open(path.c_str(), flags_for(how), 0);  // no /proc
+      fd = ::open(path.c_str(), flags_for(how), 0);  // no /proc
     return opened(fd);
   }
 
-  int close(Handle handle) override { return done(ops().close(fd_of(handle))); }
+  int close(Handle handle) override { return done(::close(fd_of(handle))); }
   void release(Handle handle) override { ::close(fd_of(handle)); }
 
   Outcome<FileStatus> status(const std::string& path, bool follow) override {
@@ -297,13 +230,13 @@ class PosixPlatform : public Platform {
   }
 
   Outcome<std::size_t> read(Handle handle, std::span<std::uint8_t> into) override {
-    return counted(ops().read(fd_of(handle), into.data(), into.size()));
+    return counted(::read(fd_of(handle), into.data(), into.size()));
   }
   int wait_readable(Handle handle, int wait_ms) override {
     return wait_for(fd_of(handle), POLLIN, wait_ms);
   }
   Outcome<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
-    return counted(ops().write(fd_of(handle), bytes.data(), bytes.size()));
+    return counted(::write(fd_of(handle), bytes.data(), bytes.size()));
   }
   int wait_writable(Handle handle, int wait_ms) override {
     return wait_for(fd_of(handle), POLLOUT, wait_ms);
@@ -312,35 +245,34 @@ class PosixPlatform : public Platform {
     const int fd = fd_of(handle);
     return done(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK));
   }
-  int sync(Handle handle) override { return done(ops().fsync(fd_of(handle))); }
+  int sync(Handle handle) override { return done(::fsync(fd_of(handle))); }
   int sync_folder(Handle folder) override { return sync(folder); }
 
   int set_mode(Handle handle, std::uint32_t mode) override {
-    return done(ops().fchmod(fd_of(handle), static_cast<mode_t>(mode)));
+    return done(::fchmod(fd_of(handle), static_cast<mode_t>(mode)));
   }
   int set_owner(Handle handle, std::uint32_t owner, std::uint32_t group) override {
-    return done(ops().fchown(fd_of(handle), static_cast<uid_t>(owner), static_cast<gid_t>(group)));
+    return done(::fchown(fd_of(handle), static_cast<uid_t>(owner), static_cast<gid_t>(group)));
   }
 
   int copy_extended_attributes(const std::string& from, Handle to) override {
-    FileOps& calls = ops();
-    ssize_t size = calls.listxattr(from.c_str(), nullptr, 0);
+    ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
     if (size < 0)
       return errno == ENOTSUP ? 0 : errno;
     std::vector<char> names(static_cast<std::size_t>(size));
-    size = calls.listxattr(from.c_str(), names.data(), names.size());
+    size = ::llistxattr(from.c_str(), names.data(), names.size());
     if (size < 0)
       return errno;
     for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
       const char* name = names.data() + at;
       at += std::char_traits<char>::length(name) + 1;
-      ssize_t length = calls.getxattr(from.c_str(), name, nullptr, 0);
+      ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
       std::vector<char> value(length > 0 ? static_cast<std::size_t>(length) : 0);
-      if (length < 0 || (length > 0 && calls.getxattr(from.c_str(), name, value.data(),
-                                                      value.size()) != length)) {
+      if (length < 0 ||
+          (length > 0 && ::lgetxattr(from.c_str(), name, value.data(), value.size()) != length)) {
         return errno;
       }
-      if (calls.fsetxattr(fd_of(to), name, value.data(), value.size()) != 0)
+      if (::fsetxattr(fd_of(to), name, value.data(), value.size(), 0) != 0)
         return errno;
     }
     return 0;
@@ -348,10 +280,10 @@ class PosixPlatform : public Platform {
 
   int try_lock(Handle folder, LockKind kind) override {
     const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    return done(ops().flock(fd_of(folder), operation));
+    return done(::flock(fd_of(folder), operation));
   }
 
-  int unlock(Handle folder) override { return done(ops().flock(fd_of(folder), LOCK_UN)); }
+  int unlock(Handle folder) override { return done(::flock(fd_of(folder), LOCK_UN)); }
 
   Outcome<std::vector<std::string>> folder_entries(const std::string& path) override {
     DIR* folder = ::opendir(path.c_str());
@@ -372,11 +304,11 @@ class PosixPlatform : public Platform {
   int remove_folder(const std::string& path) override { return done(::rmdir(path.c_str())); }
 
   int rename(const std::string& from, const std::string& to) override {
-    return done(ops().rename(from.c_str(), to.c_str()));
+    return done(::rename(from.c_str(), to.c_str()));
   }
-  int remove(const std::string& path) override { return done(ops().unlink(path.c_str())); }
+  int remove(const std::string& path) override { return done(::unlink(path.c_str())); }
   int hard_link(const std::string& from, const std::string& to) override {
-    return done(ops().link(from.c_str(), to.c_str()));
+    return done(::link(from.c_str(), to.c_str()));
   }
 
   // A rename replaces a file whole but keeps nothing: the writer links the old file first.
@@ -413,26 +345,13 @@ class PosixPlatform : public Platform {
 
   std::unique_ptr<SignalHold> hold_signals() override { return std::make_unique<HeldSignals>(); }
   bool signal_came() override { return caught_signal != 0; }
-
- private:
-  FileOps& ops() const {
-    if (fixed_ != nullptr)
-      return *fixed_;
-    return scoped_ops != nullptr ? *scoped_ops : system_ops();
-  }
-
-  FileOps* fixed_;
+  void end_by_signal(int signal) override { ::raise(signal); }
 };
 
 }  // namespace
 
 Platform& system_platform() {
-  static PosixPlatform platform(&system_ops());
-  return platform;
-}
-
-Platform& writer_platform() {
-  static PosixPlatform platform(nullptr);
+  static PosixPlatform platform;
   return platform;
 }
 

@@ -1,5 +1,4 @@
-// The Windows side of the seam (rom_files/platform.h), over the calls of win_ops.h. How the
-// writer's promises are kept here:
+// The Windows side of the seam (rom_files/platform.h). How the writer's promises are kept here:
 // - Names are UTF-8 and reach the system as UTF-16 (long ones as \\?\ names). "/dev/stdout"
 //   and "/dev/stderr" mean the standard handles; a console, NUL or a pipe is written directly.
 // - A file's identity is its volume serial number and file index, so case, ".\", 8.3 short
@@ -8,7 +7,7 @@
 // - An old file is kept by ReplaceFileW, which carries its attributes, ACL and streams over
 //   and leaves it under a second name; a new one is moved in place with write-through.
 // - A folder's lock is LockFileEx on a file named after the folder's identity in the user's
-//   temporary folder (win_ops.h), so no file is left in the folder itself.
+//   temporary folder (win_names.h), so no file is left in the folder itself.
 // - The console's control events (Ctrl+C, Ctrl+Break, closing it) stand for the signals.
 #include <io.h>
 #include <windows.h>
@@ -19,7 +18,7 @@
 #include <vector>
 
 #include "rom_files/platform.h"
-#include "rom_files/win_ops.h"
+#include "rom_files/win_names.h"
 
 namespace rom {
 
@@ -64,7 +63,7 @@ class HeldEvents : public SignalHold {
     if (installed_)
       ::SetConsoleCtrlHandler(note_event, FALSE);
     if (DWORD event = caught_event.exchange(0))
-      win::current_ops().end_by_event(event - 1);
+      writer_platform().end_by_signal(static_cast<int>(event - 1));
   }
   HeldEvents(const HeldEvents&) = delete;
   HeldEvents& operator=(const HeldEvents&) = delete;
@@ -75,6 +74,28 @@ class HeldEvents : public SignalHold {
 };
 
 // ---- files
+
+HANDLE create_file(const std::wstring& name, DWORD access, DWORD share, DWORD disposition,
+                   DWORD flags) {
+  return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+// LockFileEx on the whole file, without waiting: it fails at once with ERROR_LOCK_VIOLATION
+// while another holds a lock that excludes it.
+bool lock_now(HANDLE file, bool exclusive) {
+  OVERLAPPED whole{};
+  DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+  return ::LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+bool unlock_whole(HANDLE file) {
+  OVERLAPPED whole{};
+  return ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+bool move_file(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  return ::MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+}
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kPollMs = 5;
@@ -158,11 +179,8 @@ bool is_folder(HANDLE file) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// `fixed` nullptr: the calls of the innermost ScopedWinOps, looked up at each call.
 class WinPlatform : public Platform {
  public:
-  explicit WinPlatform(win::WinOps* fixed) : fixed_(fixed) {}
-
   std::optional<Handle> descriptor_named(const std::string& path) override {
     if (path == "/dev/stdout")
       return wrap(::GetStdHandle(STD_OUTPUT_HANDLE));
@@ -192,16 +210,15 @@ class WinPlatform : public Platform {
         return opened(folder);
       }
       case OpenFor::kReading:
-        return opened(calls().create_file(w, GENERIC_READ, kShareAll, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS));
+        return opened(
+            create_file(w, GENERIC_READ, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
       case OpenFor::kWriting:
         return opened(
-            calls().create_file(w, GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+            create_file(w, GENERIC_WRITE, kShareAll, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
       case OpenFor::kCreating:
-        return opened(
-            calls().create_file(w, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+        return opened(create_file(w, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
       case OpenFor::kCreatingNew:
-        return opened(calls().create_file(w, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+        return opened(create_file(w, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
       case OpenFor::kLocking:
         return open_lock(w);
     }
@@ -227,14 +244,13 @@ class WinPlatform : public Platform {
     auto name = wide(path);
     if (!name)
       return {{}, name.error};
-    return opened(calls().create_file(name.value, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
+    return opened(create_file(name.value, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL));
   }
 
-  int close(Handle handle) override { return done(calls().close(native(handle))); }
+  int close(Handle handle) override { return done(::CloseHandle(native(handle)) != 0); }
   void release(Handle handle) override {
-    OVERLAPPED whole{};
-    ::UnlockFileEx(native(handle), 0, MAXDWORD, MAXDWORD, &whole);  // a folder's lock, if held
+    unlock_whole(native(handle));  // a folder's lock, if held
     ::CloseHandle(native(handle));
   }
 
@@ -310,14 +326,14 @@ class WinPlatform : public Platform {
   Outcome<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
     DWORD wrote = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
-    if (!calls().write(native(handle), bytes.data(), want, wrote))
+    if (!::WriteFile(native(handle), bytes.data(), want, &wrote, nullptr))
       return {0, win::last_errno()};
     return {wrote, 0};
   }
   // A write to a pipe or console waits until it is taken: there is no room to wait for.
   int wait_writable(Handle, int) override { return 0; }
   int set_waiting(Handle) override { return 0; }
-  int sync(Handle handle) override { return done(calls().flush(native(handle))); }
+  int sync(Handle handle) override { return done(::FlushFileBuffers(native(handle)) != 0); }
   // Every move and replace in a folder was made with write-through: there is no folder to sync.
   int sync_folder(Handle) override { return 0; }
 
@@ -328,11 +344,11 @@ class WinPlatform : public Platform {
   int copy_extended_attributes(const std::string&, Handle) override { return 0; }
 
   int try_lock(Handle folder, LockKind kind) override {
-    if (calls().lock(native(folder), kind == LockKind::kExclusive, false))
+    if (lock_now(native(folder), kind == LockKind::kExclusive))
       return 0;
     return ::GetLastError() == ERROR_LOCK_VIOLATION ? EWOULDBLOCK : win::last_errno();
   }
-  int unlock(Handle folder) override { return done(calls().unlock(native(folder))); }
+  int unlock(Handle folder) override { return done(unlock_whole(native(folder))); }
 
   // A drive's root holds no "." nor "..": there the search may find nothing at all.
   Outcome<std::vector<std::string>> folder_entries(const std::string& path) override {
@@ -378,12 +394,12 @@ class WinPlatform : public Platform {
     auto target = wide(to);
     if (!source || !target)
       return source ? target.error : source.error;
-    return done(calls().move(source.value, target.value,
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    return done(
+        move_file(source.value, target.value, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
   }
   int remove(const std::string& path) override {
     auto name = wide(path);
-    return name ? done(calls().remove(name.value)) : name.error;
+    return name ? done(::DeleteFileW(name.value.c_str()) != 0) : name.error;
   }
   int hard_link(const std::string& from, const std::string& to) override {
     auto source = wide(from);
@@ -402,12 +418,14 @@ class WinPlatform : public Platform {
     auto kept = wide(keep_as);
     if (!source || !target || !kept)
       return EINVAL;
-    if (calls().replace(target.value, source.value, kept.value))
+    // `to` gets `from`'s bytes and keeps its own attributes, ACL and streams.
+    if (::ReplaceFileW(target.value.c_str(), source.value.c_str(), kept.value.c_str(),
+                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
       return 0;
     const DWORD error = ::GetLastError();
     // The old file was moved aside but the new one not put in its place.
     if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 &&
-        !calls().move(kept.value, target.value, MOVEFILE_WRITE_THROUGH))
+        !move_file(kept.value, target.value, MOVEFILE_WRITE_THROUGH))
       old_left = true;
     return win::errno_from(error);
   }
@@ -446,35 +464,35 @@ class WinPlatform : public Platform {
 
   std::unique_ptr<SignalHold> hold_signals() override { return std::make_unique<HeldEvents>(); }
   bool signal_came() override { return caught_event != 0; }
+  // What the system's own handler does for Ctrl+C and Ctrl+Break.
+  void end_by_signal(int) override { ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT)); }
 
  private:
-  win::WinOps& calls() const { return fixed_ != nullptr ? *fixed_ : win::current_ops(); }
-
   // A device's own name, a pipe's among them, is opened for writing at once: a pipe opened
   // only to ask what it is would take the place of the one connection its server waits for.
   // The console (CON, CONOUT$) opens for writing only, never for a status query.
   Outcome<Handle> look_up(const std::wstring& name) {
     if (name.starts_with(L"\\\\.\\")) {
-      HANDLE device = calls().create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+      HANDLE device = create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
       if (device == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_NOT_FOUND)
         return {{}, win::last_errno()};
       if (device != INVALID_HANDLE_VALUE && ::GetFileType(device) != FILE_TYPE_DISK)
         return {wrap(device), 0};
       if (device != INVALID_HANDLE_VALUE)
-        (void)calls().close(device);
+        ::CloseHandle(device);
     }
     HANDLE found = open_for_status(name, true);
     if (found != INVALID_HANDLE_VALUE)
       return {wrap(found), 0};
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) {
-      HANDLE device = calls().create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+      HANDLE device = create_file(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
       if (device != INVALID_HANDLE_VALUE && ::GetFileType(device) == FILE_TYPE_CHAR)
         return {wrap(device), 0};
       if (device != INVALID_HANDLE_VALUE)
-        (void)calls().close(device);
+        ::CloseHandle(device);
     }
     return {{}, win::errno_from(error)};
   }
@@ -497,20 +515,12 @@ class WinPlatform : public Platform {
     return opened(::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
-
-  win::WinOps* fixed_;
 };
 
 }  // namespace
 
 Platform& system_platform() {
-  static win::WinOps system;
-  static WinPlatform platform(&system);
-  return platform;
-}
-
-Platform& writer_platform() {
-  static WinPlatform platform(nullptr);
+  static WinPlatform platform;
   return platform;
 }
 

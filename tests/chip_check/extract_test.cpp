@@ -12,11 +12,7 @@
 #include "maze_builder/chip_make.h"
 #include "rom_common/maze_directory.h"
 #include "tests/chip_check/fixtures.h"
-#ifdef _WIN32
-#include "tests/windows/failing_win_ops.h"
-#else
-#include "tests/support/failing_file_ops.h"
-#endif
+#include "tests/support/failing_platform.h"
 
 namespace {
 
@@ -163,13 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExtractSet, AFailedWriteLeavesNoFileAndNoFolder) {
   const auto before = dir_.entries();
   for (int fail_at : {1, 50, 300}) {
-#ifdef _WIN32
-    test_support::FailingWinOps ops(fail_at);
-    rom::win::ScopedWinOps scope(ops);
-#else
-    test_support::FailingFileOps ops(fail_at);
-    rom::ScopedFileOps scope(ops);
-#endif
+    test_support::FailingPlatform ops(fail_at);
+    rom::ScopedPlatform scope(ops);
     auto outcome = run({"extract", original_[0], original_[1], dir_.file("out")});
     EXPECT_EQ(outcome.code, chip_check::kExitWriteFailed) << fail_at;
     EXPECT_TRUE(ops.failed()) << fail_at;

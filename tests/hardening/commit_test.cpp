@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "rom_files/safe_writer.h"
-#include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_platform.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using test_support::Bytes;
-using test_support::FailingFileOps;
+using test_support::FailingPlatform;
 using test_support::TempDir;
 
 const std::vector<std::string> kNames = {"a.bin", "b.bin", "c.bin"};
@@ -111,8 +111,8 @@ TEST_P(SignalDuringCommit, LeavesTheOldSetOrTheNewOneAndEndsByTheSignal) {
   {
     TempDir dir;
     place_old(dir);
-    FailingFileOps counting;
-    rom::ScopedFileOps scope(counting);
+    FailingPlatform counting;
+    rom::ScopedPlatform scope(counting);
     ASSERT_TRUE(write_set(dir, 1));
     calls = counting.log();
   }
@@ -127,12 +127,12 @@ TEST_P(SignalDuringCommit, LeavesTheOldSetOrTheNewOneAndEndsByTheSignal) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::signal(c.signal, SIG_DFL);
-      FailingFileOps ops;
+      FailingPlatform ops;
       ops.before_each_call([&](int call, const std::string&) {
         if (call == n)
           ::raise(c.signal);
       });
-      rom::ScopedFileOps scope(ops);
+      rom::ScopedPlatform scope(ops);
       write_set(dir, 1);
       ::_exit(0);
     }
@@ -182,12 +182,12 @@ TEST(SignalDuringCommit, AnIgnoredSignalStaysIgnored) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::signal(SIGHUP, SIG_IGN);
-    FailingFileOps ops;
+    FailingPlatform ops;
     ops.before_each_call([](int call, const std::string&) {
       if (call == 3)
         ::raise(SIGHUP);
     });
-    rom::ScopedFileOps scope(ops);
+    rom::ScopedPlatform scope(ops);
     ::_exit(write_set(dir, 1) ? 0 : 1);
   }
   int status = 0;
@@ -208,12 +208,12 @@ TEST(SignalDuringCommit, ARunWaitingForTheLockEndsOnASignal) {
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    FailingFileOps ops;
+    FailingPlatform ops;
     ops.before_each_call([&](int, const std::string& call) {
-      if (call == "flock")
+      if (call == "try_lock")
         (void)::write(started[1], "!", 1);  // about to wait
     });
-    rom::ScopedFileOps scope(ops);
+    rom::ScopedPlatform scope(ops);
     ::_exit(write_set(dir, 1) ? 0 : 1);
   }
   char byte;

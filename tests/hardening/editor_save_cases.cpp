@@ -19,12 +19,12 @@
 #include "tests/hardening/pipe_reader.h"
 #include "tests/hardening/small_disk.h"
 #include "tests/hardening/unprivileged.h"
-#include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_platform.h"
 #include "tests/support/temp_dir.h"
 
 namespace hardening {
 
-using test_support::FailingFileOps;
+using test_support::FailingPlatform;
 
 namespace {
 
@@ -181,30 +181,30 @@ void check_save_names(const EditorUnderTest& editor) {
 void check_save_with_failing_calls(const EditorUnderTest& editor) {
   // The error box has a fixed text and cannot say where a file was left, so the clean-up calls
   // are spared; the console sweep fails them too.
-  constexpr auto kSpare = FailingFileOps::Spare::kCleanUp;
+  constexpr auto kSpare = FailingPlatform::Spare::kCleanUp;
   for (bool over_old : {true, false}) {
     int calls = 0;
     {
       test_support::TempDir dir;
       if (over_old)
         write_bytes(dir.file("x"), kOld);
-      FailingFileOps counting(INT_MAX, FailingFileOps::Mode::kOnce, EIO, kSpare);
-      rom::ScopedFileOps scope(counting);
+      FailingPlatform counting(INT_MAX, FailingPlatform::Mode::kOnce, EIO, kSpare);
+      rom::ScopedPlatform scope(counting);
       ASSERT_EQ(editor.save(dir.file("x")), Strings{});
       calls = counting.calls();
     }
     ASSERT_GT(calls, 0) << "Save does not write through rom::write_files";
-    for (auto mode : {FailingFileOps::Mode::kOnce, FailingFileOps::Mode::kForEver}) {
+    for (auto mode : {FailingPlatform::Mode::kOnce, FailingPlatform::Mode::kForEver}) {
       for (int n = 1; n <= calls; ++n) {
         SCOPED_TRACE(std::string(over_old ? "over an old file, " : "a new file, ") + "call " +
-                     std::to_string(n) + (mode == FailingFileOps::Mode::kOnce ? " once" : " on"));
+                     std::to_string(n) + (mode == FailingPlatform::Mode::kOnce ? " once" : " on"));
         test_support::TempDir dir;
         if (over_old)
           write_bytes(dir.file("x"), kOld);
-        FailingFileOps ops(n, mode, EIO, kSpare);
+        FailingPlatform ops(n, mode, EIO, kSpare);
         Strings errors;
         {
-          rom::ScopedFileOps scope(ops);
+          rom::ScopedPlatform scope(ops);
           errors = editor.save(dir.file("x"));
         }
         EXPECT_EQ(errors, Strings{"I/O error 5."});
@@ -214,7 +214,7 @@ void check_save_with_failing_calls(const EditorUnderTest& editor) {
         const Bytes now = present ? test_support::read_file(dir.file("x")) : Bytes{};
         const bool old = over_old ? present && now == kOld : !present;
         const bool fresh = present && now == editor.saved;
-        if (mode == FailingFileOps::Mode::kOnce) {
+        if (mode == FailingPlatform::Mode::kOnce) {
           EXPECT_TRUE(old) << "a single failure leaves the file as it was";
         } else {
           EXPECT_TRUE(old || fresh) << "the file is neither old nor new";

@@ -1,5 +1,5 @@
 // Every console dialogue, run in-process with one of the writer's system calls failing through
-// rom::ScopedFileOps: the n-th call, for every n a clean run makes, once and for ever after.
+// rom::ScopedPlatform: the n-th call, for every n a clean run makes, once and for ever after.
 // Each time the run reports it (exit code 6, "Cannot write"), every output is byte for byte its
 // old content or its new one, never empty or short, and every old content survives: at its
 // name or in a file the message names, unless the message reports that output written (a
@@ -18,15 +18,15 @@
 #include "rom_files/safe_writer.h"
 #include "tests/hardening/console_programs.h"
 #include "tests/hardening/folder_snapshot.h"
-#include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_platform.h"
 #include "tests/support/temp_dir.h"
 
 namespace hardening {
 
-using test_support::FailingFileOps;
+using test_support::FailingPlatform;
 namespace {
 
-using Mode = FailingFileOps::Mode;
+using Mode = FailingPlatform::Mode;
 
 // Old outputs of distinct lengths, so a swapped or cut file shows.
 Bytes old_content(std::size_t n) {
@@ -60,15 +60,15 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
   {
     RunFolder setup;
     prepare(*program, old_outputs, setup);
-    FailingFileOps counting;
-    rom::ScopedFileOps scope(counting);
+    FailingPlatform counting;
+    rom::ScopedPlatform scope(counting);
     DialogueRun run = run_in_process(*program, program->answers_in(setup.dir.path()));
     ASSERT_EQ(run.exit_code, 0) << run.out;
     for (const std::string& name : setup.outputs)
       fresh.push_back(test_support::read_file(name));
     calls = counting.calls();
   }
-  ASSERT_GT(calls, 0) << "the scoped ops were not used";
+  ASSERT_GT(calls, 0) << "the scoped platform was not used";
 
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " fails");
@@ -76,10 +76,10 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
     prepare(*program, old_outputs, setup);
     const Snapshot before = snapshot_folder(setup.dir.path());
 
-    FailingFileOps ops(n, mode);
+    FailingPlatform ops(n, mode);
     DialogueRun run{};
     {
-      rom::ScopedFileOps scope(ops);
+      rom::ScopedPlatform scope(ops);
       run = run_in_process(*program, program->answers_in(setup.dir.path()));
     }
     ASSERT_TRUE(ops.failed());
@@ -137,17 +137,17 @@ INSTANTIATE_TEST_SUITE_P(Dialogues, WriteFailure,
                                           testing::Bool()),
                          param_name);
 
-// The scope is what makes the override reach a writer that passes no ops of its own, and it
+// The scope is what makes the platform reach a writer that passes none of its own, and it
 // ends with the scope: the same write goes to the system again afterwards.
-TEST(ScopedFileOps, ReachesWritersWithoutOpsAndEndsWithItsScope) {
+TEST(ScopedPlatform, ReachesWritersWithoutOneAndEndsWithItsScope) {
   test_support::TempDir dir;
   const Bytes bytes(10, 1);
-  FailingFileOps outer(1, Mode::kForEver);
+  FailingPlatform outer(1, Mode::kForEver);
   {
-    rom::ScopedFileOps scope(outer);
-    FailingFileOps inner;
+    rom::ScopedPlatform scope(outer);
+    FailingPlatform inner;
     {
-      rom::ScopedFileOps nested(inner);
+      rom::ScopedPlatform nested(inner);
       EXPECT_FALSE(rom::write_file(dir.file("a"), bytes));
       EXPECT_GT(inner.calls(), 0);
     }

@@ -15,7 +15,7 @@
 #include "level_editor/core/header_bits.h"
 #include "rom_files/safe_writer.h"
 #include "tests/level_editor/window_user.h"
-#include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_platform.h"
 #include "tests/support/temp_dir.h"
 #include "ui_common/error_box.h"
 #include "ui_common/file_dialog.h"
@@ -351,12 +351,14 @@ TEST_F(Commands, FailedSaveShowsItsMessageAndLeavesTheOldFile) {
 }
 
 // Every write lands at most half its bytes, as a write to a nearly full disk may; the n-th
-// system call fails as FailingFileOps makes it.
-class HalfWrites : public test_support::FailingFileOps {
+// system call fails as FailingPlatform makes it.
+class HalfWrites : public test_support::FailingPlatform {
  public:
-  using FailingFileOps::FailingFileOps;
-  ssize_t write(int fd, const void* data, std::size_t size) override {
-    return FailingFileOps::write(fd, data, size > 1 ? size / 2 : size);
+  using FailingPlatform::FailingPlatform;
+  rom::Outcome<std::size_t> write(rom::Handle handle,
+                                  std::span<const std::uint8_t> bytes) override {
+    return FailingPlatform::write(handle,
+                                  bytes.first(bytes.size() > 1 ? bytes.size() / 2 : bytes.size()));
   }
 };
 
@@ -366,7 +368,7 @@ TEST_F(Commands, SaveWhoseWritesLandInPartsWritesTheWholeLevel) {
   std::string path = dir_.write("old.lvl", test_support::filled(5000, 0xAA));
   HalfWrites ops;
   {
-    rom::ScopedFileOps scoped(ops);
+    rom::ScopedPlatform scoped(ops);
     save(path);
   }
   EXPECT_TRUE(errors_.empty());
@@ -390,7 +392,7 @@ TEST_F(Commands, SaveThatFailsPartWayLeavesTheOldFileIntact) {
   int calls = 0;
   {
     HalfWrites counting;
-    rom::ScopedFileOps scoped(counting);
+    rom::ScopedPlatform scoped(counting);
     save(path);
     calls = counting.calls();
   }
@@ -405,7 +407,7 @@ TEST_F(Commands, SaveThatFailsPartWayLeavesTheOldFileIntact) {
       HalfWrites ops(n, HalfWrites::Mode::kOnce, c.code);
       errors_.clear();
       {
-        rom::ScopedFileOps scoped(ops);
+        rom::ScopedPlatform scoped(ops);
         save(path);
       }
       ASSERT_EQ(errors_.size(), 1u);

@@ -27,7 +27,7 @@
 #include "rom_common/lint.h"
 #include "rom_files/safe_writer.h"
 #include "tests/level_editor/window_user.h"
-#include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_platform.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui_common/mouse.h"
@@ -359,13 +359,13 @@ TEST_F(Stamps, ASaveWhoseCleanUpFailsShowsWhereTheOldFileIsKept) {
   // Which call removes the kept old file: the first unlink after the rename into place.
   int removal = 0;
   {
-    test_support::FailingFileOps counting;
-    rom::ScopedFileOps scoped(counting);
+    test_support::FailingPlatform counting;
+    rom::ScopedPlatform scoped(counting);
     save();
     bool renamed = false;
     for (std::size_t i = 0; i < counting.log().size() && removal == 0; ++i) {
       renamed = renamed || counting.log()[i] == "rename";
-      if (renamed && counting.log()[i] == "unlink")
+      if (renamed && counting.log()[i] == "remove")
         removal = static_cast<int>(i) + 1;
     }
   }
@@ -374,8 +374,8 @@ TEST_F(Stamps, ASaveWhoseCleanUpFailsShowsWhereTheOldFileIsKept) {
   // That removal fails, and so does every call after it: the old file cannot be put back.
   path = dir_.write("old.lvl", test_support::filled(5000, 0xAB));
   {
-    test_support::FailingFileOps failing(removal, test_support::FailingFileOps::Mode::kForEver);
-    rom::ScopedFileOps scoped(failing);
+    test_support::FailingPlatform failing(removal, test_support::FailingPlatform::Mode::kForEver);
+    rom::ScopedPlatform scoped(failing);
     save();
   }
   ASSERT_EQ(user_.errors.size(), 1u);

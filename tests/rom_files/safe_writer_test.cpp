@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/hardening/unprivileged.h"
-#include "tests/support/failing_file_ops.h"
+#include "tests/support/failing_platform.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -26,8 +26,8 @@ namespace {
 using test_support::Bytes;
 using test_support::TempDir;
 
-using test_support::FailingFileOps;
-using Mode = FailingFileOps::Mode;
+using test_support::FailingPlatform;
+using Mode = FailingPlatform::Mode;
 
 TEST(SafeWriter, ReplacesAFileAndKeepsItsMode) {
   TempDir dir;
@@ -83,8 +83,8 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
     TempDir dir;
     dir.write("a", old_a);
     dir.write("b", old_b);
-    FailingFileOps never;
-    rom::ScopedFileOps scope(never);
+    FailingPlatform never;
+    rom::ScopedPlatform scope(never);
     rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
     ASSERT_FALSE(rom::write_files(outputs));
     total_calls = never.calls();
@@ -96,11 +96,11 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
       TempDir dir;
       dir.write("a", old_a);
       dir.write("b", old_b);
-      FailingFileOps ops(n, mode);
+      FailingPlatform ops(n, mode);
       rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
       std::optional<rom::WriteError> failed;
       {
-        rom::ScopedFileOps scope(ops);
+        rom::ScopedPlatform scope(ops);
         failed = rom::write_files(outputs);
       }
       Bytes a = test_support::read_file(dir.file("a"));
@@ -133,13 +133,12 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
 
 TEST(SafeWriter, NoRoomIsReportedWithTheNameAsGiven) {
   TempDir dir;
-  struct NoRoom : rom::FileOps {
-    ssize_t write(int, const void*, std::size_t) override {
-      errno = ENOSPC;
-      return -1;
+  struct NoRoom : test_support::FailingPlatform {
+    rom::Outcome<std::size_t> write(rom::Handle, std::span<const std::uint8_t>) override {
+      return {0, ENOSPC};
     }
   } full;
-  rom::ScopedFileOps scope(full);
+  rom::ScopedPlatform scope(full);
   auto failed = rom::write_file(dir.file("x"), Bytes(10, 0));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->path, dir.file("x"));
@@ -278,17 +277,18 @@ TEST(SafeWriter, TheTemporaryOfAPrivateFileIsNeverReadableByOthers) {
   TempDir dir;
   std::string target = dir.write("secret.lvl", Bytes(10, 1));
   ::chmod(target.c_str(), 0600);
-  struct Watching : test_support::FailingFileOps {
-    ssize_t write(int fd, const void* data, std::size_t size) override {
+  struct Watching : test_support::FailingPlatform {
+    rom::Outcome<std::size_t> write(rom::Handle handle,
+                                    std::span<const std::uint8_t> bytes) override {
       struct stat st {};
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      if (::fstat(static_cast<int>(handle.value), &st) == 0 && S_ISREG(st.st_mode))
         widest |= st.st_mode & 0777;
-      return FailingFileOps::write(fd, data, std::min<std::size_t>(size, 100));
+      return FailingPlatform::write(handle, bytes.first(std::min<std::size_t>(bytes.size(), 100)));
     }
     mode_t widest = 0;
   } ops;
   {
-    rom::ScopedFileOps scope(ops);
+    rom::ScopedPlatform scope(ops);
     ASSERT_FALSE(rom::write_file(target, test_support::pattern(1003, 1)));
   }
   EXPECT_NE(ops.widest, 0u) << "no write was seen";
@@ -301,18 +301,13 @@ TEST(SafeWriter, TheTemporaryOfAPrivateFileIsNeverReadableByOthers) {
 // Where no hard link can be made, a copy keeps each old file, so a failed rename is undone all
 // the same; with no failure the copies go again.
 TEST(SafeWriter, WithoutHardLinksACopyKeepsTheOldFiles) {
-  struct NoLinks : test_support::FailingFileOps {
-    using FailingFileOps::FailingFileOps;
-    int link(const char*, const char*) override {
-      errno = EPERM;
-      return -1;
-    }
-    int rename(const char* from, const char* to) override {
-      if (++renames == fail_rename) {
-        errno = EIO;
-        return -1;
-      }
-      return FailingFileOps::rename(from, to);
+  struct NoLinks : test_support::FailingPlatform {
+    using FailingPlatform::FailingPlatform;
+    int hard_link(const std::string&, const std::string&) override { return EPERM; }
+    int rename(const std::string& from, const std::string& to) override {
+      if (++renames == fail_rename)
+        return EIO;
+      return FailingPlatform::rename(from, to);
     }
     int renames = 0;
     int fail_rename = 0;
@@ -328,7 +323,7 @@ TEST(SafeWriter, WithoutHardLinksACopyKeepsTheOldFiles) {
     rom::OutputFile outputs[] = {{dir.file("a"), fresh}, {dir.file("b"), fresh}};
     std::optional<rom::WriteError> failed;
     {
-      rom::ScopedFileOps scope(ops);
+      rom::ScopedPlatform scope(ops);
       failed = rom::write_files(outputs);
     }
     EXPECT_EQ(failed.has_value(), fail_rename != 0);
@@ -404,28 +399,23 @@ TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
       {"the write fails", false},
       {"the folder sync fails after the rename", true},
   };
-  struct Racing : rom::FileOps {
-    int flock(int fd, int operation) override {
+  struct Racing : test_support::FailingPlatform {
+    int try_lock(rom::Handle folder, rom::LockKind kind) override {
       if (other_run) {
         auto run = std::move(other_run);
         other_run = nullptr;
         run();
       }
-      return FileOps::flock(fd, operation);
+      return FailingPlatform::try_lock(folder, kind);
     }
-    ssize_t write(int fd, const void* data, std::size_t size) override {
+    rom::Outcome<std::size_t> write(rom::Handle handle,
+                                    std::span<const std::uint8_t> bytes) override {
       if (fail_folder_sync)
-        return FileOps::write(fd, data, size);
-      errno = EIO;
-      return -1;
+        return FailingPlatform::write(handle, bytes);
+      return {0, EIO};
     }
-    int fsync(int fd) override {
-      struct stat st {};
-      if (fail_folder_sync && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EIO;
-        return -1;
-      }
-      return FileOps::fsync(fd);
+    int sync_folder(rom::Handle folder) override {
+      return fail_folder_sync ? EIO : FailingPlatform::sync_folder(folder);
     }
     std::function<void()> other_run;
     bool fail_folder_sync = false;
@@ -439,13 +429,12 @@ TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
     Racing ops;
     ops.fail_folder_sync = c.fail_folder_sync;
     ops.other_run = [&] {
-      rom::FileOps plain;
-      rom::ScopedFileOps scope(plain);
+      rom::ScopedPlatform scope(rom::system_platform());
       other_failed = rom::write_file(dir.file("lnk"), first);
     };
     std::optional<rom::WriteError> failed;
     {
-      rom::ScopedFileOps scope(ops);
+      rom::ScopedPlatform scope(ops);
       failed = rom::write_file(dir.file("lnk"), second);
     }
     EXPECT_FALSE(other_failed);

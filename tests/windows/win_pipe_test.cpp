@@ -10,7 +10,7 @@
 
 #include "rom_files/file_io.h"
 #include "rom_files/image_files.h"
-#include "rom_files/win_ops.h"
+#include "rom_files/win_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -16,16 +16,16 @@
 
 #include "rom_files/file_io.h"
 #include "rom_files/safe_writer.h"
-#include "rom_files/win_ops.h"
+#include "rom_files/win_names.h"
+#include "tests/support/failing_platform.h"
 #include "tests/support/temp_dir.h"
-#include "tests/windows/failing_win_ops.h"
 
 namespace {
 
 using test_support::Bytes;
-using test_support::FailingWinOps;
+using test_support::FailingPlatform;
 using test_support::TempDir;
-using Mode = FailingWinOps::Mode;
+using Mode = FailingPlatform::Mode;
 
 // The files of a folder and their bytes.
 std::map<std::string, Bytes> contents(const TempDir& dir) {
@@ -89,9 +89,9 @@ class WriteSet : public ::testing::Test {
 };
 
 TEST_F(WriteSet, EveryCallFailingOnceOrForEverLeavesOneWholeSet) {
-  FailingWinOps counting;
+  FailingPlatform counting;
   {
-    rom::win::ScopedWinOps scope(counting);
+    rom::ScopedPlatform scope(counting);
     ASSERT_FALSE(rom::write_files(outputs_));
   }
   const int calls = counting.calls();
@@ -99,10 +99,10 @@ TEST_F(WriteSet, EveryCallFailingOnceOrForEverLeavesOneWholeSet) {
   for (Mode mode : {Mode::kOnce, Mode::kForEver}) {
     for (int n = 1; n <= calls; ++n) {
       reset();
-      FailingWinOps ops(n, mode);
+      FailingPlatform ops(n, mode);
       std::optional<rom::WriteError> failed;
       {
-        rom::win::ScopedWinOps scope(ops);
+        rom::ScopedPlatform scope(ops);
         failed = rom::write_files(outputs_);
       }
       std::string step = "call " + std::to_string(n) + " (" + counting.log()[n - 1] + ") " +
@@ -116,16 +116,17 @@ TEST_F(WriteSet, EveryCallFailingOnceOrForEverLeavesOneWholeSet) {
 }
 
 TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCourse) {
-  FailingWinOps counting;
+  FailingPlatform counting;
   {
-    rom::win::ScopedWinOps scope(counting);
+    rom::ScopedPlatform scope(counting);
     ASSERT_FALSE(rom::write_files(outputs_));
   }
   for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT}) {
     bool seen_old = false, seen_new = false;
     for (int n = 1; n <= counting.calls(); ++n) {
       reset();
-      FailingWinOps ops;
+      FailingPlatform ops;
+      ops.note_ends_only();
       ops.before_each_call([&](int call, const std::string&) {
         if (call == n) {
           EXPECT_TRUE(rom::win::deliver_console_event(event));
@@ -133,7 +134,7 @@ TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCours
       });
       std::optional<rom::WriteError> failed;
       {
-        rom::win::ScopedWinOps scope(ops);
+        rom::ScopedPlatform scope(ops);
         failed = rom::write_files(outputs_);
       }
       std::string step = "event " + std::to_string(event) + " before call " + std::to_string(n);
@@ -143,7 +144,7 @@ TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCours
         EXPECT_EQ(failed->note, "") << step;
       }
       (failed ? seen_old : seen_new) = true;
-      EXPECT_EQ(ops.ended_by(), std::vector<DWORD>{event}) << step;
+      EXPECT_EQ(ops.ended_by(), std::vector<int>{static_cast<int>(event)}) << step;
     }
     // Before the first output is put in place the write is undone, after it finished.
     EXPECT_TRUE(seen_old && seen_new) << event;
@@ -156,7 +157,7 @@ TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCours
 TEST_F(WriteSet, AReaderWaitsForTheWriteUnderWayInItsFolder) {
   std::map<std::string, Bytes> read;
   std::thread reader;
-  FailingWinOps ops;
+  FailingPlatform ops;
   // Before the first output is put in place: unlocked, the reader would see the old set.
   ops.before_each_call([&](int, const std::string& call) {
     if (call != "replace" || reader.joinable())
@@ -169,7 +170,7 @@ TEST_F(WriteSet, AReaderWaitsForTheWriteUnderWayInItsFolder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader is waiting
   });
   {
-    rom::win::ScopedWinOps scope(ops);
+    rom::ScopedPlatform scope(ops);
     EXPECT_FALSE(rom::write_files(outputs_));
   }
   ASSERT_TRUE(reader.joinable());

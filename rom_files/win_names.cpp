@@ -1,4 +1,4 @@
-#include "rom_files/win_ops.h"
+#include "rom_files/win_names.h"
 
 #include <cerrno>
 #include <cwchar>
@@ -109,48 +109,6 @@ std::string utf8_name(const std::wstring& name) {
   return narrow;
 }
 
-HANDLE WinOps::create_file(const std::wstring& name, DWORD access, DWORD share, DWORD disposition,
-                           DWORD flags) {
-  return ::CreateFileW(name.c_str(), access, share, nullptr, disposition, flags, nullptr);
-}
-bool WinOps::write(HANDLE file, const void* data, DWORD size, DWORD& done) {
-  return ::WriteFile(file, data, size, &done, nullptr) != 0;
-}
-bool WinOps::flush(HANDLE file) {
-  return ::FlushFileBuffers(file) != 0;
-}
-bool WinOps::lock(HANDLE file, bool exclusive, bool wait) {
-  OVERLAPPED whole{};
-  DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-  return ::LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole) != 0;
-}
-bool WinOps::unlock(HANDLE file) {
-  OVERLAPPED whole{};
-  return ::UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole) != 0;
-}
-bool WinOps::close(HANDLE file) {
-  return ::CloseHandle(file) != 0;
-}
-bool WinOps::replace(const std::wstring& target, const std::wstring& replacement,
-                     const std::wstring& backup) {
-  return ::ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
-                        REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-}
-bool WinOps::move(const std::wstring& from, const std::wstring& to, DWORD flags) {
-  return ::MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
-}
-bool WinOps::remove(const std::wstring& name) {
-  return ::DeleteFileW(name.c_str()) != 0;
-}
-void WinOps::end_by_event(DWORD) {
-  // What the system's own handler does for Ctrl+C and Ctrl+Break.
-  ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
-}
-
-namespace {
-WinOps* scoped_ops = nullptr;
-}
-
 std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index) {
   wchar_t temp[MAX_PATH + 1];
   DWORD size = ::GetTempPathW(MAX_PATH + 1, temp);
@@ -163,18 +121,6 @@ std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index) 
   std::swprintf(name, 48, L"\\%08lx-%016llx.lock", static_cast<unsigned long>(volume),
                 static_cast<unsigned long long>(index));
   return folder + name;
-}
-
-WinOps& current_ops() {
-  static WinOps system;
-  return scoped_ops != nullptr ? *scoped_ops : system;
-}
-
-ScopedWinOps::ScopedWinOps(WinOps& ops) : previous_(scoped_ops) {
-  scoped_ops = &ops;
-}
-ScopedWinOps::~ScopedWinOps() {
-  scoped_ops = previous_;
 }
 
 }  // namespace rom::win

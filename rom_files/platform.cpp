@@ -1,0 +1,23 @@
+#include "rom_files/platform.h"
+
+namespace rom {
+
+namespace {
+
+Platform* scoped_platform = nullptr;  // the innermost living ScopedPlatform's, if any
+
+}  // namespace
+
+Platform& writer_platform() {
+  return scoped_platform != nullptr ? *scoped_platform : system_platform();
+}
+
+ScopedPlatform::ScopedPlatform(Platform& platform) : previous_(scoped_platform) {
+  scoped_platform = &platform;
+}
+
+ScopedPlatform::~ScopedPlatform() {
+  scoped_platform = previous_;
+}
+
+}  // namespace rom
