@@ -178,47 +178,79 @@ void check_save_names(const EditorUnderTest& editor) {
   }
 }
 
+namespace {
+
+using Mode = FailingPlatform::Mode;
+
+// How the calls fail, and the error box's text for it. (An interruption for ever, with no
+// signal behind it, is a lock that is never free: the writer waits, as it waits for one.)
+struct CallFailure {
+  int code;
+  Mode mode;
+  const char* box;
+};
+
+const CallFailure kCallFailures[] = {
+    {EIO, Mode::kOnce, "I/O error 5."},           {EIO, Mode::kForEver, "I/O error 5."},
+    {ENOSPC, Mode::kOnce, "Disk full."},          {ENOSPC, Mode::kForEver, "Disk full."},
+    {EACCES, Mode::kOnce, "File access denied."}, {EACCES, Mode::kForEver, "File access denied."},
+    {EINTR, Mode::kOnce, "I/O error 4."},
+};
+
+// The error box has a fixed text and cannot say where a file was left, so the clean-up calls
+// are spared; the console sweep fails them too.
+constexpr auto kSpare = FailingPlatform::Spare::kCleanUp;
+
+void check_save_failing_at(const EditorUnderTest& editor, bool over_old, int n,
+                           const CallFailure& failure) {
+  test_support::TempDir dir;
+  if (over_old)
+    write_bytes(dir.file("x"), kOld);
+  FailingPlatform ops(n, failure.mode, failure.code, kSpare);
+  Strings errors;
+  {
+    rom::ScopedPlatform scope(ops);
+    errors = editor.save(dir.file("x"));
+  }
+  const Strings entries = dir.entries();
+  const bool present = entries == Strings{"x"};
+  EXPECT_TRUE(present || entries.empty()) << "a temporary file is left";
+  const Bytes now = present ? test_support::read_file(dir.file("x")) : Bytes{};
+  const bool old = over_old ? present && now == kOld : !present;
+  const bool fresh = present && now == editor.saved;
+  if (failure.code == EINTR && errors.empty()) {
+    EXPECT_TRUE(fresh) << "a call made again succeeded, but the file is not the new one";
+    return;
+  }
+  EXPECT_EQ(errors, Strings{failure.box});
+  if (failure.mode == Mode::kOnce) {
+    EXPECT_TRUE(old) << "a single failure leaves the file as it was";
+  } else {
+    EXPECT_TRUE(old || fresh) << "the file is neither old nor new";
+  }
+}
+
+}  // namespace
+
 void check_save_with_failing_calls(const EditorUnderTest& editor) {
-  // The error box has a fixed text and cannot say where a file was left, so the clean-up calls
-  // are spared; the console sweep fails them too.
-  constexpr auto kSpare = FailingPlatform::Spare::kCleanUp;
   for (bool over_old : {true, false}) {
     int calls = 0;
     {
       test_support::TempDir dir;
       if (over_old)
         write_bytes(dir.file("x"), kOld);
-      FailingPlatform counting(INT_MAX, FailingPlatform::Mode::kOnce, EIO, kSpare);
+      FailingPlatform counting(INT_MAX, Mode::kOnce, EIO, kSpare);
       rom::ScopedPlatform scope(counting);
       ASSERT_EQ(editor.save(dir.file("x")), Strings{});
       calls = counting.calls();
     }
     ASSERT_GT(calls, 0) << "Save does not write through rom::write_files";
-    for (auto mode : {FailingPlatform::Mode::kOnce, FailingPlatform::Mode::kForEver}) {
+    for (const CallFailure& failure : kCallFailures) {
       for (int n = 1; n <= calls; ++n) {
         SCOPED_TRACE(std::string(over_old ? "over an old file, " : "a new file, ") + "call " +
-                     std::to_string(n) + (mode == FailingPlatform::Mode::kOnce ? " once" : " on"));
-        test_support::TempDir dir;
-        if (over_old)
-          write_bytes(dir.file("x"), kOld);
-        FailingPlatform ops(n, mode, EIO, kSpare);
-        Strings errors;
-        {
-          rom::ScopedPlatform scope(ops);
-          errors = editor.save(dir.file("x"));
-        }
-        EXPECT_EQ(errors, Strings{"I/O error 5."});
-        const Strings entries = dir.entries();
-        const bool present = entries == Strings{"x"};
-        EXPECT_TRUE(present || entries.empty()) << "a temporary file is left";
-        const Bytes now = present ? test_support::read_file(dir.file("x")) : Bytes{};
-        const bool old = over_old ? present && now == kOld : !present;
-        const bool fresh = present && now == editor.saved;
-        if (mode == FailingPlatform::Mode::kOnce) {
-          EXPECT_TRUE(old) << "a single failure leaves the file as it was";
-        } else {
-          EXPECT_TRUE(old || fresh) << "the file is neither old nor new";
-        }
+                     std::to_string(n) + (failure.mode == Mode::kOnce ? " once" : " on") +
+                     " with " + std::strerror(failure.code));
+        check_save_failing_at(editor, over_old, n, failure);
       }
     }
   }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -47,12 +49,29 @@ void prepare(const ConsoleProgram& program, bool old_outputs, RunFolder& setup) 
   }
 }
 
-using Param = std::tuple<const ConsoleProgram*, Mode, bool>;
+// How the calls fail: with a code a disk, a permission or a signal gives, once or for ever. (An
+// interruption for ever, with no signal behind it, is a lock or a pipe that never has room: the
+// writer waits, as it waits for them.)
+struct Failure {
+  int code;
+  const char* code_name;
+  Mode mode;
+};
+
+const Failure kFailures[] = {
+    {EIO, "EIO", Mode::kOnce},       {EIO, "EIO", Mode::kForEver},
+    {ENOSPC, "ENOSPC", Mode::kOnce}, {ENOSPC, "ENOSPC", Mode::kForEver},
+    {EACCES, "EACCES", Mode::kOnce}, {EACCES, "EACCES", Mode::kForEver},
+    {EINTR, "EINTR", Mode::kOnce},
+};
+
+using Param = std::tuple<const ConsoleProgram*, Failure, bool>;
 
 class WriteFailure : public testing::TestWithParam<Param> {};
 
 TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
-  const auto& [program, mode, old_outputs] = GetParam();
+  const auto& [program, failure, old_outputs] = GetParam();
+  const Mode mode = failure.mode;
 
   // A clean run, counting the calls the same setup makes, gives each output's new content.
   std::vector<Bytes> fresh;
@@ -76,7 +95,7 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
     prepare(*program, old_outputs, setup);
     const Snapshot before = snapshot_folder(setup.dir.path());
 
-    FailingPlatform ops(n, mode);
+    FailingPlatform ops(n, mode, failure.code);
     DialogueRun run{};
     {
       rom::ScopedPlatform scope(ops);
@@ -84,9 +103,22 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
     }
     ASSERT_TRUE(ops.failed());
     const Snapshot after = snapshot_folder(setup.dir.path());
+    if (failure.code == EINTR && run.exit_code == 0) {
+      // Made again, the call succeeded: the outputs are new, and nothing else is left.
+      for (std::size_t i = 0; i < setup.outputs.size(); ++i)
+        EXPECT_EQ(test_support::read_file(setup.outputs[i]), fresh[i]) << setup.outputs[i];
+      for (const std::string& name : changed_entries(before, after)) {
+        const auto& outputs = program->outputs();
+        EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end())
+            << name << " is left by a run that succeeded";
+      }
+      continue;
+    }
     EXPECT_EQ(run.exit_code, 6);
     EXPECT_NE(run.out.find("Cannot write "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(": Input/output error.  "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": " + std::string(std::strerror(failure.code)) + ".  "),
+              std::string::npos)
+        << run.out;
     EXPECT_TRUE(run.out.ends_with("Exiting...\n")) << run.out;
     const std::string message = run.out.substr(run.out.rfind("Cannot write "));
     const bool written = message.find(" is written.") != std::string::npos;
@@ -126,15 +158,14 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
 }
 
 std::string param_name(const testing::TestParamInfo<Param>& info) {
-  const auto& [program, mode, old_outputs] = info.param;
-  return program->name + (mode == Mode::kOnce ? "_Once" : "_ForEver") +
-         (old_outputs ? "_OverOldFiles" : "_NewFiles");
+  const auto& [program, failure, old_outputs] = info.param;
+  return program->name + (failure.mode == Mode::kOnce ? "_Once" : "_ForEver") + "_" +
+         failure.code_name + (old_outputs ? "_OverOldFiles" : "_NewFiles");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogues, WriteFailure,
                          testing::Combine(testing::ValuesIn(console_programs()),
-                                          testing::Values(Mode::kOnce, Mode::kForEver),
-                                          testing::Bool()),
+                                          testing::ValuesIn(kFailures), testing::Bool()),
                          param_name);
 
 // The scope is what makes the platform reach a writer that passes none of its own, and it

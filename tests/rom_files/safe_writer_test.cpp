@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,9 +74,12 @@ TEST(SafeWriter, AFailedSpecialOutputLeavesTheRegularOnesUnchanged) {
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.bin"});
 }
 
-// Every system call of a two-file write, failed in turn, once and for ever after: each target
-// is either wholly old or wholly new, each old content survives (where it is not at its name,
-// the error's note names the file that keeps it) and every other file left is named there too.
+// Every system call of a two-file write, failed in turn, once and for ever after, with each
+// code a disk, a permission or a signal gives: each target is either wholly old or wholly new,
+// each old content survives (where it is not at its name, the error's note names the file that
+// keeps it) and every other file left is named there too. An interrupted call that the writer
+// makes again may then succeed: the write is whole. (An interruption for ever, with no signal
+// behind it, is a lock or a pipe that never has room: the writer waits, as it waits for them.)
 TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
   Bytes old_a(50, 0xAA), old_b(60, 0xBB);
   Bytes new_a = test_support::pattern(1003, 1), new_b = test_support::pattern(700, 2);
@@ -90,13 +95,23 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
     total_calls = never.calls();
   }
   ASSERT_GT(total_calls, 6);
-  for (Mode mode : {Mode::kOnce, Mode::kForEver}) {
+  struct Failure {
+    int code;
+    Mode mode;
+  };
+  const Failure failures[] = {
+      {EIO, Mode::kOnce},       {EIO, Mode::kForEver}, {ENOSPC, Mode::kOnce},
+      {ENOSPC, Mode::kForEver}, {EACCES, Mode::kOnce}, {EACCES, Mode::kForEver},
+      {EINTR, Mode::kOnce},
+  };
+  for (const Failure& f : failures) {
     for (int n = 1; n <= total_calls; ++n) {
-      SCOPED_TRACE("call " + std::to_string(n) + (mode == Mode::kOnce ? " once" : " on"));
+      SCOPED_TRACE("call " + std::to_string(n) + (f.mode == Mode::kOnce ? " once" : " on") +
+                   " with " + std::strerror(f.code));
       TempDir dir;
       dir.write("a", old_a);
       dir.write("b", old_b);
-      FailingPlatform ops(n, mode);
+      FailingPlatform ops(n, f.mode, f.code);
       rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
       std::optional<rom::WriteError> failed;
       {
@@ -105,11 +120,17 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
       }
       Bytes a = test_support::read_file(dir.file("a"));
       Bytes b = test_support::read_file(dir.file("b"));
+      if (f.code == EINTR && !failed) {
+        EXPECT_EQ(a, new_a);
+        EXPECT_EQ(b, new_b);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "b"}));
+        continue;
+      }
       ASSERT_TRUE(failed);
-      EXPECT_EQ(failed->code, EIO);
+      EXPECT_EQ(failed->code, f.code);
       EXPECT_TRUE(a == old_a || a == new_a);
       EXPECT_TRUE(b == old_b || b == new_b);
-      if (mode == Mode::kOnce && failed->note.find(" is written.") == std::string::npos) {
+      if (f.mode == Mode::kOnce && failed->note.find(" is written.") == std::string::npos) {
         EXPECT_EQ(a, old_a);
         EXPECT_EQ(b, old_b);
       }
@@ -127,6 +148,63 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
         old_b_kept |= kept == old_b;
       }
       EXPECT_TRUE(old_a_kept && old_b_kept) << "an old file is lost";
+    }
+  }
+}
+
+// A name that leads to another file by the time the system gives it back (another run renamed
+// a file over it meanwhile) is looked up again: a few such changes cost nothing, a name that
+// never settles fails before anything is written.
+TEST(SafeWriter, ANameThatChangedWhileLookedUpIsLookedUpAgain) {
+  struct Changing : test_support::FailingPlatform {
+    std::optional<std::string> kernel_name(rom::Handle handle,
+                                           const std::string& opened_as) override {
+      if (changes > 0) {
+        --changes;
+        return std::nullopt;
+      }
+      return FailingPlatform::kernel_name(handle, opened_as);
+    }
+    int changes = 0;
+  };
+  struct Case {
+    const char* what;
+    bool old_file;
+    int changes;
+    bool written;
+  };
+  const Case cases[] = {
+      {"an old file, three changes", true, 3, true},
+      {"a new file in a folder, three changes", false, 3, true},
+      {"an old file that never settles", true, INT_MAX, false},
+      {"a folder that never settles", false, INT_MAX, false},
+  };
+  const Bytes old(10, 1), fresh = test_support::pattern(300, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.old_file)
+      dir.write("x", old);
+    Changing ops;
+    ops.changes = c.changes;
+    std::optional<rom::WriteError> failed;
+    {
+      rom::ScopedPlatform scope(ops);
+      failed = rom::write_file(dir.file("x"), fresh);
+    }
+    EXPECT_EQ(failed.has_value(), !c.written);
+    if (failed) {
+      EXPECT_EQ(failed->code, ESTALE);
+      EXPECT_EQ(failed->action, "open");
+      for (const std::string& call : ops.log())
+        EXPECT_EQ(call, "open") << "more than a look-up was made";
+    }
+    const std::vector<std::string> left = dir.entries();
+    if (c.written || c.old_file) {
+      EXPECT_EQ(left, std::vector<std::string>{"x"});
+      EXPECT_EQ(test_support::read_file(dir.file("x")), c.written ? fresh : old);
+    } else {
+      EXPECT_TRUE(left.empty());
     }
   }
 }

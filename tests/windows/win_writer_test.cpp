@@ -88,6 +88,8 @@ class WriteSet : public ::testing::Test {
   std::vector<rom::OutputFile> outputs_;
 };
 
+// With each code a disk, a permission or a signal gives; a call that fails and is made again
+// may then succeed, and the set is then the new one whole.
 TEST_F(WriteSet, EveryCallFailingOnceOrForEverLeavesOneWholeSet) {
   FailingPlatform counting;
   {
@@ -96,20 +98,30 @@ TEST_F(WriteSet, EveryCallFailingOnceOrForEverLeavesOneWholeSet) {
   }
   const int calls = counting.calls();
   ASSERT_GT(calls, 8);
-  for (Mode mode : {Mode::kOnce, Mode::kForEver}) {
+  struct Failure {
+    int code;
+    Mode mode;
+  };
+  const Failure failures[] = {
+      {EIO, Mode::kOnce},       {EIO, Mode::kForEver}, {ENOSPC, Mode::kOnce},
+      {ENOSPC, Mode::kForEver}, {EACCES, Mode::kOnce}, {EACCES, Mode::kForEver},
+      {EINTR, Mode::kOnce},
+  };
+  for (const Failure& f : failures) {
     for (int n = 1; n <= calls; ++n) {
       reset();
-      FailingPlatform ops(n, mode);
+      FailingPlatform ops(n, f.mode, f.code);
       std::optional<rom::WriteError> failed;
       {
         rom::ScopedPlatform scope(ops);
         failed = rom::write_files(outputs_);
       }
       std::string step = "call " + std::to_string(n) + " (" + counting.log()[n - 1] + ") " +
-                         (mode == Mode::kOnce ? "once" : "for ever");
+                         (f.mode == Mode::kOnce ? "once" : "for ever") + " with " +
+                         std::strerror(f.code);
       expect_one_set(failed, step);
       if (failed) {
-        EXPECT_EQ(failed->code, EIO) << step << ": " << failed->reason();
+        EXPECT_EQ(failed->code, f.code) << step << ": " << failed->reason();
       }
     }
   }
