@@ -69,6 +69,19 @@ using Param = std::tuple<const ConsoleProgram*, Failure, bool>;
 
 class WriteFailure : public testing::TestWithParam<Param> {};
 
+// Made again, the failed call succeeded: the outputs are new, and nothing else is left.
+void expect_written_whole(const ConsoleProgram& program, const RunFolder& setup,
+                          const std::vector<Bytes>& fresh,
+                          const std::vector<std::string>& changed) {
+  for (std::size_t i = 0; i < setup.outputs.size(); ++i)
+    EXPECT_EQ(test_support::read_file(setup.outputs[i]), fresh[i]) << setup.outputs[i];
+  const auto& outputs = program.outputs();
+  for (const std::string& name : changed) {
+    EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end())
+        << name << " is left by a run that succeeded";
+  }
+}
+
 TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
   const auto& [program, failure, old_outputs] = GetParam();
   const Mode mode = failure.mode;
@@ -104,14 +117,7 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
     ASSERT_TRUE(ops.failed());
     const Snapshot after = snapshot_folder(setup.dir.path());
     if (failure.code == EINTR && run.exit_code == 0) {
-      // Made again, the call succeeded: the outputs are new, and nothing else is left.
-      for (std::size_t i = 0; i < setup.outputs.size(); ++i)
-        EXPECT_EQ(test_support::read_file(setup.outputs[i]), fresh[i]) << setup.outputs[i];
-      for (const std::string& name : changed_entries(before, after)) {
-        const auto& outputs = program->outputs();
-        EXPECT_NE(std::find(outputs.begin(), outputs.end(), name), outputs.end())
-            << name << " is left by a run that succeeded";
-      }
+      expect_written_whole(*program, setup, fresh, changed_entries(before, after));
       continue;
     }
     EXPECT_EQ(run.exit_code, 6);
