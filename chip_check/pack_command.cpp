@@ -85,13 +85,21 @@ std::string and_list(const std::vector<std::string>& words) {
   return text;
 }
 
-int run_pack(Run& run, const Options& options) {
+// What the command line names: the set's images, the outputs (NEW5A and NEW5B last, with
+// --slots) and the level files, each maze once.
+struct PackArguments {
+  std::vector<std::string> set_names;
+  std::vector<std::string> outputs;
+  std::vector<Named> named;
+};
+
+PackArguments pack_arguments(Run& run, const Options& options) {
   std::vector<std::string> positional;
   std::vector<std::string> folders;
-  std::vector<Named> named;
+  PackArguments given;
   for (const std::string& word : options.operands) {
     if (word.find('=') != std::string::npos && positional.size() >= 4)
-      named.push_back(parse_replacement(run, word));
+      given.named.push_back(parse_replacement(run, word));
     else if (word.ends_with('/') && positional.size() >= 4)
       folders.push_back(word);
     else
@@ -99,35 +107,40 @@ int run_pack(Run& run, const Options& options) {
   }
   if (positional.size() == 5 || positional.size() > 6)
     run.usage("pack", "'" + positional[4] + "' is not N=LEVEL.lvl, nor a FOLDER/ of level files");
-  if (positional.size() < 4 || (named.empty() && folders.empty()))
+  if (positional.size() < 4 || (given.named.empty() && folders.empty()))
     run.usage("pack",
               "pack needs 10A 10B [5A 5B] NEW10A NEW10B and at least one N=LEVEL.lvl or FOLDER/");
-  const std::size_t image_count = positional.size() - 2;
-  const std::vector<std::string> set_names(positional.begin(),
-                                           positional.begin() + static_cast<long>(image_count));
-  std::vector<std::string> outputs(positional.begin() + static_cast<long>(image_count),
-                                   positional.end());
-  outputs.insert(outputs.end(), options.slot_outputs.begin(), options.slot_outputs.end());
+  const auto images_end = positional.begin() + static_cast<long>(positional.size() - 2);
+  given.set_names.assign(positional.begin(), images_end);
+  given.outputs.assign(images_end, positional.end());
+  given.outputs.insert(given.outputs.end(), options.slot_outputs.begin(),
+                       options.slot_outputs.end());
   for (const std::string& folder : folders) {
     for (Named& level : folder_levels(run, folder))
-      named.push_back(std::move(level));
+      given.named.push_back(std::move(level));
   }
-  for (auto last = named.begin(); last != named.end(); ++last) {
+  return given;
+}
+
+// Each maze once and in range, and no output over an input or standard output.
+void check_pack_arguments(Run& run, const PackArguments& given) {
+  for (auto last = given.named.begin(); last != given.named.end(); ++last) {
     if (last->maze < 1 || last->maze > rom::kMazeCount)
       run.usage("pack", "maze " + std::to_string(last->maze) + " is not 1 to 117");
-    for (auto other = named.begin(); other != last; ++other) {
+    for (auto other = given.named.begin(); other != last; ++other) {
       if (other->maze == last->maze)
         run.usage("pack", "maze " + std::to_string(last->maze) + " is given twice");
     }
   }
-  for (const std::string& output : outputs)
+  for (const std::string& output : given.outputs)
     run.refuse_standard_output("pack", output, "NEW10A, NEW10B, NEW5A and NEW5B");
-  std::vector<std::string> inputs = set_names;
-  for (const Named& n : named)
+  std::vector<std::string> inputs = given.set_names;
+  for (const Named& n : given.named)
     inputs.push_back(n.path);
-  run.check_outputs("pack", inputs, outputs);
+  run.check_outputs("pack", inputs, given.outputs);
+}
 
-  const rom::RomSet set = read_rom_set(run, set_names);
+std::vector<packer::Replacement> read_replacements(Run& run, const std::vector<Named>& named) {
   std::vector<packer::Replacement> replacements;
   for (const Named& n : named) {
     const rom::Bytes bytes = run.read(n.path);
@@ -137,65 +150,85 @@ int run_pack(Run& run, const Options& options) {
       run.fail(kExitBadInput, input_name(n.path) + ": " + accepted.error().text());
     replacements.push_back({n.maze, level::parse_level(rom::level_file_of(bytes).bytes)});
   }
+  return replacements;
+}
 
-  const bool slots = !options.slot_outputs.empty();
-  packer::ChipsResult result = packer::pack_chips(set, replacements, {true, slots});
-  if (!result) {
-    const packer::PackFailure& failure = result.error();
-    switch (failure.problem) {
-      case packer::PackProblem::kMazeNumber:
-      case packer::PackProblem::kRepeatedMaze:
-        run.usage("pack", failure.message);
-      case packer::PackProblem::kNotATile:
-      case packer::PackProblem::kInMazePair:
-      case packer::PackProblem::kEntryInRecord: {
-        auto given = std::find_if(named.begin(), named.end(),
+// The way out of a maze in 5A/5B, as the command line gives it.
+std::string maze_pair_remedy(packer::MazePairBlock block) {
+  switch (block) {
+    case packer::MazePairBlock::kNoMazeImages:
+      return " (10A 10B 5A 5B, with --slots NEW5A NEW5B), or pack into the 10A/10B that "
+             "CHIP_MAKE started from";
+    case packer::MazePairBlock::kNoSlotStarts:
+      return "";
+    case packer::MazePairBlock::kSlotsNotAllowed:
+      return "; give --slots NEW5A NEW5B to replace it in its slot";
+    case packer::MazePairBlock::kNewImagesLoseIt:
+      return ": give the set's 5A and 5B images with --slots";
+  }
+  return "";
+}
+
+// The advice, one sentence a line, a bank without room pointed at --slots when it was not given.
+std::string pack_advice(const packer::PackFailure& failure) {
+  std::string text;
+  for (const std::string& line : packer::advice_lines(failure)) {
+    text += (text.empty() ? "" : "\n") + line;
+    if (failure.problem == packer::PackProblem::kNoRoom && !failure.slots_allowed)
+      text += ", or give --slots NEW5A NEW5B to put what does not fit into a 5A/5B slot";
+    text += ".";
+  }
+  return text;
+}
+
+[[noreturn]] void refuse_pack(Run& run, const packer::PackFailure& failure,
+                              const PackArguments& given) {
+  switch (failure.problem) {
+    case packer::PackProblem::kMazeNumber:
+    case packer::PackProblem::kRepeatedMaze:
+      run.usage("pack", failure.message);
+    case packer::PackProblem::kNotATile:
+    case packer::PackProblem::kInMazePair:
+    case packer::PackProblem::kEntryInRecord: {
+      std::string file;
+      if (failure.problem == packer::PackProblem::kNotATile) {
+        auto level = std::find_if(given.named.begin(), given.named.end(),
                                   [&](const Named& n) { return n.maze == failure.maze; });
+        file = input_name(level->path);
+      } else {
         std::vector<std::string> images;
-        for (const std::string& name : set_names)
+        for (const std::string& name : given.set_names)
           images.push_back(input_name(name));
-        std::string file = failure.problem == packer::PackProblem::kNotATile
-                               ? input_name(given->path) + ": "
-                               : and_list(images) + ": ";
-        run.fail(kExitBadInput, file + failure.message + "; nothing written");
+        file = and_list(images);
       }
-      case packer::PackProblem::kNoRoom:
-      case packer::PackProblem::kNoSlot:
-        run.fail(kExitNoRoom, failure.message + "; nothing written\n" + failure.advice);
+      const std::string remedy = failure.blocked ? maze_pair_remedy(*failure.blocked) : "";
+      run.fail(kExitBadInput, file + ": " + failure.message + remedy + "; nothing written");
     }
+    case packer::PackProblem::kNoRoom:
+    case packer::PackProblem::kNoSlot:
+      run.fail(kExitNoRoom, failure.message + "; nothing written\n" + pack_advice(failure));
   }
-  const packer::PackedChips& chips = result.value();
-  const packer::PackedSet& packed = chips.packed;
+  run.fail(kExitNoRoom, failure.message);
+}
 
-  if (!options.dry_run) {
-    std::vector<rom::OutputFile> files{{outputs[0], chips.a10}, {outputs[1], chips.b10}};
-    if (chips.maze_chips) {
-      files.push_back({outputs[2], (*chips.maze_chips)[0]});
-      files.push_back({outputs[3], (*chips.maze_chips)[1]});
-    }
-    run.write(files);
-  }
-  std::size_t unchanged = 0;
+// Each changed maze's record or slot, then each bank touched.
+void print_packing(std::ostream& out, const packer::PackedSet& packed) {
   for (const packer::PackedMaze& maze : packed.mazes) {
-    if (maze.unchanged) {
-      ++unchanged;
+    if (maze.unchanged)
       continue;
-    }
-    run.out << "maze " << maze.maze << ": ";
+    out << "maze " << maze.maze << ": ";
     if (maze.slot) {
-      run.out << "in 5A/5B slot " << *maze.slot
-              << ", its 992 cells as CHIP_MAKE stores them, entry "
-              << rom::hex_digits(maze.entry, 8) << '\n';
+      out << "in 5A/5B slot " << *maze.slot << ", its 992 cells as CHIP_MAKE stores them, entry "
+          << rom::hex_digits(maze.entry, 8) << '\n';
       continue;
     }
-    run.out << plural(maze.stream_bytes, "stream byte", "stream bytes") << ", its record at 0x"
-            << rom::hex_digits(maze.record, 4) << ", entry " << rom::hex_digits(maze.entry, 8)
-            << '\n';
+    out << plural(maze.stream_bytes, "stream byte", "stream bytes") << ", its record at 0x"
+        << rom::hex_digits(maze.record, 4) << ", entry " << rom::hex_digits(maze.entry, 8) << '\n';
   }
   for (const packer::BankSpace& space : packed.banks) {
-    run.out << "bank 0x" << rom::hex_digits(space.bank.base, 4) << " (mazes "
-            << space.bank.first_maze << " to " << space.bank.last_maze << "): " << space.used
-            << " bytes used, " << space.free() << " free";
+    out << "bank 0x" << rom::hex_digits(space.bank.base, 4) << " (mazes " << space.bank.first_maze
+        << " to " << space.bank.last_maze << "): " << space.used << " bytes used, " << space.free()
+        << " free";
     if (!space.reencoded.empty()) {
       std::vector<std::string> numbers;
       std::size_t gain = 0;
@@ -203,21 +236,49 @@ int run_pack(Run& run, const Options& options) {
         numbers.push_back(std::to_string(maze.maze));
         gain += maze.gain();
       }
-      run.out << "; unchanged " << (numbers.size() == 1 ? "maze " : "mazes ") << and_list(numbers)
-              << " re-encoded, freeing " << plural(gain, "byte", "bytes");
+      out << "; unchanged " << (numbers.size() == 1 ? "maze " : "mazes ") << and_list(numbers)
+          << " re-encoded, freeing " << plural(gain, "byte", "bytes");
     }
-    run.out << '\n';
+    out << '\n';
   }
+  const auto unchanged = static_cast<std::size_t>(std::count_if(
+      packed.mazes.begin(), packed.mazes.end(), [](const auto& m) { return m.unchanged; }));
   if (unchanged > 0) {
-    run.out << plural(unchanged, "maze", "mazes") << " unchanged: "
-            << (unchanged == 1 ? "its record and entry" : "their records and entries") << " kept\n";
+    out << plural(unchanged, "maze", "mazes")
+        << " unchanged: " << (unchanged == 1 ? "its record and entry" : "their records and entries")
+        << " kept\n";
   }
   if (!packed.changed())
-    run.out << "nothing changed\n";
+    out << "nothing changed\n";
+}
+
+int run_pack(Run& run, const Options& options) {
+  const PackArguments given = pack_arguments(run, options);
+  check_pack_arguments(run, given);
+  const rom::RomSet set = read_rom_set(run, given.set_names);
+  const std::vector<packer::Replacement> replacements = read_replacements(run, given.named);
+
+  const auto slots =
+      options.slot_outputs.empty() ? packer::SlotUse::kNever : packer::SlotUse::kAllowed;
+  packer::ChipsResult result = packer::pack(set, replacements, slots);
+  if (!result)
+    refuse_pack(run, result.error(), given);
+  const packer::PackedChips& chips = result.value();
+
+  if (!options.dry_run) {
+    const std::vector<std::string>& outputs = given.outputs;
+    std::vector<rom::OutputFile> files{{outputs[0], chips.a10}, {outputs[1], chips.b10}};
+    if (chips.maze_chips) {
+      files.push_back({outputs[2], (*chips.maze_chips)[0]});
+      files.push_back({outputs[3], (*chips.maze_chips)[1]});
+    }
+    run.write(files);
+  }
+  print_packing(run.out, chips.packed);
   if (options.dry_run)
     run.out << "--dry-run: nothing written\n";
   else
-    run.out << and_list(outputs) << " written\n";
+    run.out << and_list(given.outputs) << " written\n";
   return kExitOk;
 }
 

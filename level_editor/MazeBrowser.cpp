@@ -63,6 +63,78 @@ std::string path_of(const QString& name) {
   return QFile::encodeName(name).toStdString();
 }
 
+// The way out for a maze in 5A/5B, in this window's words.
+QString maze_pair_remedy(packer::MazePairBlock block) {
+  switch (block) {
+    case packer::MazePairBlock::kNoMazeImages:
+      return ": open the set with its 5A and 5B images to store it there";
+    case packer::MazePairBlock::kNoSlotStarts:
+      return "";
+    case packer::MazePairBlock::kSlotsNotAllowed:
+      return "; Store in 5A/5B slot… replaces it in its slot";
+    case packer::MazePairBlock::kNewImagesLoseIt:
+      return ": open the set with its 5A and 5B images to use a slot";
+  }
+  return "";
+}
+
+// A refusal of the packer as the error box says it, sentences two spaces apart. A bank without
+// room is pointed at Store in 5A/5B slot… unless that was what refused it.
+QString refusal_text(const packer::PackFailure& failure, bool slots_tried) {
+  QString text = ui::text_of(failure.message);
+  if (failure.blocked)
+    text += maze_pair_remedy(*failure.blocked);
+  for (const std::string& line : packer::advice_lines(failure)) {
+    text += ".  " + ui::text_of(line);
+    if (failure.problem != packer::PackProblem::kNoRoom || slots_tried)
+      continue;
+    if (failure.slots_free > 0)
+      text += ", or Store in 5A/5B slot… puts it in a free slot";
+    else if (failure.maze_images_needed)
+      text += ", or open the set with its 5A and 5B images for a 5A/5B slot";
+    else
+      text += "; no 5A/5B slot is free";
+  }
+  return text;
+}
+
+// What became of a store, for the summary line.
+QString stored_text(const packer::PackedSet& result, const QStringList& outputs, int number) {
+  const packer::PackedMaze& stored = result.mazes.front();
+  const QString where =
+      QFileInfo(outputs[k10A]).fileName() + " and " + QFileInfo(outputs[k10B]).fileName();
+  if (stored.unchanged)
+    return QString("Maze %1 is unchanged; %2 hold the set as it was.").arg(number).arg(where);
+  if (stored.slot) {
+    return QString("Maze %1 stored in 5A/5B slot %2 of %3 and %4, its entry in %5.")
+        .arg(number)
+        .arg(*stored.slot)
+        .arg(QFileInfo(outputs[k5A]).fileName(), QFileInfo(outputs[k5B]).fileName(), where);
+  }
+  const packer::BankSpace& bank = result.banks.front();
+  QString text = QString(
+                     "Maze %1 stored in %2: %3 stream bytes; its bank (mazes %4 to %5) has "
+                     "%6 bytes free.")
+                     .arg(number)
+                     .arg(where)
+                     .arg(stored.stream_bytes)
+                     .arg(bank.bank.first_maze)
+                     .arg(bank.bank.last_maze)
+                     .arg(bank.free());
+  if (!bank.reencoded.empty()) {
+    std::size_t gain = 0;
+    QStringList again;
+    for (const packer::ReencodedMaze& maze : bank.reencoded) {
+      gain += maze.gain();
+      again << QString::number(maze.maze);
+    }
+    text += QString(" Mazes %1 were re-encoded to make room, freeing %2 bytes.")
+                .arg(again.join(", "))
+                .arg(gain);
+  }
+  return text;
+}
+
 }  // namespace
 
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels) {
@@ -409,37 +481,22 @@ void MazeBrowser::refresh_budget() {
   store_in_slot_->setEnabled(slot_needed);
 }
 
-std::variant<packer::PackedChips, QString> MazeBrowser::pack_on_screen(bool into_slots) const {
+std::variant<packer::PackedChips, QString> MazeBrowser::pack_on_screen(
+    packer::SlotUse slot_use) const {
   const int number = target_box_->value();
   if (!set_ || number < 1)
     return QString("Choose the maze to replace first: select its thumbnail");
   const packer::Replacement replacement{number, form_->level_on_screen()};
-  auto packed =
-      packer::pack_chips(*set_, std::span(&replacement, 1), packer::PackOptions{true, into_slots});
-  if (!packed) {
-    const packer::PackFailure& failure = packed.error();
-    QString text = ui::text_of(failure.message);
-    if (!failure.advice.empty())
-      text += ".  " + ui::text_of(failure.advice).replace('\n', "  ");
-    if (failure.problem == packer::PackProblem::kInMazePair ||
-        failure.problem == packer::PackProblem::kNoRoom) {
-      if (!into_slots && planner_) {
-        auto budget = planner_->budget(number, replacement.level);
-        if (budget && budget.value().slot_free)
-          text += "  Store in 5A/5B slot… puts it in a free slot";
-      }
-    }
-    if (text.endsWith('.'))
-      text.chop(1);
-    return text;
-  }
+  auto packed = packer::pack(*set_, std::span(&replacement, 1), slot_use);
+  if (!packed)
+    return refusal_text(packed.error(), slot_use != packer::SlotUse::kNever);
   return std::move(packed).value();
 }
 
 bool MazeBrowser::store_level() {
   if (!set_)
     return false;
-  auto packed = pack_on_screen(false);
+  auto packed = pack_on_screen(packer::SlotUse::kNever);
   if (auto* problem = std::get_if<QString>(&packed)) {
     ui::show_error(this, *problem);
     return false;
@@ -453,15 +510,15 @@ bool MazeBrowser::store_level() {
 bool MazeBrowser::store_level_in_slot() {
   if (!set_)
     return false;
-  if (std::holds_alternative<packer::PackedChips>(pack_on_screen(false)) &&
-      !mazes_[static_cast<std::size_t>(std::max(target_box_->value(), 1) - 1)].place.in_maze_pair) {
-    ui::show_error(this, QString("Maze %1 fits its bank; Store in ROM set… stores it there")
-                             .arg(target_box_->value()));
-    return false;
-  }
-  auto packed = pack_on_screen(true);
+  auto packed = pack_on_screen(packer::SlotUse::kWhenNeeded);
   if (auto* problem = std::get_if<QString>(&packed)) {
     ui::show_error(this, *problem);
+    return false;
+  }
+  const packer::PackedChips& chips = std::get<packer::PackedChips>(packed);
+  if (!chips.maze_chips) {
+    ui::show_error(this, QString("Maze %1 fits its bank; Store in ROM set… stores it there")
+                             .arg(target_box_->value()));
     return false;
   }
   QStringList outputs;
@@ -470,11 +527,19 @@ bool MazeBrowser::store_level_in_slot() {
       return false;
     outputs << dialog.file_name();
   }
-  return write_and_show(std::get<packer::PackedChips>(packed), outputs);
+  return write_and_show(chips, outputs);
 }
 
 bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QStringList& outputs) {
   const int number = target_box_->value();
+  if (!write_chips(chips, outputs))
+    return false;
+  show_stored(chips, outputs, number);
+  summary_->setText(stored_text(chips.packed, outputs, number));
+  return true;
+}
+
+bool MazeBrowser::write_chips(const packer::PackedChips& chips, const QStringList& outputs) {
   std::vector<rom::OutputFile> files = {{path_of(outputs[k10A]), chips.a10},
                                         {path_of(outputs[k10B]), chips.b10}};
   if (chips.maze_chips) {
@@ -485,23 +550,27 @@ bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QString
   std::vector<std::string> inputs;
   for (const QString& name : names_)
     inputs.push_back(path_of(name));
-  if (std::optional<rom::WriteError> failed = rom::write_files(files, inputs)) {
-    QString name = outputs[0];
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (failed->path == files[i].path)
-        name = outputs[static_cast<qsizetype>(i)];
-    }
-    if (failed->clash) {
-      ui::show_error(this, failed->clash->other_is_input
-                               ? name + " is an image of the set shown; choose another name"
-                               : "The new images are one file, " + name + "; choose " +
-                                     QString::number(files.size()) + " names");
-    } else {
-      ui::show_write_error(this, *failed, name);
-    }
-    return false;
+  std::optional<rom::WriteError> failed = rom::write_files(files, inputs);
+  if (!failed)
+    return true;
+  QString name = outputs[0];
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (failed->path == files[i].path)
+      name = outputs[static_cast<qsizetype>(i)];
   }
+  if (failed->clash) {
+    ui::show_error(this, failed->clash->other_is_input
+                             ? name + " is an image of the set shown; choose another name"
+                             : "The new images are one file, " + name + "; choose " +
+                                   QString::number(files.size()) + " names");
+  } else {
+    ui::show_write_error(this, *failed, name);
+  }
+  return false;
+}
 
+void MazeBrowser::show_stored(const packer::PackedChips& chips, const QStringList& outputs,
+                              int number) {
   // The new set in place of the one it was made from, with its 5A/5B: the new or the same.
   const packer::PackedSet& result = chips.packed;
   QStringList names{outputs[k10A], outputs[k10B]};
@@ -516,44 +585,6 @@ bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QString
   opened_maze_ = opened;
   target_box_->setValue(number);
   thumbnails_->setCurrentRow(number - 1);
-
-  const packer::PackedMaze& stored = result.mazes.front();
-  QString where =
-      QFileInfo(outputs[k10A]).fileName() + " and " + QFileInfo(outputs[k10B]).fileName();
-  if (stored.unchanged) {
-    summary_->setText(
-        QString("Maze %1 is unchanged; %2 hold the set as it was.").arg(number).arg(where));
-  } else if (stored.slot) {
-    summary_->setText(
-        QString("Maze %1 stored in 5A/5B slot %2 of %3 and %4, its entry in %5.")
-            .arg(number)
-            .arg(*stored.slot)
-            .arg(QFileInfo(outputs[k5A]).fileName(), QFileInfo(outputs[k5B]).fileName(), where));
-  } else {
-    const packer::BankSpace& bank = result.banks.front();
-    QString text = QString(
-                       "Maze %1 stored in %2: %3 stream bytes; its bank (mazes %4 to %5) has "
-                       "%6 bytes free.")
-                       .arg(number)
-                       .arg(where)
-                       .arg(stored.stream_bytes)
-                       .arg(bank.bank.first_maze)
-                       .arg(bank.bank.last_maze)
-                       .arg(bank.free());
-    if (!bank.reencoded.empty()) {
-      std::size_t gain = 0;
-      QStringList again;
-      for (const packer::ReencodedMaze& maze : bank.reencoded) {
-        gain += maze.gain();
-        again << QString::number(maze.maze);
-      }
-      text += QString(" Mazes %1 were re-encoded to make room, freeing %2 bytes.")
-                  .arg(again.join(", "))
-                  .arg(gain);
-    }
-    summary_->setText(text);
-  }
-  return true;
 }
 
 bool MazeBrowser::eventFilter(QObject* watched, QEvent* event) {

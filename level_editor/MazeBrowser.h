@@ -134,11 +134,16 @@ class MazeBrowser : public QWidget {
   void add_keys();
   // Reads the set and shows it; false, with the error box, when it cannot be read.
   bool read_and_show(const QStringList& names);
-  // The packing of the level on screen into the target, with or without slots, or why not,
-  // in the error box's words.
-  std::variant<packer::PackedChips, QString> pack_on_screen(bool into_slots) const;
-  // Writes the chips under the names asked for, all or none, then shows the new set.
+  // The packing of the level on screen into the target, slots as `slot_use` says, or why not, in
+  // the error box's words.
+  std::variant<packer::PackedChips, QString> pack_on_screen(packer::SlotUse slot_use) const;
+  // Writes the chips under the names asked for, all or none, then shows the new set and what
+  // became of the maze.
   bool write_and_show(const packer::PackedChips& chips, const QStringList& outputs);
+  // The writing: false, with the error box, when nothing was written.
+  bool write_chips(const packer::PackedChips& chips, const QStringList& outputs);
+  // The new set in place of the one shown, maze `number` the target still.
+  void show_stored(const packer::PackedChips& chips, const QStringList& outputs, int number);
   // The budget line again when the level on screen or the target changed.
   void refresh_budget();
 

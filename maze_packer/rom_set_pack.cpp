@@ -251,47 +251,26 @@ std::optional<std::size_t> fit_bank(const rom::Bank& bank, std::vector<NewRecord
   }
 }
 
-// A bank that does not fit, added to the refusal: the message as the bytes and runs stand, the
-// advice in plain words, the shortfall for a front end.
-void add_shortfall(PackFailure& no_room, Shortfall shortfall, const BankSpace& space,
-                   const std::vector<FreeRun>& runs, const std::vector<int>& garbled,
-                   std::size_t gain, const PackOptions& options) {
-  const rom::Bank& bank = shortfall.bank;
-  std::size_t largest = 0;
-  for (const FreeRun& run : runs)
-    largest = std::max(largest, run.length);
-  std::string& message = no_room.message;
-  message += (message.empty() ? "" : "; ") + bank_name(bank) + ": the new records need " +
-             std::to_string(space.used) + " bytes and " + std::to_string(space.freed) + " are free";
-  if (space.used <= space.freed) {
-    message += ", in " + std::to_string(runs.size()) + " runs of at most " +
-               std::to_string(largest) + " bytes";
+// "bank 0x2000 (mazes 34 to 48): the new records need 300 bytes and 120 are free, in 2 runs
+// of at most 80 bytes": how the bank's bytes stand, before any re-encoding.
+std::string no_room_text(const Shortfall& shortfall) {
+  const std::size_t freed = shortfall.free - shortfall.reencoding_gain;
+  std::string text = bank_name(shortfall.bank) + ": the new records need " +
+                     std::to_string(shortfall.needed) + " bytes and " + std::to_string(freed) +
+                     " are free";
+  if (shortfall.needed <= freed) {
+    text += ", in " + std::to_string(shortfall.runs) + " runs of at most " +
+            std::to_string(shortfall.largest_run) + " bytes";
   }
-  for (int maze : garbled) {
-    message += " (maze " + std::to_string(maze) +
-               " gives none: its record is garbled, so where it ends is not known)";
+  for (int maze : shortfall.garbled) {
+    text += " (maze " + std::to_string(maze) +
+            " gives none: its record is garbled, so where it ends is not known)";
   }
-  std::string& advice = no_room.advice;
-  const bool one = shortfall.mazes.size() == 1;
-  advice += (advice.empty() ? "" : "\n") + std::string(one ? "Maze " : "Mazes ") +
-            maze_list(shortfall.mazes) + " of " + bank_name(bank) + (one ? " needs " : " need ") +
-            std::to_string(shortfall.needed) + (one ? " bytes and has " : " bytes and have ") +
-            std::to_string(shortfall.free);
-  if (options.reencode)
-    advice += " (re-encoding the bank's unchanged mazes frees " + std::to_string(gain) + ")";
-  advice += ": " + std::to_string(shortfall.over()) + " bytes over";
-  if (shortfall.over() == 0)
-    advice += ", but the free bytes lie in runs too short for the records";
-  advice += ". Make " + std::string(one ? "it" : "one of them") +
-            " simpler (long straight walls and runs of one tile take the fewest bytes)";
-  advice += options.into_slots ? "."
-                               : ", or give --slots NEW5A NEW5B to put what does not fit into a "
-                                 "5A/5B slot.";
-  no_room.shortfalls.push_back(std::move(shortfall));
+  return text;
 }
 
 PackFailure refusal(PackProblem problem, int maze, std::string message) {
-  PackFailure failure{problem, maze, std::move(message), {}, {}, 0, 0};
+  PackFailure failure{problem, maze, std::move(message), {}, {}, false, 0, false, {}, 0};
   return failure;
 }
 
@@ -302,6 +281,43 @@ std::string in_maze_pair_text(int maze, std::uint32_t entry) {
       slot ? "slot " + std::to_string(*slot) : "offset 0x" + rom::hex_digits(offset, 4);
   return "maze " + std::to_string(maze) + ": its directory entry " + rom::hex_digits(entry, 8) +
          " points into 5A/5B (" + where + ")";
+}
+
+// What each block adds to the refusal, naming no option: the facts, not the way out.
+std::string blocked_text(MazePairBlock block) {
+  switch (block) {
+    case MazePairBlock::kNoMazeImages:
+      return "; its 5A and 5B images are needed to replace it there";
+    case MazePairBlock::kNoSlotStarts:
+      return ", where no slot starts, so it cannot be replaced there";
+    case MazePairBlock::kSlotsNotAllowed:
+      return "";
+    case MazePairBlock::kNewImagesLoseIt:
+      return "; new 5A/5B images would not hold it";
+  }
+  return "";
+}
+
+// The slots no entry points into, in order, and whether any entry points into 5A/5B.
+struct SlotRoom {
+  std::vector<std::size_t> free;
+  bool any_in_maze_pair = false;
+};
+
+SlotRoom slot_room(const rom::RomPair& program) {
+  std::vector<bool> used(rom::kSlotCount);
+  SlotRoom room;
+  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+    const std::uint32_t entry = entry_of(program, maze);
+    if (auto slot = rom::slot_holding(entry))
+      used[*slot] = true;
+    room.any_in_maze_pair = room.any_in_maze_pair || rom::maze_image_offset(entry).has_value();
+  }
+  for (std::size_t k = 0; k < rom::kSlotCount; ++k) {
+    if (!used[k])
+      room.free.push_back(k);
+  }
+  return room;
 }
 
 // The checks that the contract of the header promises; a failure here is a fault of the packer.
@@ -352,7 +368,430 @@ void check_result(const rom::RomSet& before, const PackedSet& after, const Promi
 }
 
 // Where a changed replacement goes.
-enum class Home { kBank, kOwnSlot, kFreeSlot };
+enum class Home { kBank, kOwnSlot };
+
+// One pack_set, phase by phase: each phase refuses, or leaves what the later ones need.
+class Packing {
+ public:
+  Packing(const rom::RomSet& set, std::span<const Replacement> replacements,
+          const PackOptions& options)
+      : set_(set),
+        program_(set.program()),
+        replacements_(replacements),
+        options_(options),
+        room_(slot_room(set.program())) {}
+
+  PackResult run() {
+    std::optional<PackFailure> failure = check_numbers();
+    if (!failure) {
+      find_unchanged();
+      failure = find_homes();
+    }
+    if (!failure)
+      failure = encode();
+    if (!failure)
+      failure = free_bytes();
+    if (!failure)
+      failure = fit_banks();
+    if (!failure)
+      failure = check_slots();
+    if (failure)
+      return *std::move(failure);
+    write_result();
+    check_result(set_, packed_, promise_);
+    return std::move(packed_);
+  }
+
+ private:
+  // A refusal with the slot remedy's values as the set stands.
+  PackFailure refuse(PackProblem problem, int maze, std::string message) const {
+    PackFailure failure = refusal(problem, maze, std::move(message));
+    failure.slots_allowed = options_.into_slots;
+    failure.maze_images_needed = !set_.mazes() && room_.any_in_maze_pair;
+    failure.slots_free = failure.maze_images_needed ? 0 : room_.free.size();
+    return failure;
+  }
+
+  PackFailure in_maze_pair(int maze, std::uint32_t entry, MazePairBlock block) const {
+    PackFailure failure = refuse(PackProblem::kInMazePair, maze,
+                                 in_maze_pair_text(maze, entry) + blocked_text(block));
+    failure.blocked = block;
+    return failure;
+  }
+
+  std::optional<PackFailure> check_numbers() const {
+    std::vector<bool> seen(rom::kMazeCount + 1);
+    for (const Replacement& r : replacements_) {
+      if (!rom::bank_of(r.maze)) {
+        return refuse(PackProblem::kMazeNumber, r.maze,
+                      "maze " + std::to_string(r.maze) + " is not 1 to 117");
+      }
+      if (seen[static_cast<std::size_t>(r.maze)]) {
+        return refuse(PackProblem::kRepeatedMaze, r.maze,
+                      "maze " + std::to_string(r.maze) + " is given twice");
+      }
+      seen[static_cast<std::size_t>(r.maze)] = true;
+    }
+    return std::nullopt;
+  }
+
+  // A replacement that is what the set holds already changes nothing.
+  void find_unchanged() {
+    unchanged_.assign(replacements_.size(), false);
+    changed_.assign(rom::kMazeCount + 1, false);
+    for (std::size_t i = 0; i < replacements_.size(); ++i) {
+      const rom::SetMaze now = set_.maze(replacements_[i].maze);
+      unchanged_[i] = now.present && same_level(now.decoded.level, replacements_[i].level);
+      changed_[static_cast<std::size_t>(replacements_[i].maze)] = !unchanged_[i];
+    }
+  }
+
+  // A changed maze whose entry points into 5A/5B is replaced in its slot, or refused.
+  std::optional<PackFailure> find_homes() {
+    homes_.assign(replacements_.size(), Home::kBank);
+    for (std::size_t i = 0; i < replacements_.size(); ++i) {
+      const Replacement& r = replacements_[i];
+      const std::uint32_t entry = entry_of(program_, r.maze);
+      if (unchanged_[i] || !rom::maze_image_offset(entry))
+        continue;
+      std::optional<MazePairBlock> block;
+      if (!set_.mazes())
+        block = MazePairBlock::kNoMazeImages;
+      else if (!rom::slot_at(entry))
+        block = MazePairBlock::kNoSlotStarts;
+      else if (!options_.into_slots)
+        block = MazePairBlock::kSlotsNotAllowed;
+      if (block)
+        return in_maze_pair(r.maze, entry, *block);
+      homes_[i] = Home::kOwnSlot;
+    }
+    // New 5A/5B images without the set's would lose the mazes the set has there.
+    if (options_.into_slots && !set_.mazes()) {
+      for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+        const std::uint32_t entry = entry_of(program_, maze);
+        if (rom::maze_image_offset(entry))
+          return in_maze_pair(maze, entry, MazePairBlock::kNewImagesLoseIt);
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::optional<PackFailure> encode() {
+    records_.resize(replacements_.size());
+    for (std::size_t i = 0; i < replacements_.size(); ++i) {
+      const Replacement& r = replacements_[i];
+      if (unchanged_[i])
+        continue;
+      EncodeResult encoded = encode_maze_stream(r.level.cells);
+      if (!encoded) {
+        return refuse(PackProblem::kNotATile, r.maze,
+                      "maze " + std::to_string(r.maze) + ": " + encoded.error().message());
+      }
+      records_[i] = record_for(r.maze, r.level.header, kHeaderKept, encoded.value());
+    }
+    return std::nullopt;
+  }
+
+  // The bytes the replaced records give, less those a kept record covers, less the directory.
+  std::optional<PackFailure> free_bytes() {
+    extents_ = extents_of(program_);
+    std::vector<bool> given(program_.size());
+    std::vector<bool> kept(program_.size());
+    std::fill(kept.begin(), kept.begin() + rom::kDirectoryEnd, true);
+    garbled_.assign(rom::kBankTable.size(), {});
+    for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
+      const bool is_replaced = changed_[static_cast<std::size_t>(maze)];
+      const Extent& e = extent(extents_, maze);
+      // A maze in 5A/5B has no record in 10A/10B: what CHIP_DIG would read there for it is not
+      // a maze (for slot 0 it is the directory itself), so it holds no byte.
+      if (e.in_maze_pair)
+        continue;
+      if (is_replaced && !e.clean) {
+        garbled_[bank_index(maze)].push_back(maze);
+        continue;
+      }
+      std::vector<bool>& mark = is_replaced ? given : kept;
+      std::fill(mark.begin() + static_cast<std::ptrdiff_t>(e.first),
+                mark.begin() + static_cast<std::ptrdiff_t>(e.end), true);
+      if (is_replaced)
+        continue;
+      // A kept record that reads a replaced maze's entry as its stream would change with it.
+      for (const Replacement& r : replacements_) {
+        if (!changed_[static_cast<std::size_t>(r.maze)])
+          continue;
+        const std::size_t entry = rom::directory_entry_offset(r.maze);
+        if (e.overlaps(entry + 2, entry + 4)) {
+          return refuse(PackProblem::kEntryInRecord, r.maze,
+                        "maze " + std::to_string(r.maze) + ": its directory entry lies in the " +
+                            "record of maze " + std::to_string(maze) +
+                            ", which would change with it");
+        }
+      }
+    }
+    freed_.assign(program_.size(), false);
+    for (std::size_t at = 0; at < freed_.size(); ++at)
+      freed_[at] = given[at] && !kept[at];
+    return std::nullopt;
+  }
+
+  // A maze can go to a slot only when no kept record reads the upper half of its entry.
+  bool movable(int maze) const {
+    const std::size_t entry = rom::directory_entry_offset(maze);
+    for (int other = 1; other <= rom::kMazeCount; ++other) {
+      if (!changed_[static_cast<std::size_t>(other)] &&
+          extent(extents_, other).overlaps(entry, entry + 2))
+        return false;
+    }
+    return true;
+  }
+
+  std::optional<PackFailure> fit_banks() {
+    promise_ = Promise{freed_,
+                       std::vector<bool>(2 * rom::kMazeChipSize),
+                       {},
+                       {},
+                       std::vector<bool>(rom::kMazeCount + 1)};
+    bank_candidates_.assign(rom::kBankTable.size(), {});
+    bank_taken_.assign(rom::kBankTable.size(), 0);
+    PackFailure no_room = refuse(PackProblem::kNoRoom, 0, {});
+    for (std::size_t b = 0; b < rom::kBankTable.size(); ++b)
+      fit_one_bank(b, no_room);
+    if (!no_room.shortfalls.empty())
+      return no_room;
+    return std::nullopt;
+  }
+
+  // Bank b's replaced records in its freed bytes; then with re-encoding; then with the fewest
+  // mazes moved to slots. A bank that still does not fit is added to the refusal.
+  void fit_one_bank(std::size_t b, PackFailure& no_room) {
+    const rom::Bank& bank = rom::kBankTable[b];
+    std::vector<NewRecord*> in_bank;
+    std::vector<int> bank_mazes;
+    for (std::size_t i = 0; i < replacements_.size(); ++i) {
+      if (records_[i] && homes_[i] == Home::kBank && holds(bank, records_[i]->maze)) {
+        in_bank.push_back(&*records_[i]);
+        bank_mazes.push_back(records_[i]->maze);
+      }
+    }
+    if (in_bank.empty())
+      return;
+    std::sort(bank_mazes.begin(), bank_mazes.end());
+    const std::vector<FreeRun> runs = runs_in(bank, freed_);
+    BankSpace space{bank, total_length(runs), total_size(in_bank), {}};
+
+    std::vector<NewRecord>& candidates = bank_candidates_[b];
+    std::optional<std::size_t> taken = fit_bank(bank, in_bank, freed_, candidates, extents_);
+    if (!taken && options_.reencode) {
+      gather_candidates(bank, candidates);
+      taken = fit_bank(bank, in_bank, freed_, candidates, extents_);
+    }
+    std::vector<NewRecord*> staying = in_bank;
+    if (!taken && options_.into_slots)
+      taken = fit_with_slots(bank, in_bank, staying, candidates);
+    if (!taken) {
+      no_room.shortfalls.push_back(shortfall(b, bank_mazes, space, runs, candidates));
+      const std::string text = no_room_text(no_room.shortfalls.back());
+      no_room.message += (no_room.message.empty() ? "" : "; ") + text;
+      return;
+    }
+    keep_bank(b, std::move(space), staying, *taken);
+  }
+
+  // The bank's unchanged mazes that re-encoding shortens, largest gain first.
+  void gather_candidates(const rom::Bank& bank, std::vector<NewRecord>& candidates) const {
+    for (int maze = bank.first_maze; maze <= bank.last_maze; ++maze) {
+      if (changed_[static_cast<std::size_t>(maze)])
+        continue;
+      if (auto candidate = reencoding_of(program_, extents_, maze))
+        candidates.push_back(std::move(*candidate));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const NewRecord& x, const NewRecord& y) {
+                       return extent(extents_, x.maze).size() - x.bytes.size() >
+                              extent(extents_, y.maze).size() - y.bytes.size();
+                     });
+  }
+
+  // The fewest mazes to slots: the largest records first. Leaves in `staying` the records that
+  // stay in the bank.
+  std::optional<std::size_t> fit_with_slots(const rom::Bank& bank,
+                                            const std::vector<NewRecord*>& in_bank,
+                                            std::vector<NewRecord*>& staying,
+                                            std::vector<NewRecord>& candidates) {
+    std::vector<NewRecord*> by_size;
+    for (NewRecord* record : in_bank) {
+      if (movable(record->maze))
+        by_size.push_back(record);
+    }
+    std::stable_sort(by_size.begin(), by_size.end(), [](const NewRecord* x, const NewRecord* y) {
+      return x->bytes.size() > y->bytes.size();
+    });
+    for (std::size_t moved = 1; moved <= by_size.size(); ++moved) {
+      const auto moved_end = by_size.begin() + static_cast<std::ptrdiff_t>(moved);
+      staying.clear();
+      for (NewRecord* record : in_bank) {
+        if (std::find(by_size.begin(), moved_end, record) == moved_end)
+          staying.push_back(record);
+      }
+      if (auto taken = fit_bank(bank, staying, freed_, candidates, extents_)) {
+        for (std::size_t k = 0; k < moved; ++k)
+          to_slots_.push_back(by_size[k]->maze);
+        return taken;
+      }
+    }
+    return std::nullopt;
+  }
+
+  Shortfall shortfall(std::size_t b, const std::vector<int>& bank_mazes, const BankSpace& space,
+                      const std::vector<FreeRun>& runs,
+                      const std::vector<NewRecord>& candidates) const {
+    std::size_t gain = 0;
+    std::vector<int> reencodable;
+    for (const NewRecord& candidate : candidates) {
+      gain += extent(extents_, candidate.maze).size() - candidate.bytes.size();
+      reencodable.push_back(candidate.maze);
+    }
+    std::sort(reencodable.begin(), reencodable.end());
+    Shortfall shortfall;
+    shortfall.bank = space.bank;
+    shortfall.mazes = bank_mazes;
+    shortfall.needed = space.used;
+    shortfall.free = space.freed + gain;
+    shortfall.runs = runs.size();
+    for (const FreeRun& run : runs)
+      shortfall.largest_run = std::max(shortfall.largest_run, run.length);
+    shortfall.garbled = garbled_[b];
+    shortfall.reencoding_allowed = options_.reencode;
+    shortfall.reencodable = std::move(reencodable);
+    shortfall.reencoding_gain = gain;
+    return shortfall;
+  }
+
+  // What bank b ends up with: the records staying, and the candidates taken.
+  void keep_bank(std::size_t b, BankSpace space, const std::vector<NewRecord*>& staying,
+                 std::size_t taken) {
+    space.used = total_size(staying);
+    for (std::size_t k = 0; k < taken; ++k) {
+      const NewRecord& candidate = bank_candidates_[b][k];
+      const Extent& e = extent(extents_, candidate.maze);
+      space.freed += e.size();
+      space.used += candidate.bytes.size();
+      space.reencoded.push_back({candidate.maze, e.size(), candidate.bytes.size(), candidate.at});
+      std::fill(promise_.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.first),
+                promise_.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.end), true);
+    }
+    // fit_bank leaves the places of its last, successful try in the records.
+    bank_taken_[b] = taken;
+    std::sort(space.reencoded.begin(), space.reencoded.end(),
+              [](const ReencodedMaze& x, const ReencodedMaze& y) { return x.maze < y.maze; });
+    packed_.banks.push_back(std::move(space));
+  }
+
+  std::optional<PackFailure> check_slots() const {
+    if (to_slots_.size() <= room_.free.size())
+      return std::nullopt;
+    std::vector<int> mazes = to_slots_;
+    std::sort(mazes.begin(), mazes.end());
+    PackFailure failure =
+        refuse(PackProblem::kNoSlot, 0,
+               std::to_string(mazes.size()) + " mazes (" + maze_list(mazes) +
+                   ") do not fit their banks and need a 5A/5B slot, and " +
+                   std::to_string(room_.free.size()) + " of the 16 slots are free");
+    failure.slots_needed = mazes.size();
+    failure.slots_free = room_.free.size();
+    failure.need_slots = std::move(mazes);
+    return failure;
+  }
+
+  PackedMaze put_in_slot(const Replacement& r, std::size_t slot) {
+    level::LevelFile bytes = level::serialize_level(r.level);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      packed_.maze_pair->set_byte(rom::kSlotSize * slot + i, bytes[i]);
+      promise_.maze_pair_may_change[rom::kSlotSize * slot + i] = true;
+    }
+    const std::uint32_t entry = rom::slot_address(slot);
+    const std::size_t entry_at = rom::directory_entry_offset(r.maze);
+    packed_.program.set_long_word(entry_at, entry);
+    std::fill_n(promise_.program_may_change.begin() + static_cast<std::ptrdiff_t>(entry_at), 4,
+                true);
+    return PackedMaze{r.maze, rom::kSlotSize * slot, level::kCellCount, entry, false, slot};
+  }
+
+  std::uint32_t put_in_bank(const NewRecord& record) {
+    for (std::size_t i = 0; i < record.bytes.size(); ++i)
+      packed_.program.set_byte(record.at + i, record.bytes[i]);
+    const rom::Bank bank = *rom::bank_of(record.maze);
+    const std::size_t entry_at = rom::directory_entry_offset(record.maze);
+    const std::uint32_t entry =
+        rom::entry_with_offset(program_.long_word(entry_at), record.at - bank.base);
+    packed_.program.set_long_word(entry_at, entry);
+    promise_.program_may_change[entry_at + 2] = promise_.program_may_change[entry_at + 3] = true;
+    return entry;
+  }
+
+  // The new images: each replacement in its slot (its own, or the free ones in order) or its
+  // bank, then the re-encoded records.
+  void write_result() {
+    packed_.program = program_;
+    if (options_.into_slots)
+      packed_.maze_pair = set_.mazes() ? *set_.mazes() : rom::RomPair(rom::kMazeChipSize);
+    std::sort(to_slots_.begin(), to_slots_.end());
+    for (std::size_t i = 0; i < replacements_.size(); ++i) {
+      const Replacement& r = replacements_[i];
+      if (unchanged_[i]) {
+        const rom::SetMaze now = set_.maze(r.maze);
+        packed_.mazes.push_back({r.maze, now.place.offset, now.decoded.result.bytes_read, now.entry,
+                                 true, now.place.slot()});
+        continue;
+      }
+      promise_.packed.push_back(r.maze);
+      promise_.packed_level.push_back(&r.level);
+      auto moved = std::find(to_slots_.begin(), to_slots_.end(), r.maze);
+      if (homes_[i] == Home::kOwnSlot) {
+        packed_.mazes.push_back(put_in_slot(r, *rom::slot_at(entry_of(program_, r.maze))));
+      } else if (moved != to_slots_.end()) {
+        packed_.mazes.push_back(
+            put_in_slot(r, room_.free[static_cast<std::size_t>(moved - to_slots_.begin())]));
+      } else {
+        const NewRecord& record = *records_[i];
+        packed_.mazes.push_back(
+            {r.maze, record.at, record.stream_bytes, put_in_bank(record), false, std::nullopt});
+      }
+    }
+    for (std::size_t b = 0; b < rom::kBankTable.size(); ++b) {
+      for (std::size_t k = 0; k < bank_taken_[b]; ++k) {
+        put_in_bank(bank_candidates_[b][k]);
+        promise_.reencoded[static_cast<std::size_t>(bank_candidates_[b][k].maze)] = true;
+      }
+    }
+    for (BankSpace& space : packed_.banks) {
+      for (ReencodedMaze& maze : space.reencoded) {
+        for (const NewRecord& candidate : bank_candidates_[bank_index(maze.maze)]) {
+          if (candidate.maze == maze.maze)
+            maze.record = candidate.at;
+        }
+      }
+    }
+  }
+
+  const rom::RomSet& set_;
+  const rom::RomPair& program_;
+  std::span<const Replacement> replacements_;
+  const PackOptions& options_;
+  const SlotRoom room_;
+  std::vector<bool> unchanged_;                    // by replacement
+  std::vector<bool> changed_;                      // by maze number
+  std::vector<Home> homes_;                        // by replacement
+  std::vector<std::optional<NewRecord>> records_;  // by replacement, for the changed ones
+  std::vector<Extent> extents_;
+  std::vector<bool> freed_;                // by pair offset
+  std::vector<std::vector<int>> garbled_;  // by bank: replaced mazes whose record gives none
+  std::vector<std::vector<NewRecord>> bank_candidates_;
+  std::vector<std::size_t> bank_taken_;
+  std::vector<int> to_slots_;  // mazes moved out of their banks
+  Promise promise_;
+  PackedSet packed_;
+};
 
 }  // namespace
 
@@ -362,312 +801,7 @@ bool PackedSet::changed() const {
 
 PackResult pack_set(const rom::RomSet& set, std::span<const Replacement> replacements,
                     const PackOptions& options) {
-  const rom::RomPair& program = set.program();
-  std::vector<bool> replaced(rom::kMazeCount + 1);
-  for (const Replacement& r : replacements) {
-    if (!rom::bank_of(r.maze)) {
-      return refusal(PackProblem::kMazeNumber, r.maze,
-                     "maze " + std::to_string(r.maze) + " is not 1 to 117");
-    }
-    if (replaced[static_cast<std::size_t>(r.maze)]) {
-      return refusal(PackProblem::kRepeatedMaze, r.maze,
-                     "maze " + std::to_string(r.maze) + " is given twice");
-    }
-    replaced[static_cast<std::size_t>(r.maze)] = true;
-  }
-
-  // A replacement that is what the set holds already changes nothing.
-  std::vector<bool> unchanged(replacements.size());
-  std::vector<bool> changed(rom::kMazeCount + 1);
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    const rom::SetMaze now = set.maze(replacements[i].maze);
-    unchanged[i] = now.present && same_level(now.decoded.level, replacements[i].level);
-    changed[static_cast<std::size_t>(replacements[i].maze)] = !unchanged[i];
-  }
-
-  std::vector<Home> homes(replacements.size(), Home::kBank);
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    const Replacement& r = replacements[i];
-    std::uint32_t entry = entry_of(program, r.maze);
-    if (unchanged[i] || !rom::maze_image_offset(entry))
-      continue;
-    std::string why;
-    if (!set.mazes()) {
-      why =
-          "; its 5A and 5B images are needed to replace it there (10A 10B 5A 5B, with "
-          "--slots NEW5A NEW5B), or pack into the 10A/10B that CHIP_MAKE started from";
-    } else if (!rom::slot_at(entry)) {
-      why = ", where no slot starts, so it cannot be replaced there";
-    } else if (!options.into_slots) {
-      why = "; give --slots NEW5A NEW5B to replace it in its slot";
-    }
-    if (!why.empty())
-      return refusal(PackProblem::kInMazePair, r.maze, in_maze_pair_text(r.maze, entry) + why);
-    homes[i] = Home::kOwnSlot;
-  }
-  // New 5A/5B images without the set's would lose the mazes the set has there.
-  if (options.into_slots && !set.mazes()) {
-    for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-      std::uint32_t entry = entry_of(program, maze);
-      if (rom::maze_image_offset(entry)) {
-        return refusal(PackProblem::kInMazePair, maze,
-                       in_maze_pair_text(maze, entry) +
-                           "; new 5A/5B images would not hold it: give the set's 5A and 5B "
-                           "images with --slots");
-      }
-    }
-  }
-
-  std::vector<std::optional<NewRecord>> records(replacements.size());
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    const Replacement& r = replacements[i];
-    if (unchanged[i])
-      continue;
-    EncodeResult encoded = encode_maze_stream(r.level.cells);
-    if (!encoded) {
-      return refusal(PackProblem::kNotATile, r.maze,
-                     "maze " + std::to_string(r.maze) + ": " + encoded.error().message());
-    }
-    records[i] = record_for(r.maze, r.level.header, kHeaderKept, encoded.value());
-  }
-
-  // The bytes the replaced records give, less those a kept record covers, less the directory.
-  const std::vector<Extent> extents = extents_of(program);
-  std::vector<bool> given(program.size());
-  std::vector<bool> kept(program.size());
-  std::fill(kept.begin(), kept.begin() + rom::kDirectoryEnd, true);
-  std::vector<std::vector<int>> garbled(rom::kBankTable.size());
-  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    bool is_replaced = changed[static_cast<std::size_t>(maze)];
-    const Extent& e = extent(extents, maze);
-    // A maze in 5A/5B has no record in 10A/10B: what CHIP_DIG would read there for it is not a
-    // maze (for slot 0 it is the directory itself), so it holds no byte.
-    if (e.in_maze_pair)
-      continue;
-    if (is_replaced && !e.clean) {
-      garbled[bank_index(maze)].push_back(maze);
-      continue;
-    }
-    std::vector<bool>& mark = is_replaced ? given : kept;
-    std::fill(mark.begin() + static_cast<std::ptrdiff_t>(e.first),
-              mark.begin() + static_cast<std::ptrdiff_t>(e.end), true);
-    if (is_replaced)
-      continue;
-    // A kept record that reads a replaced maze's entry as its stream would change with it.
-    for (const Replacement& r : replacements) {
-      if (!changed[static_cast<std::size_t>(r.maze)])
-        continue;
-      std::size_t entry = rom::directory_entry_offset(r.maze);
-      if (e.overlaps(entry + 2, entry + 4)) {
-        return refusal(PackProblem::kEntryInRecord, r.maze,
-                       "maze " + std::to_string(r.maze) + ": its directory entry lies in the " +
-                           "record of maze " + std::to_string(maze) +
-                           ", which would change with it");
-      }
-    }
-  }
-  std::vector<bool> freed(program.size());
-  for (std::size_t at = 0; at < freed.size(); ++at)
-    freed[at] = given[at] && !kept[at];
-
-  // A maze can go to a slot only when no kept record reads the upper half of its entry.
-  auto movable = [&](int maze) {
-    std::size_t entry = rom::directory_entry_offset(maze);
-    for (int other = 1; other <= rom::kMazeCount; ++other) {
-      if (!changed[static_cast<std::size_t>(other)] &&
-          extent(extents, other).overlaps(entry, entry + 2))
-        return false;
-    }
-    return true;
-  };
-
-  PackedSet packed;
-  Promise promise{freed,
-                  std::vector<bool>(2 * rom::kMazeChipSize),
-                  {},
-                  {},
-                  std::vector<bool>(rom::kMazeCount + 1)};
-  std::vector<std::vector<NewRecord>> bank_candidates(rom::kBankTable.size());
-  std::vector<std::size_t> bank_taken(rom::kBankTable.size());
-  PackFailure no_room = refusal(PackProblem::kNoRoom, 0, {});
-  std::vector<int> to_slots;
-  for (std::size_t b = 0; b < rom::kBankTable.size(); ++b) {
-    const rom::Bank& bank = rom::kBankTable[b];
-    std::vector<NewRecord*> in_bank;
-    std::vector<int> bank_mazes;
-    for (std::size_t i = 0; i < replacements.size(); ++i) {
-      if (records[i] && homes[i] == Home::kBank && holds(bank, records[i]->maze)) {
-        in_bank.push_back(&*records[i]);
-        bank_mazes.push_back(records[i]->maze);
-      }
-    }
-    if (in_bank.empty())
-      continue;
-    std::sort(bank_mazes.begin(), bank_mazes.end());
-    const std::vector<FreeRun> runs = runs_in(bank, freed);
-    BankSpace space{bank, total_length(runs), total_size(in_bank), {}};
-
-    std::vector<NewRecord>& candidates = bank_candidates[b];
-    std::optional<std::size_t> taken = fit_bank(bank, in_bank, freed, candidates, extents);
-    if (!taken && options.reencode) {
-      for (int maze = bank.first_maze; maze <= bank.last_maze; ++maze) {
-        if (changed[static_cast<std::size_t>(maze)])
-          continue;
-        if (auto candidate = reencoding_of(program, extents, maze))
-          candidates.push_back(std::move(*candidate));
-      }
-      std::stable_sort(candidates.begin(), candidates.end(),
-                       [&](const NewRecord& x, const NewRecord& y) {
-                         return extent(extents, x.maze).size() - x.bytes.size() >
-                                extent(extents, y.maze).size() - y.bytes.size();
-                       });
-      taken = fit_bank(bank, in_bank, freed, candidates, extents);
-    }
-    // The fewest mazes to slots: the largest records first.
-    std::vector<NewRecord*> staying = in_bank;
-    if (!taken && options.into_slots) {
-      std::vector<NewRecord*> by_size;
-      for (NewRecord* record : in_bank) {
-        if (movable(record->maze))
-          by_size.push_back(record);
-      }
-      std::stable_sort(by_size.begin(), by_size.end(), [](const NewRecord* x, const NewRecord* y) {
-        return x->bytes.size() > y->bytes.size();
-      });
-      for (std::size_t moved = 1; moved <= by_size.size() && !taken; ++moved) {
-        staying.clear();
-        for (NewRecord* record : in_bank) {
-          if (std::find(by_size.begin(), by_size.begin() + static_cast<std::ptrdiff_t>(moved),
-                        record) == by_size.begin() + static_cast<std::ptrdiff_t>(moved))
-            staying.push_back(record);
-        }
-        taken = fit_bank(bank, staying, freed, candidates, extents);
-        if (taken) {
-          for (std::size_t k = 0; k < moved; ++k)
-            to_slots.push_back(by_size[k]->maze);
-        }
-      }
-    }
-    if (!taken) {
-      std::size_t gain = 0;
-      for (const NewRecord& candidate : candidates)
-        gain += extent(extents, candidate.maze).size() - candidate.bytes.size();
-      add_shortfall(no_room, {bank, bank_mazes, space.used, space.freed + gain}, space, runs,
-                    garbled[b], gain, options);
-      continue;
-    }
-    // What this bank ends up with: the records staying, and the candidates taken.
-    space.used = total_size(staying);
-    for (std::size_t k = 0; k < *taken; ++k) {
-      NewRecord& candidate = candidates[k];
-      const Extent& e = extent(extents, candidate.maze);
-      space.freed += e.size();
-      space.used += candidate.bytes.size();
-      space.reencoded.push_back({candidate.maze, e.size(), candidate.bytes.size(), candidate.at});
-      std::fill(promise.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.first),
-                promise.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.end), true);
-    }
-    // fit_bank leaves the places of its last, successful try in the records.
-    bank_taken[b] = *taken;
-    std::sort(space.reencoded.begin(), space.reencoded.end(),
-              [](const ReencodedMaze& x, const ReencodedMaze& y) { return x.maze < y.maze; });
-    packed.banks.push_back(std::move(space));
-  }
-  if (!no_room.shortfalls.empty())
-    return no_room;
-
-  // Slots: a maze's own, or the free ones in order.
-  std::vector<bool> slot_used(rom::kSlotCount);
-  for (int maze = 1; maze <= rom::kMazeCount; ++maze) {
-    if (auto slot = rom::slot_holding(entry_of(program, maze)))
-      slot_used[*slot] = true;
-  }
-  std::vector<std::size_t> free_slots;
-  for (std::size_t k = 0; k < rom::kSlotCount; ++k) {
-    if (!slot_used[k])
-      free_slots.push_back(k);
-  }
-  if (to_slots.size() > free_slots.size()) {
-    std::sort(to_slots.begin(), to_slots.end());
-    PackFailure failure =
-        refusal(PackProblem::kNoSlot, 0,
-                std::to_string(to_slots.size()) + " mazes (" + maze_list(to_slots) +
-                    ") do not fit their banks and need a 5A/5B slot, and " +
-                    std::to_string(free_slots.size()) + " of the 16 slots are free");
-    failure.advice =
-        "Make some of these mazes simpler, so that they fit their banks, or free "
-        "slots by packing into a 5A/5B with fewer mazes.";
-    failure.slots_needed = to_slots.size();
-    failure.slots_free = free_slots.size();
-    return failure;
-  }
-
-  packed.program = program;
-  if (options.into_slots)
-    packed.maze_pair = set.mazes() ? *set.mazes() : rom::RomPair(rom::kMazeChipSize);
-  auto put_in_slot = [&](const Replacement& r, std::size_t slot) {
-    level::LevelFile bytes = level::serialize_level(r.level);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      packed.maze_pair->set_byte(rom::kSlotSize * slot + i, bytes[i]);
-      promise.maze_pair_may_change[rom::kSlotSize * slot + i] = true;
-    }
-    std::uint32_t entry = rom::slot_address(slot);
-    std::size_t entry_at = rom::directory_entry_offset(r.maze);
-    packed.program.set_long_word(entry_at, entry);
-    std::fill_n(promise.program_may_change.begin() + static_cast<std::ptrdiff_t>(entry_at), 4,
-                true);
-    return PackedMaze{r.maze, rom::kSlotSize * slot, level::kCellCount, entry, false, slot};
-  };
-  auto put_in_bank = [&](const NewRecord& record) {
-    for (std::size_t i = 0; i < record.bytes.size(); ++i)
-      packed.program.set_byte(record.at + i, record.bytes[i]);
-    const rom::Bank bank = *rom::bank_of(record.maze);
-    std::size_t entry_at = rom::directory_entry_offset(record.maze);
-    std::uint32_t entry =
-        rom::entry_with_offset(program.long_word(entry_at), record.at - bank.base);
-    packed.program.set_long_word(entry_at, entry);
-    promise.program_may_change[entry_at + 2] = promise.program_may_change[entry_at + 3] = true;
-    return entry;
-  };
-  std::sort(to_slots.begin(), to_slots.end());
-  for (std::size_t i = 0; i < replacements.size(); ++i) {
-    const Replacement& r = replacements[i];
-    if (unchanged[i]) {
-      const rom::SetMaze now = set.maze(r.maze);
-      packed.mazes.push_back({r.maze, now.place.offset, now.decoded.result.bytes_read, now.entry,
-                              true, now.place.slot()});
-      continue;
-    }
-    promise.packed.push_back(r.maze);
-    promise.packed_level.push_back(&r.level);
-    auto moved = std::find(to_slots.begin(), to_slots.end(), r.maze);
-    if (homes[i] == Home::kOwnSlot) {
-      packed.mazes.push_back(put_in_slot(r, *rom::slot_at(entry_of(program, r.maze))));
-    } else if (moved != to_slots.end()) {
-      packed.mazes.push_back(
-          put_in_slot(r, free_slots[static_cast<std::size_t>(moved - to_slots.begin())]));
-    } else {
-      const NewRecord& record = *records[i];
-      packed.mazes.push_back(
-          {r.maze, record.at, record.stream_bytes, put_in_bank(record), false, std::nullopt});
-    }
-  }
-  for (std::size_t b = 0; b < rom::kBankTable.size(); ++b) {
-    for (std::size_t k = 0; k < bank_taken[b]; ++k) {
-      put_in_bank(bank_candidates[b][k]);
-      promise.reencoded[static_cast<std::size_t>(bank_candidates[b][k].maze)] = true;
-    }
-  }
-  for (BankSpace& space : packed.banks) {
-    for (ReencodedMaze& maze : space.reencoded) {
-      for (const NewRecord& candidate : bank_candidates[bank_index(maze.maze)]) {
-        if (candidate.maze == maze.maze)
-          maze.record = candidate.at;
-      }
-    }
-  }
-  check_result(set, packed, promise);
-  return packed;
+  return Packing(set, replacements, options).run();
 }
 
 PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> replacements) {
@@ -691,6 +825,80 @@ ChipsResult pack_chips(const rom::RomSet& set, std::span<const Replacement> repl
     chips.maze_chips = std::move(maze_chips);
   }
   return chips;
+}
+
+ChipsResult pack(const rom::RomSet& set, std::span<const Replacement> replacements, SlotUse slots) {
+  if (slots == SlotUse::kAllowed)
+    return pack_chips(set, replacements, {true, true});
+  const bool in_maze_pair =
+      std::any_of(replacements.begin(), replacements.end(), [&](const Replacement& r) {
+        return rom::bank_of(r.maze) &&
+               rom::maze_image_offset(entry_of(set.program(), r.maze)).has_value();
+      });
+  if (slots == SlotUse::kWhenNeeded && in_maze_pair)
+    return pack_chips(set, replacements, {true, true});
+  ChipsResult without = pack_chips(set, replacements, {true, false});
+  if (without || slots == SlotUse::kNever)
+    return without;
+  // A maze in 5A/5B took slots above: here only a bank without room does.
+  if (without.error().problem != PackProblem::kNoRoom)
+    return without;
+  ChipsResult with = pack_chips(set, replacements, {true, true});
+  return with ? std::move(with) : std::move(without);
+}
+
+std::vector<std::string> advice_lines(const PackFailure& failure) {
+  std::vector<std::string> lines;
+  if (failure.problem == PackProblem::kNoSlot) {
+    lines.push_back(
+        "Make some of these mazes simpler, so that they fit their banks, or free slots by "
+        "packing into a 5A/5B with fewer mazes");
+  }
+  if (failure.problem != PackProblem::kNoRoom)
+    return lines;
+  for (const Shortfall& shortfall : failure.shortfalls) {
+    const bool one = shortfall.mazes.size() == 1;
+    std::string line = std::string(one ? "Maze " : "Mazes ") + maze_list(shortfall.mazes) + " of " +
+                       bank_name(shortfall.bank) + (one ? " needs " : " need ") +
+                       std::to_string(shortfall.needed) +
+                       (one ? " bytes and has " : " bytes and have ") +
+                       std::to_string(shortfall.free);
+    if (shortfall.reencoding_allowed) {
+      line += " (re-encoding the bank's unchanged mazes frees " +
+              std::to_string(shortfall.reencoding_gain) + ")";
+    }
+    line += ": " + std::to_string(shortfall.over()) + " bytes over";
+    if (shortfall.over() == 0)
+      line += ", but the free bytes lie in runs too short for the records";
+    line += ". Make " + std::string(one ? "it" : "one of them") +
+            " simpler (long straight walls and runs of one tile take the fewest bytes)";
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<std::string> report_lines(const PackedSet& packed) {
+  std::vector<std::string> lines;
+  for (const PackedMaze& maze : packed.mazes) {
+    if (maze.slot) {
+      lines.push_back("maze " + std::to_string(maze.maze) + ": in 5A/5B slot " +
+                      std::to_string(*maze.slot) + ", entry " + rom::hex_digits(maze.entry, 8));
+    } else if (!maze.unchanged) {
+      lines.push_back("maze " + std::to_string(maze.maze) + ": " +
+                      std::to_string(maze.stream_bytes) + " stream bytes, its record at 0x" +
+                      rom::hex_digits(maze.record, 4));
+    }
+  }
+  for (const BankSpace& space : packed.banks) {
+    std::string line = bank_name(space.bank) + ": " + std::to_string(space.used) + " bytes used, " +
+                       std::to_string(space.free()) + " free";
+    for (const ReencodedMaze& maze : space.reencoded) {
+      line += "; maze " + std::to_string(maze.maze) + " re-encoded, freeing " +
+              std::to_string(maze.gain()) + " bytes";
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 BudgetPlanner::BudgetPlanner(rom::RomSet set) : set_(std::move(set)) {

@@ -107,24 +107,48 @@ enum class PackProblem {
   kNoSlot,         // more mazes need a 5A/5B slot than are free
 };
 
-// A bank whose new records did not fit.
+// Why a maze whose entry points into 5A/5B cannot be replaced there (kInMazePair).
+enum class MazePairBlock {
+  kNoMazeImages,     // the set's 5A/5B images are not given: they are needed to replace it there
+  kNoSlotStarts,     // its entry points where no slot starts
+  kSlotsNotAllowed,  // it is replaced in its slot only with slots allowed
+  kNewImagesLoseIt,  // slots allowed without the set's 5A/5B images: new ones would not hold it
+};
+
+// A bank whose new records did not fit, and what would help, as values.
 struct Shortfall {
   rom::Bank bank;
   std::vector<int> mazes;  // the replaced mazes of the bank
   std::size_t needed = 0;  // bytes of their new records
   std::size_t free = 0;    // bytes they (and any re-encoding) give
   std::size_t over() const { return needed > free ? needed - free : 0; }
+  // The replaced records' bytes before any re-encoding: how many runs they lie in, the largest.
+  std::size_t runs = 0;
+  std::size_t largest_run = 0;
+  std::vector<int> garbled;  // replaced mazes that gave none: where their record ends is unknown
+  // Re-encoding: whether it was allowed, the unchanged mazes of the bank it would shorten (all
+  // of them taken, with re-encoding allowed), and the bytes that frees (counted in `free`).
+  bool reencoding_allowed = false;
+  std::vector<int> reencodable;
+  std::size_t reencoding_gain = 0;
 };
 
 struct PackFailure {
   PackProblem problem;
-  int maze = 0;         // the maze refused; 0 for kNoRoom and kNoSlot
-  std::string message;  // for the user; kNoRoom names each bank, the bytes needed and free
-  // kNoRoom and kNoSlot: what would help, in plain words, one sentence a line ("\n" apart).
-  std::string advice;
-  std::vector<Shortfall> shortfalls;  // kNoRoom
-  std::size_t slots_needed = 0;       // kNoSlot
+  int maze = 0;  // the maze refused; 0 for kNoRoom and kNoSlot
+  // What is wrong, for the user, naming no option, button or control: kNoRoom names each bank,
+  // the bytes needed and free. What would help is in the values below, for each front end to
+  // say in its own words.
+  std::string message;
+  std::optional<MazePairBlock> blocked;  // kInMazePair
+  std::vector<Shortfall> shortfalls;     // kNoRoom
+  // The remedy of a 5A/5B slot: whether slots were allowed, and how many the set has free (none
+  // when new 5A/5B images would lose mazes the set has there, whose images are not given).
+  bool slots_allowed = false;
   std::size_t slots_free = 0;
+  bool maze_images_needed = false;  // the set has mazes in 5A/5B but not its 5A/5B images
+  std::vector<int> need_slots;      // kNoSlot: the mazes that do not fit their banks
+  std::size_t slots_needed = 0;     // kNoSlot
 };
 
 using PackResult = rom::Result<PackedSet, PackFailure>;
@@ -153,9 +177,36 @@ struct PackedChips {
 
 using ChipsResult = rom::Result<PackedChips, PackFailure>;
 
-// pack_set, then the chip files: the one call from a set and replacements to what is written.
+// pack_set, then the chip files: from a set and replacements to what is written.
 ChipsResult pack_chips(const rom::RomSet& set, std::span<const Replacement> replacements,
                        const PackOptions& options = {});
+
+// Whether a packing may use 5A/5B slots.
+enum class SlotUse {
+  kNever,    // every maze in its bank
+  kAllowed,  // what does not fit its bank goes to a free slot; new 5A/5B images are always given
+  // Without slots where that packs; with them only when a bank has no room or a replaced maze
+  // lies in 5A/5B. New 5A/5B images come only with a packing that used slots.
+  kWhenNeeded,
+};
+
+// The one packing the front ends call: pack_chips with re-encoding, slots as `slots` says. With
+// kWhenNeeded, when the try with slots is refused too, the refusal is the first one, of the bank
+// without room (its values say whether a slot is free).
+ChipsResult pack(const rom::RomSet& set, std::span<const Replacement> replacements, SlotUse slots);
+
+// A refusal's advice as plain sentences, one a line, each without its full stop, naming no
+// control: for kNoRoom one a bank ("Maze 42 of bank 0x2000 (mazes 34 to 48) needs 300 bytes and
+// has 120 (re-encoding the bank's unchanged mazes frees 4): 176 bytes over. Make it simpler
+// (...)"), for kNoSlot one; none for the other problems. A front end ends each with its own way
+// to a slot, or a full stop.
+std::vector<std::string> advice_lines(const PackFailure& failure);
+
+// A packing's report for the user, one line a changed maze ("maze 42: 120 stream bytes, its
+// record at 0x2345", "maze 42: in 5A/5B slot 0, entry 00068000"), then one a bank touched
+// ("bank 0x2000 (mazes 34 to 48): 2039 bytes used, 4 free; maze 40 re-encoded, freeing 12
+// bytes"). Names no option, button or control.
+std::vector<std::string> report_lines(const PackedSet& packed);
 
 // The live budget of one maze being edited: how many bytes its level needs, what its bank
 // offers it, and whether a slot would take it, with other replacements pending.

@@ -606,46 +606,11 @@ class Page {
       const std::vector<packer::Replacement> replacements = pending_replacements();
       if (replacements.empty())
         return refusal("no maze has been edited; nothing to store");
-      packer::ChipsResult packed = packer::pack_chips(*set_, replacements, {true, false});
-      if (!packed && (packed.error().problem == packer::PackProblem::kNoRoom ||
-                      packed.error().problem == packer::PackProblem::kInMazePair)) {
-        packer::ChipsResult in_slots = packer::pack_chips(*set_, replacements, {true, true});
-        if (in_slots)
-          packed = std::move(in_slots);
-      }
-      if (!packed) {
-        const packer::PackFailure& failure = packed.error();
-        std::string message = failure.message + "; nothing stored";
-        if (!failure.advice.empty())
-          message += "\n" + failure.advice;
-        return refusal(message);
-      }
+      packer::ChipsResult packed = packer::pack(*set_, replacements, packer::SlotUse::kWhenNeeded);
+      if (!packed)
+        return refusal(store_refusal(packed.error()));
       const packer::PackedChips& chips = packed.value();
-
-      std::vector<std::string> report;
-      for (const packer::PackedMaze& maze : chips.packed.mazes) {
-        if (maze.slot) {
-          report.push_back("maze " + std::to_string(maze.maze) + ": in 5A/5B slot " +
-                           std::to_string(*maze.slot) + ", entry " +
-                           rom::hex_digits(maze.entry, 8));
-        } else if (!maze.unchanged) {
-          report.push_back("maze " + std::to_string(maze.maze) + ": " +
-                           std::to_string(maze.stream_bytes) + " stream bytes, its record at 0x" +
-                           rom::hex_digits(maze.record, 4));
-        }
-      }
-      for (const packer::BankSpace& space : chips.packed.banks) {
-        std::string line = "bank 0x" + rom::hex_digits(space.bank.base, 4) + " (mazes " +
-                           std::to_string(space.bank.first_maze) + " to " +
-                           std::to_string(space.bank.last_maze) +
-                           "): " + std::to_string(space.used) + " bytes used, " +
-                           std::to_string(space.free()) + " free";
-        for (const packer::ReencodedMaze& maze : space.reencoded) {
-          line += "; maze " + std::to_string(maze.maze) + " re-encoded, freeing " +
-                  std::to_string(maze.gain()) + " bytes";
-        }
-        report.push_back(line);
-      }
+      const std::vector<std::string> report = packer::report_lines(chips.packed);
 
       // The new images, and a patch of each that changed against the image given.
       std::vector<std::pair<std::string, const rom::Bytes*>> images = {{"10A", &chips.a10},
@@ -673,6 +638,25 @@ class Page {
       out.set("downloads", downloads);
       return out;
     });
+  }
+
+  // A refusal of Store in the page's words. Store takes 5A/5B slots by itself, so a bank
+  // without room is told only what a slot cannot do for it.
+  static std::string store_refusal(const packer::PackFailure& failure) {
+    std::string text = failure.message;
+    if (failure.blocked == packer::MazePairBlock::kNoMazeImages ||
+        failure.blocked == packer::MazePairBlock::kNewImagesLoseIt)
+      text += ": choose its 5A and 5B images too in Open a ROM set…";
+    text += "; nothing stored";
+    for (const std::string& line : packer::advice_lines(failure)) {
+      text += "\n" + line;
+      if (failure.problem == packer::PackProblem::kNoRoom && failure.maze_images_needed)
+        text += ", or choose the set's 5A and 5B images too in Open a ROM set…, for a 5A/5B slot";
+      else if (failure.problem == packer::PackProblem::kNoRoom && failure.slots_free == 0)
+        text += "; no 5A/5B slot is free";
+      text += ".";
+    }
+    return text;
   }
 
  private:

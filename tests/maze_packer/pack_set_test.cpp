@@ -183,10 +183,14 @@ TEST_F(Reencoding, ABankThatDoesNotFitReencodesItsUnchangedMazesOnlyAsFarAsNeede
   EXPECT_EQ(shared.error().problem, PackProblem::kNoRoom);
   ASSERT_EQ(shared.error().shortfalls.size(), 1u);
   EXPECT_EQ(shared.error().shortfalls[0].free, kRecord) << "nothing re-encoded";
-  EXPECT_NE(shared.error().advice.find("re-encoding the bank's unchanged mazes frees 0"),
-            std::string::npos)
-      << shared.error().advice;
-  EXPECT_NE(shared.error().advice.find("--slots NEW5A NEW5B"), std::string::npos);
+  EXPECT_TRUE(shared.error().shortfalls[0].reencoding_allowed);
+  EXPECT_EQ(shared.error().shortfalls[0].reencoding_gain, 0u);
+  EXPECT_TRUE(shared.error().shortfalls[0].reencodable.empty());
+  EXPECT_FALSE(shared.error().slots_allowed);
+  const std::vector<std::string> advice = packer::advice_lines(shared.error());
+  ASSERT_EQ(advice.size(), 1u);
+  EXPECT_NE(advice[0].find("re-encoding the bank's unchanged mazes frees 0"), std::string::npos)
+      << advice[0];
 }
 
 TEST(PackSlots, WhatDoesNotFitItsBankGoesToAFreeSlotAndAllElseStays) {
@@ -205,7 +209,8 @@ TEST(PackSlots, WhatDoesNotFitItsBankGoesToAFreeSlotAndAllElseStays) {
   auto refused = packer::pack_set(set, replacements);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().problem, PackProblem::kInMazePair);
-  EXPECT_NE(refused.error().message.find("--slots"), std::string::npos) << refused.error().message;
+  EXPECT_EQ(refused.error().blocked, packer::MazePairBlock::kSlotsNotAllowed);
+  EXPECT_EQ(refused.error().maze, 2);
   EXPECT_EQ(refused.error().message.find("bits 12"), std::string::npos);
 
   auto result = packer::pack_chips(set, replacements, PackOptions{true, true});
@@ -255,10 +260,12 @@ TEST(PackSlots, WithoutInputImagesNewOnesAreErasedAndMoreThanSixteenAreRefused) 
   auto no_slots = packer::pack_set(sample_rom_set(), std::span(&one, 1));
   ASSERT_FALSE(no_slots.ok());
   EXPECT_EQ(no_slots.error().problem, PackProblem::kNoRoom);
-  EXPECT_NE(no_slots.error().advice.find("Maze 42 of bank 0x2000 (mazes 34 to 48) needs "),
-            std::string::npos)
-      << no_slots.error().advice;
-  EXPECT_NE(no_slots.error().advice.find("simpler"), std::string::npos);
+  const std::vector<std::string> advice = packer::advice_lines(no_slots.error());
+  ASSERT_EQ(advice.size(), 1u);
+  EXPECT_NE(advice[0].find("Maze 42 of bank 0x2000 (mazes 34 to 48) needs "), std::string::npos)
+      << advice[0];
+  EXPECT_NE(advice[0].find("simpler"), std::string::npos);
+  EXPECT_EQ(no_slots.error().slots_free, 16u);
 
   auto result = packer::pack_set(sample_rom_set(), std::span(&one, 1), PackOptions{true, true});
   ASSERT_TRUE(result.ok()) << result.error().message;
