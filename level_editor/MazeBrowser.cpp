@@ -79,21 +79,21 @@ QString maze_pair_remedy(packer::MazePairBlock block) {
 }
 
 // A refusal of the packer as the error box says it, sentences two spaces apart. A bank without
-// room is pointed at Store in 5A/5B slot… unless that was what refused it.
+// room is pointed at Store in 5A/5B slot… while a slot is free, unless that button refused it.
 QString refusal_text(const packer::PackFailure& failure, bool slots_tried) {
   QString text = ui::text_of(failure.message);
   if (failure.blocked)
     text += maze_pair_remedy(*failure.blocked);
   for (const std::string& line : packer::advice_lines(failure)) {
     text += ".  " + ui::text_of(line);
-    if (failure.problem != packer::PackProblem::kNoRoom || slots_tried)
+    if (failure.problem != packer::PackProblem::kNoRoom)
       continue;
-    if (failure.slots_free > 0)
-      text += ", or Store in 5A/5B slot… puts it in a free slot";
-    else if (failure.maze_images_needed)
+    if (failure.maze_images_needed)
       text += ", or open the set with its 5A and 5B images for a 5A/5B slot";
-    else
+    else if (failure.slots_free == 0)
       text += "; no 5A/5B slot is free";
+    else if (!slots_tried)
+      text += ", or Store in 5A/5B slot… puts it in a free slot";
   }
   return text;
 }

@@ -11,6 +11,7 @@
 
 #include "chip_check/chip_check.h"
 #include "level_editor/core/level.h"
+#include "maze_packer/rom_set_pack.h"
 #include "rom_common/rom_set.h"
 #include "tests/chip_check/fixtures.h"
 
@@ -152,6 +153,58 @@ TEST_F(PackSet, MoreOverflowThanSlotsIsRefusedWithTheCount) {
   EXPECT_EQ(refused.code, chip_check::kExitNoRoom);
   EXPECT_NE(refused.err.find("CHIP_CHECK: 18 mazes ("), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find("16 of the 16 slots are free"), std::string::npos) << refused.err;
+  EXPECT_EQ(dir_.entries(), before);
+}
+
+// The over-full bank that every front end words: every slot taken by 16 mazes packed into
+// 5A/5B, then maze 42 as noise. CHIP_CHECK says the packer's refusal and names its option.
+TEST_F(PackSet, AnOverFullBankIsRefusedInTheCommandLinesWords) {
+  std::vector<std::string> args{"pack", a_, b_, dir_.file("f10A"), dir_.file("f10B")};
+  for (int maze = 1; maze <= 106; maze += 7) {
+    Bytes level = test_support::read_file(maze_file(maze));
+    fill_with_noise(level, static_cast<unsigned>(maze));
+    args.push_back(std::to_string(maze) + "=" + dir_.write("n" + std::to_string(maze), level));
+  }
+  args.insert(args.end(), {"--slots", dir_.file("f5A"), dir_.file("f5B")});
+  ASSERT_EQ(run(args).code, 0);
+  const std::vector<std::string> full{dir_.file("f10A"), dir_.file("f10B"), dir_.file("f5A"),
+                                      dir_.file("f5B")};
+  Bytes noisy = test_support::read_file(maze_file(42));
+  fill_with_noise(noisy, 1);
+  const std::string level = dir_.write("noisy.lvl", noisy);
+
+  const auto before = dir_.entries();
+  auto refused = run({"pack", full[0], full[1], full[2], full[3], dir_.file("n10A"),
+                      dir_.file("n10B"), "42=" + level});
+  EXPECT_EQ(refused.code, chip_check::kExitNoRoom);
+  EXPECT_EQ(dir_.entries(), before);
+  // The packer's values, as CHIP_CHECK words them.
+  const rom::RomSet set(
+      rom::RomPair::from_chips(test_support::read_file(full[0]), test_support::read_file(full[1])),
+      rom::maze_pair_from_chips(test_support::read_file(full[2]),
+                                test_support::read_file(full[3])));
+  const packer::Replacement replacement{
+      42, level::parse_level(std::span<const std::uint8_t, 1003>(noisy.data(), 1003))};
+  auto failure = packer::pack(set, std::span(&replacement, 1), packer::SlotUse::kNever);
+  ASSERT_FALSE(failure.ok());
+  ASSERT_EQ(failure.error().slots_free, 0u);
+  const std::vector<std::string> advice = packer::advice_lines(failure.error());
+  ASSERT_EQ(advice.size(), 1u);
+  EXPECT_EQ(refused.err, "CHIP_CHECK: " + failure.error().message + "; nothing written\n" +
+                             advice[0] +
+                             ", or give --slots NEW5A NEW5B to put what does not fit into a "
+                             "5A/5B slot.\n");
+  EXPECT_EQ(refused.err.find("Store"), std::string::npos) << refused.err;
+
+  // A maze in its slot is replaced there only with --slots, which the refusal names.
+  auto in_slot = run({"pack", full[0], full[1], full[2], full[3], dir_.file("n10A"),
+                      dir_.file("n10B"), "8=" + maze_file(9)});
+  EXPECT_EQ(in_slot.code, chip_check::kExitBadInput);
+  EXPECT_NE(in_slot.err.find("points into 5A/5B (slot 1); give --slots NEW5A NEW5B to replace it "
+                             "in its slot; nothing written"),
+            std::string::npos)
+      << in_slot.err;
+  EXPECT_EQ(in_slot.err.find("bits 12"), std::string::npos) << in_slot.err;
   EXPECT_EQ(dir_.entries(), before);
 }
 

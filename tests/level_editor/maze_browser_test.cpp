@@ -679,3 +679,39 @@ TEST_F(Browser, SwappedImagesAreNamedAndShownAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// The over-full bank that every front end words: every slot taken, as CHIP_MAKE leaves 16
+// levels, and maze 42 painted with noise. Both store buttons give the packer's refusal in this
+// window's words, naming no option of the command line.
+TEST_F(Browser, AnOverFullBankIsRefusedInTheWindowsWords) {
+  std::vector<level::Level> sixteen(sample_set().levels.begin(), sample_set().levels.begin() + 16);
+  ASSERT_TRUE(browser().open_set(chip_make_set(sixteen)));
+  level::Level noisy = sample_set().levels[41];
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+  browser().target_box()->setValue(42);
+
+  const packer::Replacement replacement{42, noisy};
+  auto failure =
+      packer::pack(*browser().shown_set(), std::span(&replacement, 1), packer::SlotUse::kNever);
+  ASSERT_FALSE(failure.ok());
+  ASSERT_EQ(failure.error().slots_free, 0u);
+  const std::vector<std::string> advice = packer::advice_lines(failure.error());
+  ASSERT_EQ(advice.size(), 1u);
+  const QString want = QString::fromStdString(failure.error().message + ".  " + advice[0]) +
+                       "; no 5A/5B slot is free.";  // the box ends it with a full stop
+
+  EXPECT_FALSE(browser().store_level());
+  EXPECT_FALSE(browser().store_level_in_slot());
+  ASSERT_EQ(errors_.size(), 2u);
+  for (const QString& error : errors_) {
+    EXPECT_EQ(error.toStdString(), want.toStdString());
+    EXPECT_FALSE(error.contains("--")) << error.toStdString();
+  }
+  EXPECT_TRUE(titles_.empty()) << "no file name asked for";
+}
+
+}  // namespace

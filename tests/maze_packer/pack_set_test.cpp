@@ -404,3 +404,196 @@ TEST(Budget, AMazeIn5A5BIsHeldByItsSlotOrWaitsForTheImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample set with all 16 slots taken, as CHIP_MAKE leaves 16 levels: mazes 1 to 16 in
+// slots 0 to 15.
+rom::RomSet set_with_every_slot_taken() {
+  rom::RomPair program = sample().program;
+  rom::RomPair maze_pair(rom::kMazeChipSize);
+  for (std::size_t slot = 0; slot < rom::kSlotCount; ++slot) {
+    level::LevelFile bytes = level::serialize_level(sample().levels[slot]);
+    std::copy(bytes.begin(), bytes.end(), maze_pair.bytes().begin() + 1024 * slot);
+    program.set_long_word(rom::directory_entry_offset(static_cast<int>(slot) + 1),
+                          rom::slot_address(slot));
+  }
+  return rom::RomSet(program, maze_pair);
+}
+
+TEST(PackPolicy, SlotsAreUsedAsThePolicySaysAndTheBytesAreThoseOfPackChips) {
+  const rom::RomSet with_slot_maze = set_with_every_slot_taken();
+  struct Case {
+    const char* what;
+    const rom::RomSet* set;
+    std::vector<Replacement> replacements;
+    packer::SlotUse policy;
+    bool ok;
+    bool maze_chips;     // new 5A/5B images given
+    bool same_as_slots;  // the bytes of pack_chips with slots allowed, else without
+  };
+  const level::Level& fits = sample().levels[5];  // maze 6's level fits maze 5's bank
+  const Case cases[] = {
+      {"fits, never", &sample_rom_set(), {{5, fits}}, packer::SlotUse::kNever, true, false, false},
+      {"fits, when needed",
+       &sample_rom_set(),
+       {{5, fits}},
+       packer::SlotUse::kWhenNeeded,
+       true,
+       false,
+       false},
+      {"fits, allowed",
+       &sample_rom_set(),
+       {{5, fits}},
+       packer::SlotUse::kAllowed,
+       true,
+       true,
+       true},
+      {"over, never",
+       &sample_rom_set(),
+       {{42, noise(1)}},
+       packer::SlotUse::kNever,
+       false,
+       false,
+       false},
+      {"over, when needed",
+       &sample_rom_set(),
+       {{42, noise(1)}},
+       packer::SlotUse::kWhenNeeded,
+       true,
+       true,
+       true},
+      {"in its slot, when needed",
+       &with_slot_maze,
+       {{3, noise(3)}},
+       packer::SlotUse::kWhenNeeded,
+       true,
+       true,
+       true},
+      {"in its slot, never",
+       &with_slot_maze,
+       {{3, noise(3)}},
+       packer::SlotUse::kNever,
+       false,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    auto packed = packer::pack(*c.set, c.replacements, c.policy);
+    ASSERT_EQ(packed.ok(), c.ok) << c.what;
+    if (!c.ok)
+      continue;
+    EXPECT_EQ(packed.value().maze_chips.has_value(), c.maze_chips) << c.what;
+    auto direct = packer::pack_chips(*c.set, c.replacements, PackOptions{true, c.same_as_slots});
+    ASSERT_TRUE(direct.ok()) << c.what;
+    EXPECT_EQ(packed.value().a10, direct.value().a10) << c.what;
+    EXPECT_EQ(packed.value().b10, direct.value().b10) << c.what;
+    EXPECT_EQ(packed.value().maze_chips, direct.value().maze_chips) << c.what;
+  }
+  // A level no policy can store is refused as it is, with no second try to hide it.
+  level::Level not_a_tile = noise(1);
+  not_a_tile.cells[7] = 64;
+  const Replacement bad{42, not_a_tile};
+  auto refused = packer::pack(sample_rom_set(), std::span(&bad, 1), packer::SlotUse::kWhenNeeded);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().problem, PackProblem::kNotATile);
+}
+
+// The over-full bank that every front end words: maze 42 as noise, with no slot free. The
+// refusal is the bank's, whichever policy asked, with its remedies as values.
+TEST(PackPolicy, AnOverFullBankWithNoSlotFreeIsRefusedWithItsRemedies) {
+  const rom::RomSet set = set_with_every_slot_taken();
+  const Replacement one{42, noise(1)};
+  for (packer::SlotUse policy : {packer::SlotUse::kNever, packer::SlotUse::kWhenNeeded}) {
+    auto refused = packer::pack(set, std::span(&one, 1), policy);
+    ASSERT_FALSE(refused.ok());
+    const packer::PackFailure& failure = refused.error();
+    EXPECT_EQ(failure.problem, PackProblem::kNoRoom);
+    EXPECT_EQ(failure.slots_free, 0u);
+    EXPECT_FALSE(failure.maze_images_needed);
+    ASSERT_EQ(failure.shortfalls.size(), 1u);
+    const packer::Shortfall& bank = failure.shortfalls[0];
+    EXPECT_EQ(bank.bank.base, 0x2000u);
+    EXPECT_EQ(bank.mazes, std::vector<int>{42});
+    const std::size_t record =
+        11 + packer::encode_maze_stream(one.level.cells).value().stream.size();
+    EXPECT_EQ(bank.needed, record);
+    EXPECT_EQ(bank.free, sample().record_sizes[41] + bank.reencoding_gain);
+    EXPECT_EQ(bank.over(), bank.needed - bank.free);
+    EXPECT_TRUE(bank.reencoding_allowed);
+    // Re-encoding counts what each of the bank's unchanged mazes would free.
+    const packer::BudgetPlanner planner(set);
+    std::size_t gain = 0;
+    for (int maze : bank.reencodable) {
+      EXPECT_TRUE(maze >= 34 && maze <= 48 && maze != 42) << maze;
+      EXPECT_GT(planner.reencoding_gain(maze), 0u) << maze;
+      gain += planner.reencoding_gain(maze);
+    }
+    EXPECT_EQ(gain, bank.reencoding_gain);
+  }
+  // With slots allowed, the same maze needs a slot and none is free.
+  auto no_slot = packer::pack(set, std::span(&one, 1), packer::SlotUse::kAllowed);
+  ASSERT_FALSE(no_slot.ok());
+  EXPECT_EQ(no_slot.error().problem, PackProblem::kNoSlot);
+  EXPECT_EQ(no_slot.error().need_slots, std::vector<int>{42});
+  EXPECT_EQ(no_slot.error().slots_free, 0u);
+}
+
+// What the core says is for every front end: no message or advice names an option or control.
+TEST(PackPolicy, NoRefusalNamesAnOptionOrAControl) {
+  rom::RomPair in_slot = sample().program;
+  in_slot.set_long_word(rom::directory_entry_offset(7), rom::slot_address(2));
+  const rom::RomSet without_images(in_slot);
+  const rom::RomSet with_images(in_slot, rom::RomPair(rom::kMazeChipSize));
+  rom::RomPair odd_entry = sample().program;
+  odd_entry.set_long_word(rom::directory_entry_offset(7), rom::slot_address(2) + 0x10);
+  const rom::RomSet off_slot(odd_entry, rom::RomPair(rom::kMazeChipSize));
+  std::vector<Replacement> many;
+  for (int maze = 1; maze <= 116 && many.size() < 17; maze += 6)
+    many.push_back({maze, noise(maze)});
+  struct Case {
+    const rom::RomSet* set;
+    std::vector<Replacement> replacements;
+    PackOptions options;
+    PackProblem problem;
+    std::optional<packer::MazePairBlock> blocked;
+  };
+  const Case cases[] = {
+      {&sample_rom_set(), {{42, noise(1)}}, {true, false}, PackProblem::kNoRoom, std::nullopt},
+      {&sample_rom_set(), many, {true, true}, PackProblem::kNoSlot, std::nullopt},
+      {&without_images,
+       {{7, noise(7)}},
+       {true, true},
+       PackProblem::kInMazePair,
+       packer::MazePairBlock::kNoMazeImages},
+      {&with_images,
+       {{7, noise(7)}},
+       {true, false},
+       PackProblem::kInMazePair,
+       packer::MazePairBlock::kSlotsNotAllowed},
+      {&off_slot,
+       {{7, noise(7)}},
+       {true, true},
+       PackProblem::kInMazePair,
+       packer::MazePairBlock::kNoSlotStarts},
+      {&without_images,
+       {{42, noise(1)}},
+       {true, true},
+       PackProblem::kInMazePair,
+       packer::MazePairBlock::kNewImagesLoseIt},
+  };
+  for (const Case& c : cases) {
+    auto refused = packer::pack_set(*c.set, c.replacements, c.options);
+    ASSERT_FALSE(refused.ok());
+    const packer::PackFailure& failure = refused.error();
+    EXPECT_EQ(failure.problem, c.problem) << failure.message;
+    EXPECT_EQ(failure.blocked, c.blocked) << failure.message;
+    std::string said = failure.message;
+    for (const std::string& line : packer::advice_lines(failure))
+      said += "\n" + line;
+    for (const char* control : {"--", "Store", "button", "Open"})
+      EXPECT_EQ(said.find(control), std::string::npos) << control << " in " << said;
+  }
+}
+
+}  // namespace

@@ -141,7 +141,12 @@ function run(name, args, input) {
   return result.stdout;
 }
 
+// A native program's run that may fail: its exit status and what it wrote.
+function runRaw(name, args) {
+  return spawnSync(program(name), args, {encoding: 'latin1'});
+}
+
 module.exports = {
   execFileSync, fs, path, launch, openPage, downloaded, giveFiles, downloadAll, cellPoint, pointerDrag,
-  pointerPath, clickCell, levelBytes, cellOffset, run, sample, scratch, pageFile,
+  pointerPath, clickCell, levelBytes, cellOffset, run, runRaw, sample, scratch, pageFile,
 };

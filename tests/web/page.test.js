@@ -194,6 +194,47 @@ describe('room for edited mazes', () => {
   });
 });
 
+describe('a store refused', () => {
+  // The over-full bank that every front end words: every 5A/5B slot taken by 16 mazes of noise
+  // that CHIP_CHECK packed there, then maze 42 as noise too. Store, which takes a slot by
+  // itself, says the refusal CHIP_CHECK gives, in the page's words and naming no option.
+  test('an over-full bank with no slot free is refused as CHIP_CHECK refuses it, in the page\'s words', async () => {
+    const dir = h.scratch();
+    const mazes = path.join(dir, 'mazes');
+    h.run('CHIP_CHECK', ['extract', h.sample('10A.bin'), h.sample('10B.bin'), mazes]);
+    const noise = (maze) => {
+      const lvl = fs.readFileSync(path.join(mazes, `maze_${String(maze).padStart(3, '0')}.lvl`));
+      for (let k = 11; k < lvl.length; ++k) lvl[k] = Math.floor(((k + maze * 131) * 2654435761) / 128) % 64;
+      const file = path.join(dir, `noise${maze}.lvl`);
+      fs.writeFileSync(file, lvl);
+      return file;
+    };
+    const full = ['10A', '10B', '5A', '5B'].map((role) => path.join(dir, `full-${role}.bin`));
+    const sixteen = [];
+    for (let maze = 1; maze <= 106; maze += 7) sixteen.push(`${maze}=${noise(maze)}`);
+    h.run('CHIP_CHECK', ['pack', h.sample('10A.bin'), h.sample('10B.bin'), full[0], full[1], ...sixteen,
+      '--slots', full[2], full[3]]);
+    const level = noise(42);
+    const cli = h.runRaw('CHIP_CHECK', ['pack', ...full, path.join(dir, 'n10A'), path.join(dir, 'n10B'), `42=${level}`]);
+    assert.equal(cli.status, 6, cli.stderr);
+    const [said, advice] = cli.stderr.split('\n');
+    const message = /^CHIP_CHECK: (.*); nothing written$/.exec(said)[1];
+    const sentence = /^(.*), or give --slots NEW5A NEW5B to put what does not fit into a 5A\/5B slot\.$/.exec(advice)[1];
+
+    const session = await h.openPage(browser);
+    const {page} = session;
+    await h.giveFiles(page, '#set-files', full);
+    await page.click('#maze-42');
+    await h.giveFiles(page, '#level-file', level);
+    await page.click('#store');
+    const refused = await page.textContent('#message');
+    assert.equal(refused, `${message}; nothing stored\n${sentence}; no 5A/5B slot is free.`);
+    assert.doesNotMatch(refused, /--slots|Store in 5A\/5B slot/);
+    assert.equal(await page.textContent('#store-downloads'), '', 'nothing to download');
+    await finish(session);
+  });
+});
+
 describe('files as the native programs write them', () => {
   // TILEWRIGHT's Save of a maze taken from the set: the level as CHIP_CHECK extract gives it,
   // with header bytes 7 to 10 zero, as the editor holds them.
