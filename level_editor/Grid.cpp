@@ -24,8 +24,8 @@
 #include "level_editor/LevelInfo.h"
 #include "level_editor/MazeBrowser.h"
 #include "level_editor/core/header_bits.h"
-#include "level_editor/core/level_info.h"
 #include "level_editor/core/tiles.h"
+#include "level_info/level_info.h"
 #include "rom_files/file_io.h"
 #include "rom_files/image_files.h"
 #include "rom_files/safe_writer.h"
@@ -758,7 +758,7 @@ void TForm1::update_level_info() {
     return;
   const level::Level& now = history_.level();
   level_info_->show_info(
-      level::level_info(now, hover_, gestures_.brush().placed(), stamp().has_value()),
+      info::level_info(now, hover_, gestures_.brush().placed(), stamp().has_value()),
       budget_source_ ? budget_source_(now) : QString());
 }
 

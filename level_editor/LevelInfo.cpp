@@ -38,7 +38,7 @@ TLevelInfo::TLevelInfo(QWidget* parent) : QWidget(parent, Qt::Tool) {
   resize(420, 260);
 }
 
-void TLevelInfo::show_info(const level::LevelInfo& info, const QString& budget) {
+void TLevelInfo::show_info(const info::LevelInfo& info, const QString& budget) {
   pointer_->setText(QString::fromStdString(info.pointer));
   brush_->setText(QString::fromStdString(info.brush));
   budget_->setText(budget);

@@ -1,7 +1,7 @@
 // Unit LevelInfo: the maze editor's information window, a window of its own that F2 shows and
 // hides beside the main window: the cell under the pointer, the brush, the level's problems as
 // CHIP_CHECK lint finds them, and, where the main window has a source for it, the space budget
-// of the maze the level would go to. It shows what level::level_info gives; it holds no state
+// of the maze the level would go to. It shows what info::level_info gives; it holds no state
 // of the level.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "level_editor/core/level.h"
-#include "level_editor/core/level_info.h"
+#include "level_info/level_info.h"
 
 class QLabel;
 class QListWidget;
@@ -24,7 +24,7 @@ class TLevelInfo : public QWidget {
   explicit TLevelInfo(QWidget* parent);
 
   // The lines for `level`; the budget line from `budget` (hidden when it gives an empty text).
-  void show_info(const level::LevelInfo& info, const QString& budget);
+  void show_info(const info::LevelInfo& info, const QString& budget);
 
   QString pointer_text() const;
   QString brush_text() const;

@@ -9,10 +9,12 @@
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
+add_subdirectory(base)
 add_subdirectory(level_editor/core)
 add_subdirectory(attribute_editor/core)
 add_subdirectory(rom_common)
 add_subdirectory(maze_packer)
+add_subdirectory(level_info)
 
 # The sample ROM set as a library: the page's "Try the sample set" makes it from the same
 # generator the native build uses (tools/ itself also holds programs that write files).

@@ -28,10 +28,10 @@
 #include "level_editor/core/grid.h"
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/level.h"
-#include "level_editor/core/level_info.h"
 #include "level_editor/core/stamp.h"
 #include "level_editor/core/tile_pictures.h"
 #include "level_editor/core/tiles.h"
+#include "level_info/level_info.h"
 #include "maze_packer/rom_set_pack.h"
 #include "rom_common/accepted_files.h"
 #include "rom_common/bps.h"
@@ -547,13 +547,13 @@ class Page {
   // cell (off the grid outside it) and the level's problems as CHIP_CHECK lint finds them.
   val info(int column, int row) {
     const level::GridPoint at{column, row};
-    const level::LevelInfo info =
-        level::level_info(history().level(), level::on_grid(at) ? std::optional(at) : std::nullopt,
-                          gestures_.brush().placed(), gestures_.brush().stamp.has_value());
+    const info::LevelInfo said =
+        info::level_info(history().level(), level::on_grid(at) ? std::optional(at) : std::nullopt,
+                         gestures_.brush().placed(), gestures_.brush().stamp.has_value());
     val out = val::object();
-    out.set("pointer", info.pointer);
-    out.set("brush", info.brush);
-    out.set("problems", strings(info.problems));
+    out.set("pointer", said.pointer);
+    out.set("brush", said.brush);
+    out.set("problems", strings(said.problems));
     return out;
   }
 

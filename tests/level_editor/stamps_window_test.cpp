@@ -21,7 +21,7 @@
 #include "level_editor/LevelInfo.h"
 #include "level_editor/command_line.h"
 #include "level_editor/core/edit_history.h"
-#include "level_editor/core/level_info.h"
+#include "level_info/level_info.h"
 #include "level_editor/core/stamp.h"
 #include "level_editor/core/tiles.h"
 #include "rom_common/lint.h"

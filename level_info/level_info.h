@@ -11,7 +11,7 @@
 #include "level_editor/core/level.h"
 #include "level_editor/core/stamp.h"
 
-namespace level {
+namespace info {
 
 struct LevelInfo {
   std::string pointer;                // "Pointer: row 5, column 3, \"Wall\" (2)"
@@ -22,7 +22,7 @@ struct LevelInfo {
 // `pointer` is the grid cell under the pointer (row 0 is the maze's row 1, as lint counts), or
 // nothing when the pointer is off the grid. `brush` is the brush as a stamp; `is_stamp` tells a
 // stamp (even one of 1 x 1) from a single tile.
-LevelInfo level_info(const Level& level, std::optional<GridPoint> pointer, const Stamp& brush,
-                     bool is_stamp);
+LevelInfo level_info(const level::Level& level, std::optional<level::GridPoint> pointer,
+                     const level::Stamp& brush, bool is_stamp);
 
-}  // namespace level
+}  // namespace info
