@@ -187,7 +187,7 @@ bool TForm1::save_attributes() {
     return false;
   const std::string path = QFile::encodeName(SaveDialog2.file_name()).toStdString();
   const attributes::AttributeFile bytes = selection();
-  if (std::optional<rom::WriteError> failed = rom::write_file(path, bytes)) {
+  if (std::optional<files::WriteError> failed = files::write_file(path, bytes)) {
     ui::show_write_error(this, *failed);
     return false;
   }
@@ -210,7 +210,7 @@ bool TForm1::open_attributes(const QString& name) {
   OpenDialog1.set_file_name(name);
   const std::string path = QFile::encodeName(name).toStdString();
   // One byte more than a file has tells a longer file; nothing after it matters.
-  rom::Result<rom::Prefix> read = rom::read_prefix(path, attributes::kAttributeFileSize + 1);
+  rom::Result<files::Prefix> read = files::read_prefix(path, attributes::kAttributeFileSize + 1);
   if (!read) {
     ui::show_io_error(this, read.error());
     return false;

@@ -17,34 +17,34 @@ constexpr std::array<std::string_view, 6> kBanner = {
     "This program creates two new ROMs to be placed in board locations\n",
     "6A and 6B.  Using a .atr file you create with the attribute\n",
     "editor, this program patches the ROM tables.\n",
-    rom::kBugReportLine,
+    console::kBugReportLine,
     "To use this program, you must have an image of ROM 6A and 6B.\n\n",
 };
 
-constexpr rom::PairPrompts kSourcePrompts{
+constexpr console::PairPrompts kSourcePrompts{
     "Enter the file name of the original ROM 6A:  ",
     "Enter the file name of the original ROM 6B:  ", rom::kHeroChipSize};
 
-void dialogue(rom::Console& console) {
+void dialogue(console::Console& console) {
   for (std::string_view line : kBanner)
     console.write(line);
 
-  rom::PairNames sources = rom::ask_input_pair(console, kSourcePrompts);
-  std::string attribute_name = rom::ask_line(console, "Enter the attribute file name:  ");
+  console::PairNames sources = console::ask_input_pair(console, kSourcePrompts);
+  std::string attribute_name = console::ask_line(console, "Enter the attribute file name:  ");
   const std::uint64_t attribute_size =
-      rom::locate_or_stop(console, attribute_name, rom::kExitAttributeNotFound);
-  std::string new_a = rom::ask_line(console, "Enter a name for the new ROM 6A:  ");
-  std::string new_b = rom::ask_line(console, "Enter a name for the new ROM 6B:  ");
+      console::locate_or_stop(console, attribute_name, console::kExitAttributeNotFound);
+  std::string new_a = console::ask_line(console, "Enter a name for the new ROM 6A:  ");
+  std::string new_b = console::ask_line(console, "Enter a name for the new ROM 6B:  ");
 
   // Each new image is its source's first 32768 bytes (0xFF past a short end), patched in
   // memory, so nothing reaches the disk until both are complete.
   // The size test has passed: both images were located with the chip size.
   rom::Bytes chip_a =
-      rom::read_input(console, sources.a, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
+      console::read_input(console, sources.a, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
   rom::Bytes chip_b =
-      rom::read_input(console, sources.b, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
-  rom::Prefix attribute_bytes =
-      rom::read_input(console, attribute_name, attributes::kAttributeFileSize, attribute_size);
+      console::read_input(console, sources.b, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
+  files::Prefix attribute_bytes =
+      console::read_input(console, attribute_name, attributes::kAttributeFileSize, attribute_size);
   attributes::AttributeFile file = attributes::parse_attribute_file(
       std::span(attribute_bytes.bytes.data(), attribute_bytes.present));
 
@@ -52,14 +52,14 @@ void dialogue(rom::Console& console) {
                         rom::HeroChip(chip_b.data(), rom::kHeroChipSize));
 
   const std::array<std::string, 3> inputs = {sources.a, sources.b, attribute_name};
-  const std::array<rom::OutputFile, 2> outputs = {{{new_a, chip_a}, {new_b, chip_b}}};
-  rom::write_outputs(console, inputs, outputs);
+  const std::array<files::OutputFile, 2> outputs = {{{new_a, chip_a}, {new_b, chip_b}}};
+  console::write_outputs(console, inputs, outputs);
 }
 
 }  // namespace
 
 int chip_hero(std::istream& in, std::ostream& out) {
-  return rom::run_dialogue(in, out, dialogue);
+  return console::run_dialogue(in, out, dialogue);
 }
 
 }  // namespace patcher

@@ -18,7 +18,7 @@ int bps_create(Run& run, const std::vector<std::string>& names) {
   rom::Bytes original = run.read(names[0]);
   rom::Bytes modified = run.read(names[1]);
   rom::Bytes patch = rom::create_bps(original, modified);
-  const rom::OutputFile output{patch_name, patch};
+  const files::OutputFile output{patch_name, patch};
   run.write(std::span(&output, 1));
   if (patch_name != kStandardStream) {
     run.out << patch_name << ": " << plural(patch.size(), "byte", "bytes") << "; turns "
@@ -41,7 +41,7 @@ int bps_apply(Run& run, const std::vector<std::string>& names) {
     run.fail(kExitPatchRefused, blamed + ": " + rom::describe(failed) + "; nothing written");
   }
   const rom::Bytes& target = applied.value();
-  const rom::OutputFile output{output_name, target};
+  const files::OutputFile output{output_name, target};
   run.write(std::span(&output, 1));
   if (output_name != kStandardStream) {
     run.out << output_name << ": " << plural(target.size(), "byte", "bytes") << ", CRC32 "

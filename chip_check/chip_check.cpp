@@ -148,11 +148,11 @@ int dispatch(Run& run, std::span<const std::string> args) {
 int chip_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
                std::ostream& err) {
   int code = kExitOk;
-  int stopped = rom::run_dialogue(in, err, [&](rom::Console& console) {
+  int stopped = console::run_dialogue(in, err, [&](console::Console& console) {
     Run run(console, out);
     code = dispatch(run, args);
   });
-  if (stopped != rom::kExitSuccess)
+  if (stopped != console::kExitSuccess)
     code = stopped;
   if (!out.flush()) {
     auto* descriptor = dynamic_cast<DescriptorBuf*>(out.rdbuf());

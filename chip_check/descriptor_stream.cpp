@@ -11,8 +11,9 @@ namespace chip_check {
 bool DescriptorBuf::drain() {
   const char* next = pbase();
   while (error_ == 0 && next < pptr()) {
-    auto written = rom::write_descriptor(fd_, std::span(reinterpret_cast<const std::uint8_t*>(next),
-                                                        static_cast<std::size_t>(pptr() - next)));
+    auto written =
+        files::write_descriptor(fd_, std::span(reinterpret_cast<const std::uint8_t*>(next),
+                                               static_cast<std::size_t>(pptr() - next)));
     if (!written && written.error().code == EINTR)
       continue;
     if (!written) {

@@ -61,12 +61,12 @@ int run_extract(Run& run, const Options& options) {
     mazes.push_back(set.maze(number));
     if (!mazes.back().present)
       continue;
-    names.push_back(rom::name_in_folder(
+    names.push_back(files::name_in_folder(
         folder, "maze_" + zero_padded(static_cast<std::uint64_t>(number), 3) + ".lvl"));
     files.push_back(level::serialize_level(mazes.back().decoded.level));
   }
   run.check_outputs("extract", inputs, names, true);
-  std::vector<rom::OutputFile> outputs;
+  std::vector<files::OutputFile> outputs;
   for (std::size_t i = 0; i < files.size(); ++i)
     outputs.push_back({names[i], files[i]});
   run.write_into_folder(folder, outputs);

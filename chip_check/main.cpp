@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Images, patches and pictures pass through standard input and output (named -).
-  rom::use_binary_standard_streams();
+  files::use_binary_standard_streams();
   // Standard output through a buffer of our own, which keeps the reason of a failed write.
   chip_check::DescriptorBuf out_buffer(chip_check::kStandardOutputDescriptor);
   std::ostream out(&out_buffer);

@@ -53,14 +53,14 @@ std::optional<int> extracted_maze(const std::string& name) {
 
 // The level files of a folder that extract wrote, in maze order; any other entry ends the run.
 std::vector<Named> folder_levels(Run& run, const std::string& folder) {
-  auto entries = rom::folder_entries(folder);
+  auto entries = files::folder_entries(folder);
   if (!entries)
     run.fail(kExitBadInput, folder + ": " + entries.error().reason());
   std::vector<Named> levels;
   std::vector<std::string> others;
   for (const std::string& name : entries.value()) {
     if (auto maze = extracted_maze(name))
-      levels.push_back({*maze, rom::name_in_folder(folder, name)});
+      levels.push_back({*maze, files::name_in_folder(folder, name)});
     else
       others.push_back(name);
   }
@@ -267,7 +267,7 @@ int run_pack(Run& run, const Options& options) {
 
   if (!options.dry_run) {
     const std::vector<std::string>& outputs = given.outputs;
-    std::vector<rom::OutputFile> files{{outputs[0], chips.a10}, {outputs[1], chips.b10}};
+    std::vector<files::OutputFile> files{{outputs[0], chips.a10}, {outputs[1], chips.b10}};
     if (chips.maze_chips) {
       files.push_back({outputs[2], (*chips.maze_chips)[0]});
       files.push_back({outputs[3], (*chips.maze_chips)[1]});

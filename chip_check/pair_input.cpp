@@ -34,7 +34,7 @@ rom::RomSet read_rom_set(Run& run, std::span<const std::string> names) {
   for (const std::string& name : names)
     shown.push_back(input_name(name));
   // run.read ends the run itself, with its own message, when a file cannot be read.
-  auto read = rom::read_rom_set(
+  auto read = files::read_rom_set(
       names,
       [&run](std::size_t, const std::string& path,
              const std::string&) -> rom::Result<rom::Bytes, std::string> { return run.read(path); },

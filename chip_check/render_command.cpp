@@ -20,7 +20,7 @@ namespace chip_check {
 namespace {
 
 rom::Bytes png_of(const rom::IndexedImage& image) {
-  return rom::encode_png(image, level::tile_palette());
+  return png::encode_png(image, level::tile_palette());
 }
 
 int render_level(Run& run, const Options& options) {
@@ -35,7 +35,7 @@ int render_level(Run& run, const Options& options) {
   level::Level level = level::parse_level(file.bytes);
   rom::IndexedImage picture = rom::draw_level(level.cells, options.scale);
   rom::Bytes png = png_of(picture);
-  const rom::OutputFile output{png_name, png};
+  const files::OutputFile output{png_name, png};
   run.write(std::span(&output, 1));
   if (png_name != kStandardStream)
     run.out << png_name << ": " << picture.width << " x " << picture.height << " pixels\n";
@@ -74,14 +74,14 @@ int render_set(Run& run, const Options& options) {
       continue;
     }
     sheet.push_back({&maze.decoded.level.cells, {}});
-    names.push_back(rom::name_in_folder(folder, maze_file_name(maze.number)));
+    names.push_back(files::name_in_folder(folder, maze_file_name(maze.number)));
     files.push_back(png_of(rom::draw_level(maze.decoded.level.cells, options.scale)));
   }
-  names.push_back(rom::name_in_folder(folder, "contact_sheet.png"));
+  names.push_back(files::name_in_folder(folder, "contact_sheet.png"));
   files.push_back(png_of(rom::draw_contact_sheet(sheet, options.scale)));
   run.check_outputs("render", inputs, names, true);
 
-  std::vector<rom::OutputFile> outputs;
+  std::vector<files::OutputFile> outputs;
   for (std::size_t i = 0; i < files.size(); ++i) {
     outputs.push_back({names[i], files[i]});
   }

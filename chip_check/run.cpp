@@ -33,7 +33,7 @@ std::string cannot_write(const rom::IoError& error) {
   return cannot("write", error);
 }
 
-std::string cannot_write(const rom::WriteError& error) {
+std::string cannot_write(const files::WriteError& error) {
   return cannot("write", error) + (error.note.empty() ? "" : ".  " + error.note);
 }
 
@@ -78,9 +78,9 @@ std::optional<rom::Bytes> Run::try_read(const std::string& path) {
   if (path == kStandardStream)
     return read_standard_input();
   console_.input_locks().add(path);
-  rom::Located located = rom::locate_file(path);
+  files::Located located = files::locate_file(path);
   if (!located.found) {
-    complain(path + ": " + rom::not_located_reason(located));
+    complain(path + ": " + files::not_located_reason(located));
     return std::nullopt;
   }
   if (located.size > kMaxInputSize) {
@@ -88,7 +88,7 @@ std::optional<rom::Bytes> Run::try_read(const std::string& path) {
              std::to_string(kMaxInputSize) + " bytes at most");
     return std::nullopt;
   }
-  auto read = rom::read_whole_file(path, kMaxInputSize, located.size);
+  auto read = files::read_whole_file(path, kMaxInputSize, located.size);
   if (!read) {
     complain(cannot_read(read.error()));
     return std::nullopt;
@@ -111,7 +111,7 @@ void Run::check_outputs(std::string_view command, std::span<const std::string> i
                  [](const std::string& name) { return name != kStandardStream; });
     return files;
   };
-  if (auto clash = rom::find_clash(named(inputs), named(outputs), !distinct_names)) {
+  if (auto clash = files::find_clash(named(inputs), named(outputs), !distinct_names)) {
     usage(command, clash->other_is_input
                        ? "the output " + clash->output + " names the input " + clash->other +
                              "; choose another name"
@@ -127,7 +127,7 @@ void Run::refuse_standard_output(std::string_view command, const std::string& na
   }
 }
 
-void Run::write(std::span<const rom::OutputFile> outputs) {
+void Run::write(std::span<const files::OutputFile> outputs) {
   console_.input_locks().release();  // the end of reading
   if (outputs.size() == 1 && outputs[0].path == kStandardStream) {
     // Failures show when the run ends, as every write to standard output does.
@@ -135,28 +135,28 @@ void Run::write(std::span<const rom::OutputFile> outputs) {
               static_cast<std::streamsize>(outputs[0].bytes.size()));
     return;
   }
-  for (const rom::OutputFile& output : outputs) {
+  for (const files::OutputFile& output : outputs) {
     if (output.path == kStandardStream)
       usage(command_, "standard output (-) can take only one file");
   }
-  if (auto failed = rom::write_files(outputs)) {
+  if (auto failed = files::write_files(outputs)) {
     fail(kExitWriteFailed, cannot_write(*failed));
   }
 }
 
-void Run::write_into_folder(const std::string& folder, std::span<const rom::OutputFile> outputs) {
+void Run::write_into_folder(const std::string& folder, std::span<const files::OutputFile> outputs) {
   console_.input_locks().release();  // the end of reading
-  const rom::Located found = rom::locate_file(folder);
+  const files::Located found = files::locate_file(folder);
   if (found.found && !found.folder)
     fail(kExitWriteFailed, folder + ": not a folder");
   if (!found.folder) {
-    if (int code = rom::make_folder(folder))
+    if (int code = files::make_folder(folder))
       fail(kExitWriteFailed,
            folder + ": cannot make the folder: " + rom::IoError{folder, "mkdir", code}.reason());
   }
-  if (auto failed = rom::write_files(outputs)) {
+  if (auto failed = files::write_files(outputs)) {
     if (!found.folder)
-      rom::remove_folder(folder);  // the folder made for them
+      files::remove_folder(folder);  // the folder made for them
     fail(kExitWriteFailed, cannot_write(*failed));
   }
 }

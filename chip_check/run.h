@@ -28,7 +28,7 @@ struct Options {
 class Run {
  public:
   // Messages go to the console's stream (standard error), results to `out`.
-  Run(rom::Console& console, std::ostream& results) : out(results), console_(console) {}
+  Run(console::Console& console, std::ostream& results) : out(results), console_(console) {}
 
   std::ostream& out;
 
@@ -45,7 +45,7 @@ class Run {
   // The whole file, or nothing after a message naming it and what went wrong. The name "-"
   // reads standard input to its end, once in a run: a second "-" is a usage error. Each file
   // is read under the shared lock of its folder, held until the run writes or ends, so the
-  // files of one run are one set (rom::InputLocks).
+  // files of one run are one set (files::InputLocks).
   std::optional<rom::Bytes> try_read(const std::string& path);
   // The whole file; ends the run with kExitBadInput when it cannot be read.
   rom::Bytes read(const std::string& path);
@@ -63,16 +63,16 @@ class Run {
   // Writes every output or none, once the inputs' locks are let go; ends the run with
   // kExitWriteFailed when that fails. An output named "-" goes to standard output, and must then be
   // the only one.
-  void write(std::span<const rom::OutputFile> outputs);
+  void write(std::span<const files::OutputFile> outputs);
 
   // The same for outputs in one folder, which is made when it does not exist (and removed
   // again when the files cannot be written). A name that exists and is no folder fails.
-  void write_into_folder(const std::string& folder, std::span<const rom::OutputFile> outputs);
+  void write_into_folder(const std::string& folder, std::span<const files::OutputFile> outputs);
 
  private:
   std::optional<rom::Bytes> read_standard_input();
 
-  rom::Console& console_;
+  console::Console& console_;
   std::string_view command_;
   bool read_standard_input_ = false;
 };
@@ -90,7 +90,7 @@ std::string input_name(const std::string& path);
 // "NAME: cannot write: REASON.  NOTE".
 std::string cannot_read(const rom::IoError& error);
 std::string cannot_write(const rom::IoError& error);
-std::string cannot_write(const rom::WriteError& error);
+std::string cannot_write(const files::WriteError& error);
 
 // One command: its name, what its options are, the function that runs it, and its texts.
 struct Command {

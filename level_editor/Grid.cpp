@@ -116,7 +116,7 @@ std::optional<QString> dropped_level_file(const QMimeData* data) {
   if (urls.size() != 1 || !urls.front().isLocalFile())
     return std::nullopt;
   QString path = urls.front().toLocalFile();
-  if (path.isEmpty() || rom::locate_file(QFile::encodeName(path).toStdString()).folder)
+  if (path.isEmpty() || files::locate_file(QFile::encodeName(path).toStdString()).folder)
     return std::nullopt;
   return path;
 }
@@ -394,7 +394,7 @@ void TForm1::open_start_level(const QString& name) {
 void TForm1::load_chosen_level(const QString& prefix) {
   // Read only: a level file that may not be written loads all the same.
   std::string path = QFile::encodeName(OpenDialog1.file_name()).toStdString();
-  rom::Result<rom::LevelFileRead> read = rom::read_level_file(path);
+  rom::Result<rom::LevelFileRead> read = files::read_level_file(path);
   if (!read) {
     ui::show_error(this, prefix + ui::io_error_message(read.error()));
     return;
@@ -418,7 +418,7 @@ bool TForm1::save_level() {
     return false;
   std::string path = QFile::encodeName(SaveDialog1.file_name()).toStdString();
   level::LevelFile bytes = level::serialize_level(level_on_screen());
-  if (std::optional<rom::WriteError> failed = rom::write_file(path, bytes)) {
+  if (std::optional<files::WriteError> failed = files::write_file(path, bytes)) {
     ui::show_write_error(this, *failed);
     return false;
   }

@@ -168,11 +168,11 @@ std::variant<rom::OpenedSet, QString> read_set_files(const QStringList& names) {
     paths.push_back(path_of(name));
     shown.push_back(name.toStdString());
   }
-  const rom::SetImageReader reader =
-      rom::set_image_file_reader([](const std::string& path, const rom::IoError& error) {
+  const files::SetImageReader reader =
+      files::set_image_file_reader([](const std::string& path, const rom::IoError& error) {
         return ui::io_error_text(error.code, ui::folder_of_exists(path));
       });
-  auto read = rom::read_rom_set(paths, reader, shown);
+  auto read = files::read_rom_set(paths, reader, shown);
   if (!read)
     return ui::text_of(read.error());
   return std::move(read).value();
@@ -540,8 +540,8 @@ bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QString
 }
 
 bool MazeBrowser::write_chips(const packer::PackedChips& chips, const QStringList& outputs) {
-  std::vector<rom::OutputFile> files = {{path_of(outputs[k10A]), chips.a10},
-                                        {path_of(outputs[k10B]), chips.b10}};
+  std::vector<files::OutputFile> files = {{path_of(outputs[k10A]), chips.a10},
+                                          {path_of(outputs[k10B]), chips.b10}};
   if (chips.maze_chips) {
     files.push_back({path_of(outputs[k5A]), (*chips.maze_chips)[0]});
     files.push_back({path_of(outputs[k5B]), (*chips.maze_chips)[1]});
@@ -550,7 +550,7 @@ bool MazeBrowser::write_chips(const packer::PackedChips& chips, const QStringLis
   std::vector<std::string> inputs;
   for (const QString& name : names_)
     inputs.push_back(path_of(name));
-  std::optional<rom::WriteError> failed = rom::write_files(files, inputs);
+  std::optional<files::WriteError> failed = files::write_files(files, inputs);
   if (!failed)
     return true;
   QString name = outputs[0];

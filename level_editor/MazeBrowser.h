@@ -40,9 +40,9 @@ inline constexpr int kThumbnailCell = 4;
 QImage maze_thumbnail(const level::Cells& cells, int cell_pixels);
 
 // The set that chip images name, 10A and 10B, then 5A and 5B or neither, read and checked
-// in that order (rom::read_rom_set), with its warning when its 10A and 10B look swapped; or, naming
-// the file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image has 16384".
-// A file larger than any chip image is not read. Any other count of names is refused.
+// in that order (files::read_rom_set), with its warning when its 10A and 10B look swapped; or,
+// naming the file, why not: "10B.bin: File not found", "10A.bin: 16383 bytes; a 10A/10B image has
+// 16384". A file larger than any chip image is not read. Any other count of names is refused.
 std::variant<rom::OpenedSet, QString> read_set_files(const QStringList& names);
 // The same without the warning.
 std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names);

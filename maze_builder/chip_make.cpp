@@ -26,12 +26,12 @@ constexpr std::array<std::string_view, 10> kBanner = {
     "specify 1 to 16 levels to add.  The first six you add will\n",
     "replace levels 1 through 6 in normal game play.  Any additional\n",
     "levels you add will appear randomly during the game.\n",
-    rom::kBugReportLine,
+    console::kBugReportLine,
     "To use this program, you must have an image of ROM 10A and 10B.\n\n",
 };
 
 constexpr std::string_view kCountPrompt = "How many .lvl files to merge?  (1-16):  ";
-constexpr rom::PairPrompts kSourcePrompts{
+constexpr console::PairPrompts kSourcePrompts{
     "Enter the file name of ROM 10A:  ", "Enter the file name of ROM 10B:  ",
     rom::kProgramChipSize};
 constexpr std::string_view kNew10APrompt = "Enter a name for the new ROM 10A:  ";
@@ -46,57 +46,57 @@ constexpr bool is_white_space(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-void build_rom_set(rom::Console& console) {
+void build_rom_set(console::Console& console) {
   for (std::string_view line : kBanner)
     console.write(line);
 
   std::uint16_t count = 0;
   while (count < 1 || count > rom::kSlotCount)
-    count = convert_count(rom::ask_line(console, kCountPrompt));
+    count = convert_count(console::ask_line(console, kCountPrompt));
 
-  const rom::PairNames source = rom::ask_input_pair(console, kSourcePrompts);
-  rom::PairNames patched;
-  patched.a = rom::ask_line(console, kNew10APrompt);
-  patched.b = rom::ask_line(console, kNew10BPrompt);
+  const console::PairNames source = console::ask_input_pair(console, kSourcePrompts);
+  console::PairNames patched;
+  patched.a = console::ask_line(console, kNew10APrompt);
+  patched.b = console::ask_line(console, kNew10BPrompt);
 
   // Every file read is an input, so no output may name it.
   std::vector<std::string> inputs{source.a, source.b};
   MazeRomImage image;
   for (std::size_t slot = 0; slot < count; ++slot) {
-    std::string name = rom::ask_line(console, kLevelPrompt);
-    const std::uint64_t size = rom::locate_or_stop(console, name, rom::kExitLevelNotFound);
-    auto file = rom::read_level_file(name, size);
+    std::string name = console::ask_line(console, kLevelPrompt);
+    const std::uint64_t size = console::locate_or_stop(console, name, console::kExitLevelNotFound);
+    auto file = files::read_level_file(name, size);
     if (!file)
-      rom::stop_unreadable(console, file.error());
+      console::stop_unreadable(console, file.error());
     // Padding a short file with 0xFF would store floor-and-wall opcodes in place of its cells.
     if (!file.value().complete()) {
-      console.stop(rom::kExitLevelTooShort, name + ": " + std::to_string(file.value().present) +
-                                                " bytes, a level file has " +
-                                                std::to_string(level::kFileSize) +
-                                                ".  Exiting...\n");
+      console.stop(console::kExitLevelTooShort, name + ": " + std::to_string(file.value().present) +
+                                                    " bytes, a level file has " +
+                                                    std::to_string(level::kFileSize) +
+                                                    ".  Exiting...\n");
     }
     place_level(image, slot, file.value().bytes);
     inputs.push_back(std::move(name));
   }
 
   console.write(kMazeNamesIntro);
-  rom::PairNames mazes;
-  mazes.a = rom::ask_line(console, k5APrompt);
-  mazes.b = rom::ask_line(console, k5BPrompt);
+  console::PairNames mazes;
+  mazes.a = console::ask_line(console, k5APrompt);
+  mazes.b = console::ask_line(console, k5BPrompt);
 
   // Everything is read and built before the first output is touched.
-  const rom::RomPair program = rom::read_input_pair(console, source, rom::kProgramChipSize);
+  const rom::RomPair program = console::read_input_pair(console, source, rom::kProgramChipSize);
   const ChipImages maze_chips = maze_chip_files(image);
   ChipImages program_chips;
   rom::write_rom_pair(copy_with_directory_patch(program, count), program_chips.a, program_chips.b);
 
-  const std::array<rom::OutputFile, 4> outputs{{
+  const std::array<files::OutputFile, 4> outputs{{
       {mazes.a, maze_chips.a},
       {mazes.b, maze_chips.b},
       {patched.a, program_chips.a},
       {patched.b, program_chips.b},
   }};
-  rom::write_outputs(console, inputs, outputs);
+  console::write_outputs(console, inputs, outputs);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ rom::RomPair copy_with_directory_patch(const rom::RomPair& source, std::size_t c
 }
 
 int chip_make(std::istream& in, std::ostream& out) {
-  return rom::run_dialogue(in, out, build_rom_set);
+  return console::run_dialogue(in, out, build_rom_set);
 }
 
 }  // namespace maze_builder

@@ -20,12 +20,13 @@ constexpr std::array<std::string_view, 7> kBanner = {
     "I don't completely understand the compression algorithm so this\n",
     "utility doesn't do a good job.  Most extracted mazes will only\n",
     "resemble the original you remember from the game.\n\n",
-    rom::kBugReportLine,
+    console::kBugReportLine,
     "To use this program, you must have an image of ROM 10A and 10B.\n",
 };
 
-constexpr rom::PairPrompts kPairPrompts{"\nEnter the file name of ROM 10A:  ",
-                                        "Enter the file name of ROM 10B:  ", rom::kProgramChipSize};
+constexpr console::PairPrompts kPairPrompts{
+    "\nEnter the file name of ROM 10A:  ", "Enter the file name of ROM 10B:  ",
+    rom::kProgramChipSize};
 
 constexpr std::string_view kLevelPrompt = "Enter a .lvl filename for the decompressed level:  ";
 
@@ -40,28 +41,28 @@ bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
-void dialogue(rom::Console& console) {
+void dialogue(console::Console& console) {
   for (std::string_view line : kBanner) {
     console.write(line);
   }
-  rom::PairNames names = rom::ask_input_pair(console, kPairPrompts);
-  std::string level_name = rom::ask_line(console, kLevelPrompt);
-  rom::RomPair pair = rom::read_input_pair(console, names, rom::kProgramChipSize);
+  console::PairNames names = console::ask_input_pair(console, kPairPrompts);
+  std::string level_name = console::ask_line(console, kLevelPrompt);
+  rom::RomPair pair = console::read_input_pair(console, names, rom::kProgramChipSize);
   int maze = ask_maze_number(console);
   level::LevelFile file = extract_maze(console, pair, maze);
 
   const std::string inputs[] = {names.a, names.b};
-  const rom::OutputFile output{level_name, file};
-  rom::write_outputs(console, inputs, std::span(&output, 1));
+  const files::OutputFile output{level_name, file};
+  console::write_outputs(console, inputs, std::span(&output, 1));
 }
 
 }  // namespace
 
 int chip_dig(std::istream& in, std::ostream& out) {
-  return rom::run_dialogue(in, out, dialogue);
+  return console::run_dialogue(in, out, dialogue);
 }
 
-int ask_maze_number(rom::Console& console) {
+int ask_maze_number(console::Console& console) {
   std::istream& in = console.in();
   constexpr auto kEnd = std::char_traits<char>::eof();
   for (;;) {
@@ -72,7 +73,7 @@ int ask_maze_number(rom::Console& console) {
       c = in.peek();
     }
     if (c == kEnd) {
-      rom::stop_at_end_of_input(console);
+      console::stop_at_end_of_input(console);
     }
     bool negative = c == '-';
     if (c == '-' || c == '+') {
@@ -96,10 +97,10 @@ int ask_maze_number(rom::Console& console) {
   }
 }
 
-level::LevelFile extract_maze(rom::Console& console, const rom::RomPair& pair, int maze) {
+level::LevelFile extract_maze(console::Console& console, const rom::RomPair& pair, int maze) {
   auto decoded = rom::decode_maze(pair, maze);
   if (!decoded) {
-    console.stop(rom::kExitNoBank, "Internal Error.  Exiting...");
+    console.stop(console::kExitNoBank, "Internal Error.  Exiting...");
   }
   console.write(rom::verdict_line(decoded->result));
   return level::serialize_level(decoded->level);

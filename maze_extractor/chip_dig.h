@@ -21,12 +21,12 @@ int chip_dig(std::istream& in, std::ostream& out);
 // ends before the number are skipped, an optional sign and the digits are taken, and the rest
 // of the line waits for the next read, so "0 5" shows the prompt twice and gives 5. An answer
 // that starts with no number has the rest of its line dropped before the prompt comes again.
-// End of input stops with rom::kExitEndOfInput.
-int ask_maze_number(rom::Console& console);
+// End of input stops with console::kExitEndOfInput.
+int ask_maze_number(console::Console& console);
 
 // Finds maze n's record, decodes its stream, writes the verdict line and gives the level file:
 // the record's 11 header bytes, then cells 32 to 1023. A number without a bank stops with
-// rom::kExitNoBank.
-level::LevelFile extract_maze(rom::Console& console, const rom::RomPair& pair, int maze);
+// console::kExitNoBank.
+level::LevelFile extract_maze(console::Console& console, const rom::RomPair& pair, int maze);
 
 }  // namespace maze_extractor

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "icon_pngs: cannot encode %s\n", path.c_str());
         return 1;
       }
-      if (std::optional<rom::IoError> error = rom::write_file(path, *png)) {
+      if (std::optional<rom::IoError> error = files::write_file(path, *png)) {
         std::fprintf(stderr, "icon_pngs: cannot write %s: %s\n", path.c_str(),
                      error->reason().c_str());
         return 1;

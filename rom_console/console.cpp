@@ -6,7 +6,7 @@
 #include <istream>
 #include <ostream>
 
-namespace rom {
+namespace console {
 
 namespace {
 
@@ -76,7 +76,7 @@ std::string ask_line(Console& console, std::string_view prompt) {
 
 std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code) {
   console.input_locks().add(name);
-  Located located = locate_file(name);
+  files::Located located = files::locate_file(name);
   if (!located.found)
     console.stop(exit_code, "Cannot locate " + name + "\n");
   return located.size;
@@ -88,36 +88,36 @@ PairNames ask_input_pair(Console& console, const PairPrompts& prompts) {
   std::uint64_t size_a = locate_or_stop(console, names.a, kExitPairNotFound);
   names.b = ask_line(console, prompts.b);
   std::uint64_t size_b = locate_or_stop(console, names.b, kExitPairNotFound);
-  if (!pair_sizes_ok(size_a, size_b, prompts.chip_size)) {
+  if (!rom::pair_sizes_ok(size_a, size_b, prompts.chip_size)) {
     console.stop(kExitPairDamaged, "The ROM files are damaged.  Exiting...\n");
   }
   return names;
 }
 
-void stop_unreadable(Console& console, const IoError& error) {
+void stop_unreadable(Console& console, const rom::IoError& error) {
   console.stop(kExitCannotRead,
                "Cannot read " + error.path + ": " + error.reason() + ".  Exiting...\n");
 }
 
-RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size) {
+rom::RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size) {
   // The size test has passed: both images were located with the chip size.
-  Prefix a = read_input(console, names.a, chip_size, chip_size);
-  Prefix b = read_input(console, names.b, chip_size, chip_size);
-  return RomPair::from_chips(a.bytes, b.bytes);
+  files::Prefix a = read_input(console, names.a, chip_size, chip_size);
+  files::Prefix b = read_input(console, names.b, chip_size, chip_size);
+  return rom::RomPair::from_chips(a.bytes, b.bytes);
 }
 
-Prefix read_input(Console& console, const std::string& name, std::size_t count,
-                  std::optional<std::uint64_t> located_size) {
-  auto prefix = read_prefix(name, count, located_size);
+files::Prefix read_input(Console& console, const std::string& name, std::size_t count,
+                         std::optional<std::uint64_t> located_size) {
+  auto prefix = files::read_prefix(name, count, located_size);
   if (!prefix)
     stop_unreadable(console, prefix.error());
   return std::move(prefix.value());
 }
 
 void write_outputs(Console& console, std::span<const std::string> inputs,
-                   std::span<const OutputFile> outputs) {
+                   std::span<const files::OutputFile> outputs) {
   console.input_locks().release();  // the end of reading: the writer locks these folders itself
-  auto failed = write_files(outputs, inputs);
+  auto failed = files::write_files(outputs, inputs);
   if (!failed)
     return;
   if (failed->clash) {
@@ -138,4 +138,4 @@ int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(C
   return kExitSuccess;
 }
 
-}  // namespace rom
+}  // namespace console

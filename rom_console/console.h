@@ -20,7 +20,7 @@
 #include "rom_files/file_io.h"
 #include "rom_files/safe_writer.h"
 
-namespace rom {
+namespace console {
 
 // Exit codes of the console programs. 0 to 3 and 9 are the programs' own; 4 to 8 are the
 // project's answers to what the dialogues leave open (the user guide's table lists them all).
@@ -52,7 +52,7 @@ class Console {
 
   // The shared locks of the run's input folders (file_io.h): taken as each input is located,
   // let go when the outputs are written or the run ends.
-  InputLocks& input_locks() { return input_locks_; }
+  files::InputLocks& input_locks() { return input_locks_; }
 
   // Writes the message and ends the run with the exit code.
   [[noreturn]] void stop(int exit_code, std::string_view message);
@@ -60,7 +60,7 @@ class Console {
  private:
   std::istream& in_;
   std::ostream& out_;
-  InputLocks input_locks_;
+  files::InputLocks input_locks_;
 };
 
 // Ends the run when standard input has ended at a prompt: a one-line message, kExitEndOfInput.
@@ -95,18 +95,18 @@ PairNames ask_input_pair(Console& console, const PairPrompts& prompts);
 
 // Reads inputs located earlier (a regular file must still have the size it was located with);
 // one that cannot be opened or read stops with kExitCannotRead.
-RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size);
-Prefix read_input(Console& console, const std::string& name, std::size_t count,
-                  std::optional<std::uint64_t> located_size = std::nullopt);
-[[noreturn]] void stop_unreadable(Console& console, const IoError& error);
+rom::RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size);
+files::Prefix read_input(Console& console, const std::string& name, std::size_t count,
+                         std::optional<std::uint64_t> located_size = std::nullopt);
+[[noreturn]] void stop_unreadable(Console& console, const rom::IoError& error);
 
 // Writes every output of the run or none of them, once the inputs' locks are let go. Stops with
 // kExitSameFile, before anything is written, when an output names one of the inputs or another
 // output, and with kExitCannotWrite when an output cannot be written.
 void write_outputs(Console& console, std::span<const std::string> inputs,
-                   std::span<const OutputFile> outputs);
+                   std::span<const files::OutputFile> outputs);
 
 // Runs a dialogue to its end and gives its exit code: kExitSuccess when it returns normally.
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body);
 
-}  // namespace rom
+}  // namespace console

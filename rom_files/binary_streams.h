@@ -10,7 +10,7 @@
 #include <cstdio>
 #endif
 
-namespace rom {
+namespace files {
 
 inline void use_binary_standard_streams() {
 #ifdef _WIN32
@@ -19,4 +19,4 @@ inline void use_binary_standard_streams() {
 #endif
 }
 
-}  // namespace rom
+}  // namespace files

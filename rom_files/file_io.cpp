@@ -6,7 +6,7 @@
 #include "rom_files/folder_locks.h"
 #include "rom_files/platform.h"
 
-namespace rom {
+namespace files {
 
 Located locate_file(const std::string& name) {
   auto status = system_platform().status(name, true);
@@ -18,7 +18,7 @@ Located locate_file(const std::string& name) {
 std::string not_located_reason(const Located& located) {
   if (located.error == ENOENT || located.error == 0)
     return "not found";
-  return IoError{"", "locate", located.error, {}}.reason();
+  return rom::IoError{"", "locate", located.error, {}}.reason();
 }
 
 InputLocks::InputLocks()
@@ -59,8 +59,8 @@ namespace {
 
 constexpr const char* kChanged = "the file changed while it was read";
 
-IoError changed(const std::string& path) {
-  return IoError{path, "read", 0, kChanged};
+rom::IoError changed(const std::string& path) {
+  return rom::IoError{path, "read", 0, kChanged};
 }
 
 // Closes the handle when it ends.
@@ -86,8 +86,8 @@ bool same_version(const FileStatus& a, const FileStatus& b) {
 
 // Reads up to `limit` bytes into `bytes` from a handle that never blocks: waits for more only
 // while a writer is there, and at most kInputWaitMs for each next piece.
-std::optional<IoError> read_stream(Platform& platform, const std::string& path, Handle handle,
-                                   bool is_pipe, std::size_t limit, Bytes& bytes) {
+std::optional<rom::IoError> read_stream(Platform& platform, const std::string& path, Handle handle,
+                                        bool is_pipe, std::size_t limit, rom::Bytes& bytes) {
   std::uint8_t buffer[65536];
   while (bytes.size() < limit) {
     std::size_t want = std::min(sizeof buffer, limit - bytes.size());
@@ -99,41 +99,41 @@ std::optional<IoError> read_stream(Platform& platform, const std::string& path, 
     if (n) {
       // The end of a pipe that no one ever wrote to: nothing writes to it.
       if (is_pipe && bytes.empty())
-        return IoError{path, "read", ENXIO, {}};
+        return rom::IoError{path, "read", ENXIO, {}};
       return std::nullopt;
     }
     if (n.error == EINTR)
       continue;
     if (n.error != EAGAIN)
-      return IoError{path, "read", n.error, {}};
+      return rom::IoError{path, "read", n.error, {}};
     int waited = platform.wait_readable(handle, kInputWaitMs);
     if (waited == ETIMEDOUT)
-      return IoError{path, "read", EAGAIN, {}};
+      return rom::IoError{path, "read", EAGAIN, {}};
     if (waited != 0 && waited != EINTR)
-      return IoError{path, "read", waited, {}};
+      return rom::IoError{path, "read", waited, {}};
   }
   return std::nullopt;
 }
 
 // The bytes of a file up to `limit`; a pipe or device that sends more fails with EFBIG when
 // `refuse_longer`, and so does a regular file longer than `limit`, unread.
-Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refuse_longer,
-                           std::optional<std::uint64_t> located_size) {
+rom::Result<rom::Bytes> read_bounded(const std::string& path, std::size_t limit, bool refuse_longer,
+                                     std::optional<std::uint64_t> located_size) {
   Platform& platform = system_platform();
   auto handle = platform.open(path, OpenFor::kReading);
   if (!handle)
-    return IoError{path, "open", handle.error, {}};
+    return rom::IoError{path, "open", handle.error, {}};
   Opened fd(platform, handle.value);
   auto before = platform.status(fd.get());
   if (!before)
-    return IoError{path, "read", before.error, {}};
+    return rom::IoError{path, "read", before.error, {}};
   if (before.value.kind == FileKind::kFolder)
-    return IoError{path, "read", EISDIR, {}};
+    return rom::IoError{path, "read", EISDIR, {}};
   const bool regular = before.value.kind == FileKind::kRegular;
   const std::uint64_t size = before.value.size;
   if (regular && located_size && *located_size != size)
     return changed(path);
-  Bytes bytes;
+  rom::Bytes bytes;
   // A regular file of size 0 may be a kernel's file (/proc, /sys), whose size says nothing.
   if (!regular || size == 0) {
     const bool is_pipe =
@@ -142,11 +142,11 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
             read_stream(platform, path, fd.get(), is_pipe, limit + (refuse_longer ? 1 : 0), bytes))
       return *failed;
     if (bytes.size() > limit)
-      return IoError{path, "read", EFBIG, {}};
+      return rom::IoError{path, "read", EFBIG, {}};
     return bytes;
   }
   if (refuse_longer && size > limit)
-    return IoError{path, "read", EFBIG, {}};
+    return rom::IoError{path, "read", EFBIG, {}};
   const std::size_t expected = size < limit ? static_cast<std::size_t>(size) : limit;
   bytes.resize(expected);
   std::size_t done = 0;
@@ -155,7 +155,7 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
     if (!n && n.error == EINTR)
       continue;
     if (!n)
-      return IoError{path, "read", n.error, {}};
+      return rom::IoError{path, "read", n.error, {}};
     if (n.value == 0)
       break;
     done += n.value;
@@ -168,20 +168,20 @@ Result<Bytes> read_bounded(const std::string& path, std::size_t limit, bool refu
 
 }  // namespace
 
-Result<Prefix> read_prefix(const std::string& path, std::size_t count,
-                           std::optional<std::uint64_t> located_size) {
+rom::Result<Prefix> read_prefix(const std::string& path, std::size_t count,
+                                std::optional<std::uint64_t> located_size) {
   auto read = read_bounded(path, count, false, located_size);
   if (!read)
     return read.error();
   Prefix prefix{std::move(read.value()), 0};
   prefix.present = prefix.bytes.size();
-  prefix.bytes.resize(count, kPastEnd);
+  prefix.bytes.resize(count, rom::kPastEnd);
   return prefix;
 }
 
-Result<Bytes> read_whole_file(const std::string& path, std::uint64_t limit,
-                              std::optional<std::uint64_t> located_size) {
+rom::Result<rom::Bytes> read_whole_file(const std::string& path, std::uint64_t limit,
+                                        std::optional<std::uint64_t> located_size) {
   return read_bounded(path, static_cast<std::size_t>(limit), true, located_size);
 }
 
-}  // namespace rom
+}  // namespace files

@@ -25,7 +25,7 @@
 #include "rom_common/io_error.h"
 #include "rom_common/result.h"
 
-namespace rom {
+namespace files {
 
 // How long a read waits for a pipe or a device to send its next bytes.
 inline constexpr int kInputWaitMs = 2000;
@@ -72,17 +72,17 @@ class InputLocks {
 };
 
 struct Prefix {
-  Bytes bytes;          // always the requested count; missing bytes are kPastEnd
+  rom::Bytes bytes;     // always the requested count; missing bytes are kPastEnd
   std::size_t present;  // how many of them the file really held
 };
 
 // Reads the first `count` bytes of a file (see above); a short file is not a failure. With
 // `located_size`, a regular file must still have the size it was located with.
-Result<Prefix> read_prefix(const std::string& path, std::size_t count,
-                           std::optional<std::uint64_t> located_size = std::nullopt);
+rom::Result<Prefix> read_prefix(const std::string& path, std::size_t count,
+                                std::optional<std::uint64_t> located_size = std::nullopt);
 
 // Reads a whole file of at most `limit` bytes; a longer one fails with EFBIG.
-Result<Bytes> read_whole_file(const std::string& path, std::uint64_t limit,
-                              std::optional<std::uint64_t> located_size = std::nullopt);
+rom::Result<rom::Bytes> read_whole_file(const std::string& path, std::uint64_t limit,
+                                        std::optional<std::uint64_t> located_size = std::nullopt);
 
-}  // namespace rom
+}  // namespace files

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace rom {
+namespace files {
 
 std::optional<FolderLocks::Held> FolderLocks::open_folder(const std::string& folder,
                                                           std::size_t index) {
@@ -89,4 +89,4 @@ void FolderLocks::release() {
   held_.clear();
 }
 
-}  // namespace rom
+}  // namespace files

@@ -16,7 +16,7 @@
 
 #include "rom_files/platform.h"
 
-namespace rom {
+namespace files {
 
 class FolderLocks {
  public:
@@ -59,4 +59,4 @@ class FolderLocks {
   std::vector<Held> held_;  // sorted
 };
 
-}  // namespace rom
+}  // namespace files

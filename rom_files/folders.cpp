@@ -2,12 +2,12 @@
 
 #include "rom_files/platform.h"
 
-namespace rom {
+namespace files {
 
-Result<std::vector<std::string>> folder_entries(const std::string& folder) {
+rom::Result<std::vector<std::string>> folder_entries(const std::string& folder) {
   auto entries = system_platform().folder_entries(folder);
   if (!entries)
-    return IoError{folder, "list", entries.error};
+    return rom::IoError{folder, "list", entries.error};
   return std::move(entries.value);
 }
 
@@ -27,12 +27,12 @@ std::string folder_of(const std::string& name) {
   return system_platform().split_name(name).first;
 }
 
-Result<std::size_t> write_descriptor(int fd, std::span<const std::uint8_t> bytes) {
+rom::Result<std::size_t> write_descriptor(int fd, std::span<const std::uint8_t> bytes) {
   Platform& os = system_platform();
   auto written = os.write(os.descriptor(fd), bytes);
   if (!written)
-    return IoError{"", "write", written.error};
+    return rom::IoError{"", "write", written.error};
   return written.value;
 }
 
-}  // namespace rom
+}  // namespace files

@@ -12,10 +12,10 @@
 #include "rom_common/io_error.h"
 #include "rom_common/result.h"
 
-namespace rom {
+namespace files {
 
 // The names of the entries in a folder, "." and ".." left out, in no particular order.
-Result<std::vector<std::string>> folder_entries(const std::string& folder);
+rom::Result<std::vector<std::string>> folder_entries(const std::string& folder);
 
 // Makes a folder: 0, or the errno of the failure (EEXIST when the name is taken).
 int make_folder(const std::string& folder);
@@ -31,6 +31,6 @@ std::string folder_of(const std::string& name);
 
 // Writes to the open descriptor `fd` (1 is standard output) what it takes in one call: how many
 // bytes, or the system's reason. EPIPE on every system where the reader of a pipe has gone.
-Result<std::size_t> write_descriptor(int fd, std::span<const std::uint8_t> bytes);
+rom::Result<std::size_t> write_descriptor(int fd, std::span<const std::uint8_t> bytes);
 
-}  // namespace rom
+}  // namespace files

@@ -1,6 +1,6 @@
 #include "rom_files/platform.h"
 
-namespace rom {
+namespace files {
 
 namespace {
 
@@ -20,4 +20,4 @@ ScopedPlatform::~ScopedPlatform() {
   scoped_platform = previous_;
 }
 
-}  // namespace rom
+}  // namespace files

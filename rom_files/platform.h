@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace rom {
+namespace files {
 
 // An open file of the platform's own kind: a descriptor on POSIX, a HANDLE on Windows.
 struct Handle {
@@ -203,4 +203,4 @@ class ScopedPlatform {
   Platform* previous_;
 };
 
-}  // namespace rom
+}  // namespace files

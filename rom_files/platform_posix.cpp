@@ -18,7 +18,7 @@
 
 #include "rom_files/platform.h"
 
-namespace rom {
+namespace files {
 
 namespace {
 
@@ -355,4 +355,4 @@ Platform& system_platform() {
   return platform;
 }
 
-}  // namespace rom
+}  // namespace files

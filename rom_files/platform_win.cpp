@@ -20,7 +20,7 @@
 #include "rom_files/platform.h"
 #include "rom_files/win_names.h"
 
-namespace rom {
+namespace files {
 
 namespace {
 
@@ -535,4 +535,4 @@ bool deliver_console_event(DWORD event) {
 
 }  // namespace win
 
-}  // namespace rom
+}  // namespace files

@@ -11,7 +11,7 @@
 #include "rom_files/write_job.h"
 #include "rom_files/write_names.h"
 
-namespace rom {
+namespace files {
 
 std::optional<Clash> find_clash(std::span<const std::string> inputs,
                                 std::span<const std::string> outputs, bool compare_outputs) {
@@ -125,4 +125,4 @@ std::optional<WriteError> write_files(std::span<const OutputFile> outputs,
   return commit.remove_kept();
 }
 
-}  // namespace rom
+}  // namespace files

@@ -46,7 +46,7 @@
 
 #include "rom_files/file_io.h"
 
-namespace rom {
+namespace files {
 
 struct OutputFile {
   std::string path;  // as the user gave it
@@ -60,7 +60,7 @@ struct Clash {
   bool other_is_input = false;
 };
 
-struct WriteError : IoError {
+struct WriteError : rom::IoError {
   std::string note;            // sentences beyond the reason: where an old file is kept, ...
   std::optional<Clash> clash;  // set when the names were refused
 };
@@ -84,4 +84,4 @@ inline std::optional<WriteError> write_file(const std::string& path,
   return write_files(std::span(&one, 1));
 }
 
-}  // namespace rom
+}  // namespace files

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cwchar>
 
-namespace rom::win {
+namespace files::win {
 
 int errno_from(DWORD error) {
   switch (error) {
@@ -123,4 +123,4 @@ std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index) 
   return folder + name;
 }
 
-}  // namespace rom::win
+}  // namespace files::win

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-namespace rom::win {
+namespace files::win {
 
 // The errno value that a Windows error code means, so messages and exit codes are the ones
 // the POSIX build gives (ERROR_ACCESS_DENIED is EACCES, ERROR_DISK_FULL ENOSPC, ...).
@@ -40,4 +40,4 @@ std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index);
 // own under every host. Returns whether a write was there to take it.
 bool deliver_console_event(DWORD event);
 
-}  // namespace rom::win
+}  // namespace files::win

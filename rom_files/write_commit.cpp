@@ -7,7 +7,7 @@
 #include "rom_common/bytes.h"
 #include "rom_files/file_io.h"
 
-namespace rom {
+namespace files {
 
 namespace {
 
@@ -142,7 +142,7 @@ bool copy_old(Platform& os, Job& job, std::uint32_t umask) {
   auto from = os.open(job.target, OpenFor::kReading);
   if (!from)
     return false;
-  Bytes bytes;
+  rom::Bytes bytes;
   std::uint8_t buffer[65536];
   Outcome<std::size_t> n;
   while (((n = os.read(from.value, buffer)) && n.value > 0) || (!n && n.error == EINTR)) {
@@ -329,4 +329,4 @@ void Commit::remove(const std::string& name, const char* what, const Job& job, W
   failed.note += "The " + std::string(what) + job.output->path + " is left as " + name + ".  ";
 }
 
-}  // namespace rom
+}  // namespace files

@@ -14,7 +14,7 @@
 #include "rom_files/platform.h"
 #include "rom_files/write_job.h"
 
-namespace rom {
+namespace files {
 
 // Writes every byte. A non-regular output takes them as fast as its reader does, but one that
 // takes no byte for kInputWaitMs fails: it never holds the folders' locks for longer.
@@ -71,4 +71,4 @@ class Commit {
   FolderLocks locks_;
 };
 
-}  // namespace rom
+}  // namespace files

@@ -7,7 +7,7 @@
 #include "rom_files/platform.h"
 #include "rom_files/safe_writer.h"
 
-namespace rom {
+namespace files {
 
 // What a name leads to, for telling two names of one file apart: an existing file by the
 // identity its platform gives it, a file not made yet by its folder's and its own name (in
@@ -56,4 +56,4 @@ inline WriteError error_for(const Job& job, const char* action, int code) {
   return error;
 }
 
-}  // namespace rom
+}  // namespace files

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace rom {
+namespace files {
 
 namespace {
 
@@ -255,4 +255,4 @@ std::optional<WriteError> check_access(Platform& os, const Job& job) {
   return std::nullopt;
 }
 
-}  // namespace rom
+}  // namespace files

@@ -10,7 +10,7 @@
 #include "rom_files/platform.h"
 #include "rom_files/write_job.h"
 
-namespace rom {
+namespace files {
 
 // The identity of an output name, looked up by the kernel, without making or opening anything
 // for writing. A link to a file not made yet stays unknown.
@@ -36,4 +36,4 @@ std::optional<WriteError> refresh(Platform& os, Job& job);
 // owner's, as the kernel demands of a program that opens it to replace it.
 std::optional<WriteError> check_access(Platform& os, const Job& job);
 
-}  // namespace rom
+}  // namespace files

@@ -9,7 +9,7 @@
 
 #include "rom_common/checksums.h"
 
-namespace rom {
+namespace png {
 
 namespace {
 
@@ -31,7 +31,7 @@ void append_chunk(rom::Bytes& out, std::string_view type, std::span<const std::u
   out.insert(out.end(), type.begin(), type.end());
   out.insert(out.end(), data.begin(), data.end());
   // The CRC covers the type and the data, not the length.
-  append_be32(out, crc32(std::span(out).subspan(type_at)));
+  append_be32(out, rom::crc32(std::span(out).subspan(type_at)));
 }
 
 rom::Bytes deflate_all(const rom::Bytes& raw) {
@@ -47,7 +47,7 @@ rom::Bytes deflate_all(const rom::Bytes& raw) {
 
 }  // namespace
 
-rom::Bytes encode_png(const IndexedImage& image, const level::TilePalette& palette) {
+rom::Bytes encode_png(const rom::IndexedImage& image, const level::TilePalette& palette) {
   if (image.width == 0 || image.height == 0 || image.pixels.size() != image.width * image.height) {
     throw std::invalid_argument("a PNG needs a picture of at least one pixel");
   }
@@ -90,4 +90,4 @@ rom::Bytes encode_png(const IndexedImage& image, const level::TilePalette& palet
   return out;
 }
 
-}  // namespace rom
+}  // namespace png

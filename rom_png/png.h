@@ -6,10 +6,10 @@
 #include "rom_common/bytes.h"
 #include "rom_common/maze_picture.h"
 
-namespace rom {
+namespace png {
 
 // A PNG of colour type 3 (indexed), bit depth 4, the palette's 16 entries, no interlace. Refuses
 // (std::invalid_argument) an empty picture or a pixel above 15.
-rom::Bytes encode_png(const IndexedImage& image, const level::TilePalette& palette);
+rom::Bytes encode_png(const rom::IndexedImage& image, const level::TilePalette& palette);
 
-}  // namespace rom
+}  // namespace png

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   }
 
   auto path = [&](const std::string& name) { return (folder / name).string(); };
-  std::vector<rom::OutputFile> outputs = {
+  std::vector<files::OutputFile> outputs = {
       {path("10A.bin"), chip_a},
       {path("10B.bin"), chip_b},
       {path("6A.bin"), set.hero_a},
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     std::snprintf(name, sizeof name, "maze%03d.lvl", maze);
     outputs.push_back({path(name), levels[static_cast<std::size_t>(maze - 1)]});
   }
-  if (auto error = rom::write_files(outputs)) {
+  if (auto error = files::write_files(outputs)) {
     return fail(error->path + ": cannot " + error->action + " (" + error->reason() + ")");
   }
   return 0;

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string name = argv[1];
-  rom::Result<rom::LevelFileRead> read = rom::read_level_file(name);
+  rom::Result<rom::LevelFileRead> read = files::read_level_file(name);
   if (!read) {
     std::fprintf(stderr, "print_level: %s: cannot %s (%s)\n", name.c_str(),
                  read.error().action.c_str(), read.error().reason().c_str());

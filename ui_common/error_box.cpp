@@ -58,7 +58,7 @@ void show_io_error(QWidget* parent, const rom::IoError& error) {
   show_error(parent, io_error_message(error));
 }
 
-QString write_error_message(const rom::WriteError& error) {
+QString write_error_message(const files::WriteError& error) {
   QString text = io_error_message(error) + ".";
   // The note's sentences end in a full stop and two spaces each.
   QString note = text_of(error.note).trimmed();
@@ -67,7 +67,7 @@ QString write_error_message(const rom::WriteError& error) {
   return text;
 }
 
-void show_write_error(QWidget* parent, const rom::WriteError& error, const QString& name) {
+void show_write_error(QWidget* parent, const files::WriteError& error, const QString& name) {
   show_error_text(parent, (name.isEmpty() ? QString() : name + ": ") + write_error_message(error));
 }
 

@@ -10,8 +10,10 @@ class QWidget;
 
 namespace rom {
 struct IoError;
-struct WriteError;
 }  // namespace rom
+namespace files {
+struct WriteError;
+}  // namespace files
 
 namespace ui {
 
@@ -30,10 +32,10 @@ void show_io_error(QWidget* parent, const rom::IoError& error);
 // A failed write as the box says it: io_error_message, its full stop, then the writer's note
 // when it has one (where an old file is kept, which new file is left): "I/O error 5.  The old
 // a.lvl is kept as ...".
-QString write_error_message(const rom::WriteError& error);
+QString write_error_message(const files::WriteError& error);
 // Shows it in that box, after "name: " when a name is given (a command that writes several
 // files says which one failed).
-void show_write_error(QWidget* parent, const rom::WriteError& error, const QString& name = {});
+void show_write_error(QWidget* parent, const files::WriteError& error, const QString& name = {});
 
 // What the user answers to the question before a window with unsaved changes closes.
 enum class CloseAnswer { kSave, kDiscard, kCancel };

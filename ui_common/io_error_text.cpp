@@ -30,7 +30,7 @@ std::string io_error_text(int code, bool folder_exists) {
 }
 
 bool folder_of_exists(const std::string& path) {
-  return rom::locate_file(rom::folder_of(path)).folder;
+  return files::locate_file(files::folder_of(path)).folder;
 }
 
 }  // namespace ui

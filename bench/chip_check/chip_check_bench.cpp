@@ -68,9 +68,9 @@ void BM_RenderPairInMemory(benchmark::State& state) {
     for (const auto& maze : mazes) {
       const level::Cells& maze_cells = maze.decoded.level.cells;
       cells.push_back(maze_cells);
-      bytes += rom::encode_png(rom::draw_level(maze_cells, scale), level::tile_palette()).size();
+      bytes += png::encode_png(rom::draw_level(maze_cells, scale), level::tile_palette()).size();
     }
-    bytes += rom::encode_png(rom::draw_contact_sheet(cells, scale), level::tile_palette()).size();
+    bytes += png::encode_png(rom::draw_contact_sheet(cells, scale), level::tile_palette()).size();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["png_bytes"] = static_cast<double>(bytes);
@@ -91,8 +91,8 @@ void BM_RenderCommand(benchmark::State& state) {
   rom::write_rom_pair(noisy_pair(), a, b);
   std::string name_a = dir + "/10A.bin";
   std::string name_b = dir + "/10B.bin";
-  (void)rom::write_file(name_a, a);
-  (void)rom::write_file(name_b, b);
+  (void)files::write_file(name_a, a);
+  (void)files::write_file(name_b, b);
   const std::vector<std::string> args = {"render", name_a, name_b, dir + "/out"};
   std::ostringstream out, err;
   for (auto _ : state) {

@@ -77,12 +77,12 @@ void BM_PackCommand(benchmark::State& state) {
   rom::write_rom_pair(sample_set().program, a, b);
   std::vector<std::string> args = {"pack", dir + "/10A.bin", dir + "/10B.bin", dir + "/new10A.bin",
                                    dir + "/new10B.bin"};
-  (void)rom::write_file(args[1], a);
-  (void)rom::write_file(args[2], b);
+  (void)files::write_file(args[1], a);
+  (void)files::write_file(args[2], b);
   for (const packer::Replacement& maze : edited_mazes(sample_set())) {
     std::string name = dir + "/" + std::to_string(maze.maze) + ".lvl";
     level::LevelFile file = level::serialize_level(maze.level);
-    (void)rom::write_file(name, file);
+    (void)files::write_file(name, file);
     args.push_back(std::to_string(maze.maze) + "=" + name);
   }
   for (auto _ : state) {

@@ -36,14 +36,14 @@ struct Inputs {
 
 void read_inputs(const Inputs& inputs, bool locked, benchmark::State& state) {
   for (auto _ : state) {
-    rom::InputLocks locks;
+    files::InputLocks locks;
     for (std::size_t i = 0; i < inputs.names.size(); ++i) {
       if (locked)
         locks.add(inputs.names[i]);
-      benchmark::DoNotOptimize(rom::locate_file(inputs.names[i]));
+      benchmark::DoNotOptimize(files::locate_file(inputs.names[i]));
     }
     for (std::size_t i = 0; i < inputs.names.size(); ++i)
-      benchmark::DoNotOptimize(rom::read_prefix(inputs.names[i], inputs.sizes[i]));
+      benchmark::DoNotOptimize(files::read_prefix(inputs.names[i], inputs.sizes[i]));
     locks.release();
   }
 }

@@ -130,7 +130,7 @@ TEST_P(ChipHero, AnOutputNamingAnInputStopsWithCode7AndLeavesItAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out_a + " " + c.out_b);
     Outcome r = run({a_, b_, atr, c.out_a, c.out_b});
-    EXPECT_EQ(r.code, rom::kExitSameFile);
+    EXPECT_EQ(r.code, console::kExitSameFile);
     EXPECT_EQ(r.out, kBanner + kAllPrompts + test_support::names_input(c.refused, c.named_input));
     EXPECT_EQ(test_support::read_file(atr), attributes);
     EXPECT_EQ(test_support::read_file(a_), source_a_);
@@ -143,7 +143,7 @@ TEST_P(ChipHero, AnOutputNamingAnInputStopsWithCode7AndLeavesItAlone) {
 TEST_P(ChipHero, BothNewImagesAreTheSameFileStopsWithCode7) {
   dir_.write("hero.atr", attribute_file({}));
   Outcome r = run({a_, b_, dir_.file("hero.atr"), new_a(), new_a()});
-  EXPECT_EQ(r.code, rom::kExitSameFile);
+  EXPECT_EQ(r.code, console::kExitSameFile);
   EXPECT_EQ(r.out, kBanner + kAllPrompts + test_support::names_output(new_a(), new_a()));
   EXPECT_FALSE(std::filesystem::exists(new_a()));
 }
@@ -154,7 +154,7 @@ TEST_P(ChipHero, WhenOneNewImageCannotBeWrittenNeitherIs) {
   dir_.write("hero.atr", attribute_file({{0, 7}}));
   std::string unwritable = dir_.file("no such folder/new6b.bin");
   Outcome r = run({a_, b_, dir_.file("hero.atr"), new_a(), unwritable});
-  EXPECT_EQ(r.code, rom::kExitCannotWrite);
+  EXPECT_EQ(r.code, console::kExitCannotWrite);
   EXPECT_EQ(r.out, kBanner + kAllPrompts + test_support::cannot_write(unwritable, ENOENT));
   EXPECT_EQ(test_support::read_file(new_a()), old);
   EXPECT_EQ(dir_.entries(),

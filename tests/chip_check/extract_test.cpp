@@ -160,7 +160,7 @@ TEST_F(ExtractSet, AFailedWriteLeavesNoFileAndNoFolder) {
   const auto before = dir_.entries();
   for (int fail_at : {1, 50, 300}) {
     test_support::FailingPlatform ops(fail_at);
-    rom::ScopedPlatform scope(ops);
+    files::ScopedPlatform scope(ops);
     auto outcome = run({"extract", original_[0], original_[1], dir_.file("out")});
     EXPECT_EQ(outcome.code, chip_check::kExitWriteFailed) << fail_at;
     EXPECT_TRUE(ops.failed()) << fail_at;

@@ -15,8 +15,8 @@ std::string reason(int code) {
   return std::strerror(code);
 }
 
-rom::WriteError write_error(std::string action, int code, std::string detail, std::string note) {
-  rom::WriteError error;
+files::WriteError write_error(std::string action, int code, std::string detail, std::string note) {
+  files::WriteError error;
   error.path = "out/new10A.bin";
   error.action = std::move(action);
   error.code = code;
@@ -28,7 +28,7 @@ rom::WriteError write_error(std::string action, int code, std::string detail, st
 TEST(FailureLine, AWriteSaysWriteWhicheverStepFailedAndEndsWithItsNote) {
   struct Case {
     const char* name;
-    rom::WriteError error;
+    files::WriteError error;
     std::string line;
   };
   const Case cases[] = {

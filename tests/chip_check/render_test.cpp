@@ -79,7 +79,7 @@ TEST(RenderLevel, DrawsEachCellWithItsTilePictureUnderABlackWallBar) {
     auto s = static_cast<std::size_t>(scale);
     Bytes bytes = level_with_tiles();
     level::Level level = level::parse_level(std::span(bytes).first<level::kFileSize>());
-    Png png = read_png(rom::encode_png(rom::draw_level(level.cells, scale), level::tile_palette()));
+    Png png = read_png(png::encode_png(rom::draw_level(level.cells, scale), level::tile_palette()));
     ASSERT_EQ(png.width, 512 * s);
     ASSERT_EQ(png.height, 512 * s);
     EXPECT_EQ(png.bit_depth, 4);

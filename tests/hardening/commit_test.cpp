@@ -45,12 +45,12 @@ bool write_set(const TempDir& dir, std::uint8_t run, const std::string& also_to 
   std::vector<Bytes> contents;
   for (std::size_t n = 0; n < kNames.size(); ++n)
     contents.push_back(new_content(n, run));
-  std::vector<rom::OutputFile> outputs;
+  std::vector<files::OutputFile> outputs;
   for (std::size_t n = 0; n < kNames.size(); ++n)
     outputs.push_back({dir.file(kNames[n]), contents[n]});
   if (!also_to.empty())
     outputs.push_back({also_to, contents[0]});
-  return !rom::write_files(outputs);
+  return !files::write_files(outputs);
 }
 
 // Which run's set the folder holds: 0 for the old one, the run's number for a new one, -1 when
@@ -112,7 +112,7 @@ TEST_P(SignalDuringCommit, LeavesTheOldSetOrTheNewOneAndEndsByTheSignal) {
     TempDir dir;
     place_old(dir);
     FailingPlatform counting;
-    rom::ScopedPlatform scope(counting);
+    files::ScopedPlatform scope(counting);
     ASSERT_TRUE(write_set(dir, 1));
     calls = counting.log();
   }
@@ -132,7 +132,7 @@ TEST_P(SignalDuringCommit, LeavesTheOldSetOrTheNewOneAndEndsByTheSignal) {
         if (call == n)
           ::raise(c.signal);
       });
-      rom::ScopedPlatform scope(ops);
+      files::ScopedPlatform scope(ops);
       write_set(dir, 1);
       ::_exit(0);
     }
@@ -187,7 +187,7 @@ TEST(SignalDuringCommit, AnIgnoredSignalStaysIgnored) {
       if (call == 3)
         ::raise(SIGHUP);
     });
-    rom::ScopedPlatform scope(ops);
+    files::ScopedPlatform scope(ops);
     ::_exit(write_set(dir, 1) ? 0 : 1);
   }
   int status = 0;
@@ -213,7 +213,7 @@ TEST(SignalDuringCommit, ARunWaitingForTheLockEndsOnASignal) {
       if (call == "try_lock")
         (void)::write(started[1], "!", 1);  // about to wait
     });
-    rom::ScopedPlatform scope(ops);
+    files::ScopedPlatform scope(ops);
     ::_exit(write_set(dir, 1) ? 0 : 1);
   }
   char byte;

@@ -209,7 +209,7 @@ void check_save_failing_at(const EditorUnderTest& editor, bool over_old, int n,
   FailingPlatform ops(n, failure.mode, failure.code, kSpare);
   Strings errors;
   {
-    rom::ScopedPlatform scope(ops);
+    files::ScopedPlatform scope(ops);
     errors = editor.save(dir.file("x"));
   }
   const Strings entries = dir.entries();
@@ -240,11 +240,11 @@ void check_save_with_failing_calls(const EditorUnderTest& editor) {
       if (over_old)
         write_bytes(dir.file("x"), kOld);
       FailingPlatform counting(INT_MAX, Mode::kOnce, EIO, kSpare);
-      rom::ScopedPlatform scope(counting);
+      files::ScopedPlatform scope(counting);
       ASSERT_EQ(editor.save(dir.file("x")), Strings{});
       calls = counting.calls();
     }
-    ASSERT_GT(calls, 0) << "Save does not write through rom::write_files";
+    ASSERT_GT(calls, 0) << "Save does not write through files::write_files";
     for (const CallFailure& failure : kCallFailures) {
       for (int n = 1; n <= calls; ++n) {
         SCOPED_TRACE(std::string(over_old ? "over an old file, " : "a new file, ") + "call " +

@@ -5,7 +5,7 @@
 //   folder, /dev/full, /dev/null, a symbolic link, a named pipe with a reader, a private
 //   character device, a file of another owner and mode, a read-only file, a named pipe that
 //   nothing reads, a link loop.
-// - Failing system calls (rom::ScopedPlatform): the n-th call of a Save over an old file, for
+// - Failing system calls (files::ScopedPlatform): the n-th call of a Save over an old file, for
 //   every n, once and for ever after, but the clean-up calls.
 // - A full 64 KiB disk.
 // Each time: the error box's text (or none), the file byte for byte old or new, no temporary

@@ -1,5 +1,5 @@
 // HEROWRIGHT's Save against the file cases of the whole suite, through the window's seams
-// (file chooser, error box, rom::ScopedPlatform) on the offscreen platform.
+// (file chooser, error box, files::ScopedPlatform) on the offscreen platform.
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ using test_support::TempDir;
 std::string complaint(const std::string& path) {
   std::istringstream in;
   std::ostringstream err, results;
-  rom::run_dialogue(in, err, [&](rom::Console& console) {
+  console::run_dialogue(in, err, [&](console::Console& console) {
     chip_check::Run run(console, results);
     (void)run.try_read(path);
   });
@@ -43,10 +43,10 @@ TEST(InputReasons, NotFoundIsKeptApartFromOtherFailedLookUps) {
             "CHIP_CHECK: " + dir.file("folder") + ": cannot read: Is a directory\n");
   EXPECT_EQ(complaint(dir.file("readable")), "");
 
-  const rom::Located loop = rom::locate_file(dir.file("loop"));
+  const files::Located loop = files::locate_file(dir.file("loop"));
   EXPECT_FALSE(loop.found);
   EXPECT_EQ(loop.error, ELOOP);
-  const rom::Located missing = rom::locate_file(dir.file("missing"));
+  const files::Located missing = files::locate_file(dir.file("missing"));
   EXPECT_FALSE(missing.found);
   EXPECT_EQ(missing.error, ENOENT);
 }
@@ -60,7 +60,7 @@ TEST(InputReasons, AFolderThatMayNotBeSearchedIsNoMissingFile) {
   hardening::ScopedUnprivileged nobody;
   if (!nobody.refused_like_anyone())
     GTEST_SKIP() << "cannot drop the superuser's rights here";
-  const rom::Located located = rom::locate_file(dir.file("closed/10A"));
+  const files::Located located = files::locate_file(dir.file("closed/10A"));
   EXPECT_FALSE(located.found);
   EXPECT_EQ(located.error, EACCES);
   EXPECT_EQ(complaint(dir.file("closed/10A")),

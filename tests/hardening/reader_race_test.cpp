@@ -39,8 +39,8 @@ void keep_writing(const std::string& a, const std::string& b, int stop) {
     pollfd told{stop, POLLIN, 0};
     if (::poll(&told, 1, 0) > 0)
       return;
-    rom::OutputFile outputs[] = {{a, pairs[turn][0]}, {b, pairs[turn][1]}};
-    if (rom::write_files(outputs))
+    files::OutputFile outputs[] = {{a, pairs[turn][0]}, {b, pairs[turn][1]}};
+    if (files::write_files(outputs))
       ::_exit(2);
   }
 }
@@ -105,12 +105,12 @@ TEST(ReadersAndAWriter, TheConsoleSkeletonReadsOnePairWhole) {
     std::vector<Bytes> got;
     std::istringstream in;
     std::ostringstream out;
-    rom::run_dialogue(in, out, [&](rom::Console& console) {
-      const std::uint64_t size_a = rom::locate_or_stop(console, a, rom::kExitPairNotFound);
-      const std::uint64_t size_b = rom::locate_or_stop(console, b, rom::kExitPairNotFound);
-      got.push_back(rom::read_input(console, a, kSize, size_a).bytes);
+    console::run_dialogue(in, out, [&](console::Console& console) {
+      const std::uint64_t size_a = console::locate_or_stop(console, a, console::kExitPairNotFound);
+      const std::uint64_t size_b = console::locate_or_stop(console, b, console::kExitPairNotFound);
+      got.push_back(console::read_input(console, a, kSize, size_a).bytes);
       between_reads();
-      got.push_back(rom::read_input(console, b, kSize, size_b).bytes);
+      got.push_back(console::read_input(console, b, kSize, size_b).bytes);
     });
     return got;
   };
@@ -124,7 +124,7 @@ TEST(ReadersAndAWriter, ChipCheckReadsOnePairWhole) {
     std::vector<Bytes> got;
     std::istringstream in;
     std::ostringstream out, results;
-    rom::run_dialogue(in, out, [&](rom::Console& console) {
+    console::run_dialogue(in, out, [&](console::Console& console) {
       chip_check::Run run(console, results);
       got.push_back(run.read(a));
       between_reads();

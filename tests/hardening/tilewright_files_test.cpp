@@ -1,5 +1,5 @@
 // TILEWRIGHT's Load and Save against the file cases of the whole suite, through the window's
-// seams (file chooser, error box, rom::ScopedPlatform) on the offscreen platform. A Load that
+// seams (file chooser, error box, files::ScopedPlatform) on the offscreen platform. A Load that
 // fails shows its error and leaves the window exactly as it was.
 
 #include <gtest/gtest.h>

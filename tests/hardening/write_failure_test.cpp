@@ -1,5 +1,5 @@
 // Every console dialogue, run in-process with one of the writer's system calls failing through
-// rom::ScopedPlatform: the n-th call, for every n a clean run makes, once and for ever after.
+// files::ScopedPlatform: the n-th call, for every n a clean run makes, once and for ever after.
 // Each time the run reports it (exit code 6, "Cannot write"), every output is byte for byte its
 // old content or its new one, never empty or short, and every old content survives: at its
 // name or in a file the message names, unless the message reports that output written (a
@@ -93,7 +93,7 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
     RunFolder setup;
     prepare(*program, old_outputs, setup);
     FailingPlatform counting;
-    rom::ScopedPlatform scope(counting);
+    files::ScopedPlatform scope(counting);
     DialogueRun run = run_in_process(*program, program->answers_in(setup.dir.path()));
     ASSERT_EQ(run.exit_code, 0) << run.out;
     for (const std::string& name : setup.outputs)
@@ -111,7 +111,7 @@ TEST_P(WriteFailure, LeavesOldOrNewOutputsAndReportsEveryFileLeft) {
     FailingPlatform ops(n, mode, failure.code);
     DialogueRun run{};
     {
-      rom::ScopedPlatform scope(ops);
+      files::ScopedPlatform scope(ops);
       run = run_in_process(*program, program->answers_in(setup.dir.path()));
     }
     ASSERT_TRUE(ops.failed());
@@ -181,16 +181,16 @@ TEST(ScopedPlatform, ReachesWritersWithoutOneAndEndsWithItsScope) {
   const Bytes bytes(10, 1);
   FailingPlatform outer(1, Mode::kForEver);
   {
-    rom::ScopedPlatform scope(outer);
+    files::ScopedPlatform scope(outer);
     FailingPlatform inner;
     {
-      rom::ScopedPlatform nested(inner);
-      EXPECT_FALSE(rom::write_file(dir.file("a"), bytes));
+      files::ScopedPlatform nested(inner);
+      EXPECT_FALSE(files::write_file(dir.file("a"), bytes));
       EXPECT_GT(inner.calls(), 0);
     }
-    EXPECT_TRUE(rom::write_file(dir.file("b"), bytes));
+    EXPECT_TRUE(files::write_file(dir.file("b"), bytes));
   }
-  EXPECT_FALSE(rom::write_file(dir.file("d"), bytes));
+  EXPECT_FALSE(files::write_file(dir.file("d"), bytes));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a", "d"}));
 }
 

@@ -355,8 +355,8 @@ TEST_F(Commands, FailedSaveShowsItsMessageAndLeavesTheOldFile) {
 class HalfWrites : public test_support::FailingPlatform {
  public:
   using FailingPlatform::FailingPlatform;
-  rom::Outcome<std::size_t> write(rom::Handle handle,
-                                  std::span<const std::uint8_t> bytes) override {
+  files::Outcome<std::size_t> write(files::Handle handle,
+                                    std::span<const std::uint8_t> bytes) override {
     return FailingPlatform::write(handle,
                                   bytes.first(bytes.size() > 1 ? bytes.size() / 2 : bytes.size()));
   }
@@ -368,7 +368,7 @@ TEST_F(Commands, SaveWhoseWritesLandInPartsWritesTheWholeLevel) {
   std::string path = dir_.write("old.lvl", test_support::filled(5000, 0xAA));
   HalfWrites ops;
   {
-    rom::ScopedPlatform scoped(ops);
+    files::ScopedPlatform scoped(ops);
     save(path);
   }
   EXPECT_TRUE(errors_.empty());
@@ -392,12 +392,12 @@ TEST_F(Commands, SaveThatFailsPartWayLeavesTheOldFileIntact) {
   int calls = 0;
   {
     HalfWrites counting;
-    rom::ScopedPlatform scoped(counting);
+    files::ScopedPlatform scoped(counting);
     save(path);
     calls = counting.calls();
   }
   ASSERT_TRUE(errors_.empty());
-  ASSERT_GT(calls, 2) << "Save does not write through rom::write_files";
+  ASSERT_GT(calls, 2) << "Save does not write through files::write_files";
   // Each system call of the Save in turn, the later writes after some bytes have landed.
   for (const Case& c : cases) {
     for (int n = 1; n <= calls; ++n) {
@@ -407,7 +407,7 @@ TEST_F(Commands, SaveThatFailsPartWayLeavesTheOldFileIntact) {
       HalfWrites ops(n, HalfWrites::Mode::kOnce, c.code);
       errors_.clear();
       {
-        rom::ScopedPlatform scoped(ops);
+        files::ScopedPlatform scoped(ops);
         save(path);
       }
       ASSERT_EQ(errors_.size(), 1u);

@@ -21,9 +21,9 @@
 #include "level_editor/LevelInfo.h"
 #include "level_editor/command_line.h"
 #include "level_editor/core/edit_history.h"
-#include "level_info/level_info.h"
 #include "level_editor/core/stamp.h"
 #include "level_editor/core/tiles.h"
+#include "level_info/level_info.h"
 #include "rom_common/lint.h"
 #include "rom_files/safe_writer.h"
 #include "tests/level_editor/window_user.h"
@@ -360,7 +360,7 @@ TEST_F(Stamps, ASaveWhoseCleanUpFailsShowsWhereTheOldFileIsKept) {
   int removal = 0;
   {
     test_support::FailingPlatform counting;
-    rom::ScopedPlatform scoped(counting);
+    files::ScopedPlatform scoped(counting);
     save();
     bool renamed = false;
     for (std::size_t i = 0; i < counting.log().size() && removal == 0; ++i) {
@@ -375,7 +375,7 @@ TEST_F(Stamps, ASaveWhoseCleanUpFailsShowsWhereTheOldFileIsKept) {
   path = dir_.write("old.lvl", test_support::filled(5000, 0xAB));
   {
     test_support::FailingPlatform failing(removal, test_support::FailingPlatform::Mode::kForEver);
-    rom::ScopedPlatform scoped(failing);
+    files::ScopedPlatform scoped(failing);
     save();
   }
   ASSERT_EQ(user_.errors.size(), 1u);

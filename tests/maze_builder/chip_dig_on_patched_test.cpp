@@ -36,12 +36,12 @@ TEST_F(ChipDigOnPatched, Maze4ComesFromPairOffset0xC00OfTheProgramPair) {
   dir_.write("10A.bin", source_a_);
   dir_.write("10B.bin", source_b_);
 
-  ASSERT_EQ(run("4\n" + answers(write_levels(4))).code, rom::kExitSuccess);
+  ASSERT_EQ(run("4\n" + answers(write_levels(4))).code, console::kExitSuccess);
   ASSERT_EQ(new_program().long_word(24), 0x00068C00u);
 
   auto dig = test_support::run_program(test_support::built_program("CHIP_DIG"),
                                        "new10A.bin\nnew10B.bin\nout.lvl\n4\n", dir_.path());
-  ASSERT_EQ(dig.exit_code, rom::kExitSuccess) << dig.out;
+  ASSERT_EQ(dig.exit_code, console::kExitSuccess) << dig.out;
   EXPECT_NE(dig.out.find(test_support::chip_dig_text::kClean), std::string::npos) << dig.out;
   Bytes extracted = test_support::read_file(dir_.file("out.lvl"));
   EXPECT_EQ(extracted, record);

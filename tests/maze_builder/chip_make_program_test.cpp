@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(BothWays, ChipMakeRuns, test_support::both_ways(), test
 TEST_P(ChipMakeRuns, BuildsASetWhoseRecordsDecodeToTheirLevels) {
   std::vector<std::string> levels = write_levels(3);
   auto r = run("0\nthree\n3\n" + answers(levels));
-  ASSERT_EQ(r.code, rom::kExitSuccess);
+  ASSERT_EQ(r.code, console::kExitSuccess);
   EXPECT_EQ(r.out, banner() + kCountPrompt + kCountPrompt + kCountPrompt + rest_of_dialogue(3));
 
   rom::RomPair program = new_program();
@@ -71,17 +71,18 @@ TEST_P(ChipMakeRuns, EveryEarlyEndHasItsCodeAndWritesNothing) {
     std::string tail;  // the end of standard output
   };
   const Case cases[] = {
-      {"10A missing", "1\n" + missing + "\n", rom::kExitPairNotFound,
+      {"10A missing", "1\n" + missing + "\n", console::kExitPairNotFound,
        kCountPrompt + chip_make_text::kPromptA + test_support::not_found(missing)},
-      {"10B one byte short", "1\n" + source_10a() + "\n" + short_10b + "\n", rom::kExitPairDamaged,
-       chip_make_text::kPromptB + test_support::kDamaged},
+      {"10B one byte short", "1\n" + source_10a() + "\n" + short_10b + "\n",
+       console::kExitPairDamaged, chip_make_text::kPromptB + test_support::kDamaged},
       {"second level missing", "2\n" + to_levels + level + "\n" + missing + "\n" + mazes,
-       rom::kExitLevelNotFound, kLevelPrompt + kLevelPrompt + test_support::not_found(missing)},
-      {"level too short", "1\n" + to_levels + short_level + "\n" + mazes, rom::kExitLevelTooShort,
+       console::kExitLevelNotFound, kLevelPrompt + kLevelPrompt + test_support::not_found(missing)},
+      {"level too short", "1\n" + to_levels + short_level + "\n" + mazes,
+       console::kExitLevelTooShort,
        kLevelPrompt + chip_make_text::level_too_short(short_level, 500)},
       {"5A names the level", "1\n" + to_levels + level + "\n" + level + "\n" + new_5b() + "\n",
-       rom::kExitSameFile, test_support::names_input(level, level)},
-      {"input ends at the count", "", rom::kExitEndOfInput,
+       console::kExitSameFile, test_support::names_input(level, level)},
+      {"input ends at the count", "", console::kExitEndOfInput,
        kCountPrompt + test_support::kEndOfInput},
   };
   const std::vector<std::string> before = dir_.entries();

@@ -83,7 +83,7 @@ TEST_P(ChipMake, CountPromptRepeatsSilentlyUntilOneToSixteen) {
     std::vector<std::string> given(levels.begin(), levels.begin() + static_cast<long>(n));
     std::string input = c.answer + "\n" + (c.taken == 0 ? "1\n" : "") + answers(given);
     auto r = run(input);
-    EXPECT_EQ(r.code, rom::kExitSuccess);
+    EXPECT_EQ(r.code, console::kExitSuccess);
     EXPECT_EQ(r.out,
               banner() + kCountPrompt + (c.taken == 0 ? kCountPrompt : "") + rest_of_dialogue(n));
     rom::RomPair program = new_program();
@@ -94,7 +94,7 @@ TEST_P(ChipMake, CountPromptRepeatsSilentlyUntilOneToSixteen) {
 
 TEST_P(ChipMake, EndOfInputAtTheCountPromptEndsTheRun) {
   auto r = run("0\n");
-  EXPECT_EQ(r.code, rom::kExitEndOfInput);
+  EXPECT_EQ(r.code, console::kExitEndOfInput);
   std::string asked_twice = banner() + kCountPrompt + kCountPrompt;
   EXPECT_EQ(r.out.substr(0, asked_twice.size()), asked_twice);
   EXPECT_EQ(r.out.find(kCountPrompt, asked_twice.size()), std::string::npos);
@@ -104,7 +104,7 @@ TEST_P(ChipMake, EndOfInputAtTheCountPromptEndsTheRun) {
 TEST_P(ChipMake, OneLevelPatchesOnlyTheFirstEntry) {
   std::vector<std::string> levels = write_levels(1);
   auto r = run("1\n" + answers(levels));
-  ASSERT_EQ(r.code, rom::kExitSuccess);
+  ASSERT_EQ(r.code, console::kExitSuccess);
   EXPECT_EQ(r.out, banner() + kCountPrompt + rest_of_dialogue(1));
 
   Bytes a = test_support::read_file(new_10a());
@@ -130,7 +130,7 @@ TEST_P(ChipMake, OneLevelPatchesOnlyTheFirstEntry) {
 TEST_P(ChipMake, SixteenLevelsFillEverySlotAndKeepMaze17) {
   std::vector<std::string> levels = write_levels(16);
   auto r = run("16\n" + answers(levels));
-  ASSERT_EQ(r.code, rom::kExitSuccess);
+  ASSERT_EQ(r.code, console::kExitSuccess);
 
   Bytes a = test_support::read_file(new_10a());
   Bytes b = test_support::read_file(new_10b());
@@ -166,7 +166,7 @@ TEST_P(ChipMake, SixteenLevelsFillEverySlotAndKeepMaze17) {
 TEST_P(ChipMake, TheSameLevelTwiceFillsTwoSlots) {
   std::string level = write_levels(1).front();
   auto r = run("2\n" + answers({level, level}));
-  ASSERT_EQ(r.code, rom::kExitSuccess);
+  ASSERT_EQ(r.code, console::kExitSuccess);
   rom::RomPair program = new_program();
   EXPECT_EQ(program.long_word(12), 0x00068000u);
   EXPECT_EQ(program.long_word(16), 0x00068400u);
@@ -183,10 +183,10 @@ TEST_P(ChipMake, LevelFileLengths) {
     std::size_t size;
     int code;
   };
-  for (Case c : {Case{1003, rom::kExitSuccess},
-                 {1500, rom::kExitSuccess},
-                 {1002, rom::kExitLevelTooShort},
-                 {0, rom::kExitLevelTooShort}}) {
+  for (Case c : {Case{1003, console::kExitSuccess},
+                 {1500, console::kExitSuccess},
+                 {1002, console::kExitLevelTooShort},
+                 {0, console::kExitLevelTooShort}}) {
     SCOPED_TRACE(c.size);
     Bytes bytes = test_support::pattern(c.size, 3, 5);
     std::string good = write_levels(1).front();
@@ -194,7 +194,7 @@ TEST_P(ChipMake, LevelFileLengths) {
     remove_outputs();
     auto r = run("2\n" + answers({good, name}));
     EXPECT_EQ(r.code, c.code);
-    if (c.code == rom::kExitSuccess) {
+    if (c.code == console::kExitSuccess) {
       rom::RomPair mazes = maze_pair();
       for (std::size_t j = 0; j < 1024; ++j) {
         ASSERT_EQ(mazes.byte(1024 + j), j < level::kFileSize ? bytes[j] : 0xFF) << j;
@@ -213,7 +213,7 @@ TEST_P(ChipMake, MissingSecondLevelWritesNothingAndKeepsOldFiles) {
   dir_.write("new5B.bin", old);
   std::string missing = dir_.file("no such.lvl");
   auto r = run("3\n" + answers({first, missing, first}));
-  EXPECT_EQ(r.code, rom::kExitLevelNotFound);
+  EXPECT_EQ(r.code, console::kExitLevelNotFound);
   EXPECT_EQ(r.out, banner() + kCountPrompt + dialogue_to_levels() + kLevelPrompt + kLevelPrompt +
                        test_support::not_found(missing));
   EXPECT_EQ(dir_.entries(), inputs_only({"level0.lvl", "new5B.bin"}));
@@ -224,7 +224,7 @@ TEST_P(ChipMake, LevelFileThatCannotBeReadStopsWithCode5) {
   std::string folder = dir_.file("folder.lvl");
   std::filesystem::create_directory(folder);
   auto r = run("1\n" + answers({folder}));
-  EXPECT_EQ(r.code, rom::kExitCannotRead);
+  EXPECT_EQ(r.code, console::kExitCannotRead);
   EXPECT_EQ(r.out, banner() + kCountPrompt + dialogue_to_levels() + kLevelPrompt +
                        test_support::cannot_read(folder, EISDIR));
   EXPECT_EQ(dir_.entries(), inputs_only({"folder.lvl"}));
@@ -249,7 +249,7 @@ TEST_P(ChipMake, AnOutputNamingAnInputOrAnotherOutputWritesNothing) {
     std::string input = "1\n" + source_10a() + "\n" + source_10b() + "\n" + c.new_10a + "\n" +
                         c.new_10b + "\n" + level + "\n" + c.maze_a + "\n" + c.maze_b + "\n";
     auto r = run(input);
-    EXPECT_EQ(r.code, rom::kExitSameFile);
+    EXPECT_EQ(r.code, console::kExitSameFile);
     EXPECT_EQ(dir_.entries(), inputs_only({"level0.lvl"}));
     EXPECT_EQ(test_support::read_file(source_10a()), source_a_);
     EXPECT_EQ(test_support::read_file(source_10b()), source_b_);

@@ -45,7 +45,7 @@ TEST_P(ChipDig, ExtractsMaze1AsALevelFile) {
   std::string level = dir.file("out.lvl");
 
   Outcome r = run(answers(roms, level, "1\n"), dir);
-  EXPECT_EQ(r.code, rom::kExitSuccess);
+  EXPECT_EQ(r.code, console::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kClean);
 
   Bytes file = test_support::read_file(level);
@@ -78,7 +78,7 @@ TEST_P(ChipDig, TakesTheRecordTheDirectoryAndBankName) {
     RomFiles roms = write_chips(dir, make_pair(records));
     std::string level = dir.file("m.lvl");
     Outcome r = run(answers(roms, level, std::to_string(c.record.maze) + "\n"), dir);
-    EXPECT_EQ(r.code, rom::kExitSuccess);
+    EXPECT_EQ(r.code, console::kExitSuccess);
     EXPECT_EQ(r.out, kDialogue + kPromptMaze + kClean);
     EXPECT_EQ(test_support::read_file(level), level_file(c.record.header, Bytes(992, 0)));
   }
@@ -93,7 +93,7 @@ TEST_P(ChipDig, GarbledMazeIsWrittenAllTheSame) {
   std::string level = dir.file("g.lvl");
 
   Outcome r = run(answers(roms, level, "5\n"), dir);
-  EXPECT_EQ(r.code, rom::kExitSuccess);
+  EXPECT_EQ(r.code, console::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kGarbled);
   EXPECT_EQ(test_support::read_file(level), level_file(maze5.header, Bytes(992, 0x07)));
 }
@@ -107,7 +107,7 @@ TEST_P(ChipDig, RecordAtTheEndOfTheImageReadsFFBeyondIt) {
   std::string level = dir.file("end.lvl");
 
   Outcome r = run(answers(roms, level, "117\n"), dir);
-  EXPECT_EQ(r.code, rom::kExitSuccess);
+  EXPECT_EQ(r.code, console::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kGarbled);
   // Every stream byte is 0xFF: 32 floor cells, then a wall.
   Bytes cells(992);
@@ -150,7 +150,7 @@ TEST_P(ChipDig, MazePromptComesAgainUntil1To117) {
     RomFiles roms = write_chips(dir, make_pair(numbered_records({1, 3, 5, 7, 12, 17, 18, 117})));
     std::string level = dir.file("p.lvl");
     Outcome r = run(answers(roms, level, c.answer), dir);
-    EXPECT_EQ(r.code, rom::kExitSuccess);
+    EXPECT_EQ(r.code, console::kExitSuccess);
     std::string prompts;
     for (int i = 0; i < c.prompts; ++i) {
       prompts += kPromptMaze;
@@ -167,7 +167,7 @@ TEST_P(ChipDig, EndOfInputAtTheMazePromptStopsWithCode4) {
     TempDir dir;
     RomFiles roms = write_chips(dir, make_pair(numbered_records({1})));
     Outcome r = run(answers(roms, dir.file("e.lvl"), answer), dir);
-    EXPECT_EQ(r.code, rom::kExitEndOfInput);
+    EXPECT_EQ(r.code, console::kExitEndOfInput);
     std::string shown;
     for (int i = 0; i < prompts; ++i) {
       shown += kPromptMaze;
@@ -182,7 +182,7 @@ TEST_P(ChipDig, ReplacesAnExistingLevelFile) {
   RomFiles roms = write_chips(dir, make_pair(numbered_records({9})));
   std::string level = dir.write("old.lvl", Bytes(5000, 0x33));
   Outcome r = run(answers(roms, level, "9\n"), dir);
-  EXPECT_EQ(r.code, rom::kExitSuccess);
+  EXPECT_EQ(r.code, console::kExitSuccess);
   EXPECT_EQ(test_support::read_file(level), level_file(header_of(9), Bytes(992, 0)));
 }
 
@@ -192,11 +192,11 @@ TEST_P(ChipDig, MissingImagesEndBeforeTheNextPrompt) {
   std::string missing = dir.file("nowhere.bin");
 
   Outcome no_a = run(missing + "\n" + roms.b + "\nx.lvl\n1\n", dir);
-  EXPECT_EQ(no_a.code, rom::kExitPairNotFound);
+  EXPECT_EQ(no_a.code, console::kExitPairNotFound);
   EXPECT_EQ(no_a.out, kBanner + kPromptA + not_found(missing));
 
   Outcome no_b = run(roms.a + "\n" + missing + "\nx.lvl\n1\n", dir);
-  EXPECT_EQ(no_b.code, rom::kExitPairNotFound);
+  EXPECT_EQ(no_b.code, console::kExitPairNotFound);
   EXPECT_EQ(no_b.out, kBanner + kPromptA + kPromptB + not_found(missing));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin"}));
 }
@@ -210,7 +210,7 @@ TEST_P(ChipDig, DamagedPairStopsWithCode2) {
     std::string a = dir.write("10A.bin", Bytes(size_a, 0));
     std::string b = dir.write("10B.bin", Bytes(size_b, 0));
     Outcome r = run(answers({a, b}, dir.file("x.lvl"), "1\n"), dir);
-    EXPECT_EQ(r.code, rom::kExitPairDamaged);
+    EXPECT_EQ(r.code, console::kExitPairDamaged);
     EXPECT_EQ(r.out, kBanner + kPromptA + kPromptB + kDamaged);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin"}));
   }
@@ -221,10 +221,11 @@ TEST_P(ChipDig, DamagedPairStopsWithCode2) {
 std::optional<std::string> unreadable_chip(const TempDir& dir) {
   std::filesystem::path folder = dir.path() / "10A.dir";
   std::filesystem::create_directory(folder);
-  for (int i = 0; i < 2000 && rom::locate_file(folder.string()).size < rom::kProgramChipSize; ++i) {
+  for (int i = 0; i < 2000 && files::locate_file(folder.string()).size < rom::kProgramChipSize;
+       ++i) {
     std::ofstream((folder / (std::string(200, 'n') + std::to_string(i))).string());
   }
-  if (rom::locate_file(folder.string()).size == rom::kProgramChipSize) {
+  if (files::locate_file(folder.string()).size == rom::kProgramChipSize) {
     return folder.string();
   }
   std::filesystem::remove_all(folder);
@@ -244,7 +245,7 @@ TEST_P(ChipDig, UnreadableImageStopsWithCode5AfterTheLevelPrompt) {
     GTEST_SKIP() << "no unreadable input can be made here";
   }
   Outcome r = run(answers({*unreadable, roms.b}, dir.file("x.lvl"), "1\n"), dir);
-  EXPECT_EQ(r.code, rom::kExitCannotRead);
+  EXPECT_EQ(r.code, console::kExitCannotRead);
   EXPECT_EQ(r.out.rfind(kDialogue + "Cannot read " + *unreadable + ": ", 0), 0u) << r.out;
   EXPECT_EQ(r.out.find(kPromptMaze), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.lvl")));
@@ -265,7 +266,7 @@ TEST_P(ChipDig, LevelFileNamingAnImageStopsWithCode7) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
     Outcome r = run(answers(roms, c.level, "1\n"), dir);
-    EXPECT_EQ(r.code, rom::kExitSameFile);
+    EXPECT_EQ(r.code, console::kExitSameFile);
     EXPECT_EQ(r.out,
               kDialogue + kPromptMaze + kClean + test_support::names_input(c.level, c.image));
     EXPECT_EQ(test_support::read_file(roms.a), chip_a);
@@ -279,7 +280,7 @@ TEST_P(ChipDig, LevelFileThatCannotBeWrittenStopsWithCode6) {
   RomFiles roms = write_chips(dir, make_pair(numbered_records({1})));
   std::string level = dir.file("no/such/folder/x.lvl");
   Outcome r = run(answers(roms, level, "1\n"), dir);
-  EXPECT_EQ(r.code, rom::kExitCannotWrite);
+  EXPECT_EQ(r.code, console::kExitCannotWrite);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kClean + test_support::cannot_write(level, ENOENT));
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"10A.bin", "10B.bin"}));
 }
@@ -290,11 +291,11 @@ TEST(ExtractMaze, NumberWithoutABankIsAnInternalError) {
     SCOPED_TRACE(maze);
     std::istringstream in;
     std::ostringstream out;
-    int code = rom::run_dialogue(in, out, [&](rom::Console& console) {
+    int code = console::run_dialogue(in, out, [&](console::Console& console) {
       maze_extractor::extract_maze(console, pair, maze);
       ADD_FAILURE() << "went on without a bank";
     });
-    EXPECT_EQ(code, rom::kExitNoBank);
+    EXPECT_EQ(code, console::kExitNoBank);
     EXPECT_EQ(out.str(), kInternalError);
   }
 }
@@ -307,7 +308,7 @@ TEST(ChipDigAsBuilt, ExtractsAMazeAndIgnoresArguments) {
   auto r = test_support::run_program(test_support::built_program("CHIP_DIG"),
                                      "10A.bin\r\n10B.bin\r\nmaze.lvl\r\n0 40\r\n", dir.path(),
                                      {"--help", "10A.bin"});
-  EXPECT_EQ(r.exit_code, rom::kExitSuccess);
+  EXPECT_EQ(r.exit_code, console::kExitSuccess);
   EXPECT_EQ(r.out, kDialogue + kPromptMaze + kPromptMaze + kClean);
   EXPECT_EQ(test_support::read_file(dir.file("maze.lvl")),
             level_file(header_of(40), Bytes(992, 0)));

@@ -16,17 +16,17 @@ namespace {
 using test_support::Bytes;
 using test_support::TempDir;
 
-constexpr rom::PairPrompts kPrompts{"A?  ", "B?  ", 16};
+constexpr console::PairPrompts kPrompts{"A?  ", "B?  ", 16};
 
 struct Outcome {
   int code;
   std::string out;
 };
 
-Outcome run(const std::string& input, const std::function<void(rom::Console&)>& body) {
+Outcome run(const std::string& input, const std::function<void(console::Console&)>& body) {
   std::istringstream in(input);
   std::ostringstream out;
-  int code = rom::run_dialogue(in, out, body);
+  int code = console::run_dialogue(in, out, body);
   return {code, out.str()};
 }
 
@@ -42,11 +42,11 @@ TEST(AskLine, TakesTheLineWithoutItsEnd) {
       {"last line without end", "last line without end"},
       {"\n", ""},
       {std::string(4000, 'x') + "\n", std::string(4000, 'x')},
-      {std::string(rom::kMaxAnswer, 'x') + "\r\n", std::string(rom::kMaxAnswer, 'x')},
+      {std::string(console::kMaxAnswer, 'x') + "\r\n", std::string(console::kMaxAnswer, 'x')},
   };
   for (const Case& c : cases) {
     std::string got;
-    Outcome r = run(c.input, [&](rom::Console& con) { got = rom::ask_line(con, "Q:  "); });
+    Outcome r = run(c.input, [&](console::Console& con) { got = console::ask_line(con, "Q:  "); });
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "Q:  ");
     EXPECT_EQ(got, c.answer);
@@ -68,27 +68,27 @@ TEST(AskLine, ALineLongerThanTheBoundStopsWithCode4InBoundedMemory) {
   Endless endless;
   std::istream in(&endless);
   std::ostringstream out;
-  int code = rom::run_dialogue(in, out, [](rom::Console& con) {
-    rom::ask_line(con, "Q:  ");
+  int code = console::run_dialogue(in, out, [](console::Console& con) {
+    console::ask_line(con, "Q:  ");
     ADD_FAILURE() << "went on after the line";
   });
-  EXPECT_EQ(code, rom::kExitEndOfInput);
+  EXPECT_EQ(code, console::kExitEndOfInput);
   EXPECT_EQ(out.str(),
             "Q:  \nNo answer: a line of standard input is longer than 4096 bytes.  "
             "Exiting...\n");
-  EXPECT_LE(endless.given, rom::kMaxAnswer + 2);
+  EXPECT_LE(endless.given, console::kMaxAnswer + 2);
 
-  Outcome one_more = run(std::string(rom::kMaxAnswer + 1, 'x') + "\n",
-                         [](rom::Console& con) { rom::ask_line(con, "Q:  "); });
-  EXPECT_EQ(one_more.code, rom::kExitEndOfInput);
+  Outcome one_more = run(std::string(console::kMaxAnswer + 1, 'x') + "\n",
+                         [](console::Console& con) { console::ask_line(con, "Q:  "); });
+  EXPECT_EQ(one_more.code, console::kExitEndOfInput);
 }
 
 TEST(AskLine, EndOfInputStopsWithCode4) {
-  Outcome r = run("", [](rom::Console& con) {
-    rom::ask_line(con, "Q:  ");
+  Outcome r = run("", [](console::Console& con) {
+    console::ask_line(con, "Q:  ");
     ADD_FAILURE() << "went on after the end of input";
   });
-  EXPECT_EQ(r.code, rom::kExitEndOfInput);
+  EXPECT_EQ(r.code, console::kExitEndOfInput);
   EXPECT_EQ(r.out, "Q:  " + test_support::kEndOfInput);
 }
 
@@ -96,9 +96,9 @@ TEST(InputPair, BothFoundWithTheChipSizeGoesOn) {
   TempDir dir;
   std::string a = dir.write("a.bin", Bytes(16, 1));
   std::string b = dir.write("b.bin", Bytes(16, 2));
-  rom::PairNames names;
+  console::PairNames names;
   Outcome r = run(a + "\n" + b + "\n",
-                  [&](rom::Console& con) { names = rom::ask_input_pair(con, kPrompts); });
+                  [&](console::Console& con) { names = console::ask_input_pair(con, kPrompts); });
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "A?  B?  ");
   EXPECT_EQ(names.a, a);
@@ -106,17 +106,18 @@ TEST(InputPair, BothFoundWithTheChipSizeGoesOn) {
 }
 
 TEST(InputPair, EmptyAnswerCannotBeLocatedAndBIsNeverAsked) {
-  Outcome r = run("\nnever.bin\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
-  EXPECT_EQ(r.code, rom::kExitPairNotFound);
+  Outcome r =
+      run("\nnever.bin\n", [](console::Console& con) { console::ask_input_pair(con, kPrompts); });
+  EXPECT_EQ(r.code, console::kExitPairNotFound);
   EXPECT_EQ(r.out, "A?  " + test_support::not_found(""));
 }
 
 TEST(InputPair, MissingBNamesItAsTyped) {
   TempDir dir;
   std::string a = dir.write("a.bin", Bytes(16, 1));
-  Outcome r =
-      run(a + "\n./missing b.bin\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
-  EXPECT_EQ(r.code, rom::kExitPairNotFound);
+  Outcome r = run(a + "\n./missing b.bin\n",
+                  [](console::Console& con) { console::ask_input_pair(con, kPrompts); });
+  EXPECT_EQ(r.code, console::kExitPairNotFound);
   EXPECT_EQ(r.out, "A?  B?  " + test_support::not_found("./missing b.bin"));
 }
 
@@ -128,9 +129,9 @@ TEST(InputPair, WrongSizesAreDamaged) {
     TempDir dir;
     std::string a = dir.write("a", Bytes(c.a, 1));
     std::string b = dir.write("b", Bytes(c.b, 2));
-    Outcome r =
-        run(a + "\n" + b + "\n", [](rom::Console& con) { rom::ask_input_pair(con, kPrompts); });
-    EXPECT_EQ(r.code, rom::kExitPairDamaged) << c.a << " " << c.b;
+    Outcome r = run(a + "\n" + b + "\n",
+                    [](console::Console& con) { console::ask_input_pair(con, kPrompts); });
+    EXPECT_EQ(r.code, console::kExitPairDamaged) << c.a << " " << c.b;
     EXPECT_EQ(r.out, "A?  B?  " + test_support::kDamaged);
   }
 }
@@ -139,18 +140,18 @@ TEST(ReadInput, AFolderStopsWithCode5NamingIt) {
   TempDir dir;
   std::string folder = dir.file("folder");
   std::filesystem::create_directory(folder);
-  Outcome r = run("", [&](rom::Console& con) { rom::read_input(con, folder, 24); });
-  EXPECT_EQ(r.code, rom::kExitCannotRead);
+  Outcome r = run("", [&](console::Console& con) { console::read_input(con, folder, 24); });
+  EXPECT_EQ(r.code, console::kExitCannotRead);
   EXPECT_EQ(r.out, test_support::cannot_read(folder, EISDIR));
 }
 
 class WriteOutputs : public ::testing::Test {
  protected:
   Outcome write(const std::vector<std::string>& inputs, const std::vector<std::string>& names) {
-    std::vector<rom::OutputFile> outputs;
+    std::vector<files::OutputFile> outputs;
     for (const auto& name : names)
       outputs.push_back({name, content_});
-    return run("", [&](rom::Console& con) { rom::write_outputs(con, inputs, outputs); });
+    return run("", [&](console::Console& con) { console::write_outputs(con, inputs, outputs); });
   }
 
   TempDir dir_;
@@ -183,7 +184,7 @@ TEST_F(WriteOutputs, AnOutputNamingAnInputStopsWithCode7) {
 #endif
   for (const auto& spelled : spellings) {
     Outcome r = write({input}, {dir_.file("fresh"), spelled});
-    EXPECT_EQ(r.code, rom::kExitSameFile) << spelled;
+    EXPECT_EQ(r.code, console::kExitSameFile) << spelled;
     EXPECT_EQ(r.out, test_support::names_input(spelled, input));
     EXPECT_EQ(test_support::read_file(input), old);
     EXPECT_FALSE(std::filesystem::exists(dir_.file("fresh")));
@@ -192,14 +193,14 @@ TEST_F(WriteOutputs, AnOutputNamingAnInputStopsWithCode7) {
 
 TEST_F(WriteOutputs, TwoOutputsNamingOneNewFileStopWithCode7) {
   Outcome r = write({}, {dir_.file("out"), dir_.path().string() + "/./out"});
-  EXPECT_EQ(r.code, rom::kExitSameFile);
+  EXPECT_EQ(r.code, console::kExitSameFile);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("out")));
 }
 
 TEST_F(WriteOutputs, AnOutputInAMissingFolderStopsWithCode6AndWritesNothing) {
   std::string bad = dir_.file("no such folder/out");
   Outcome r = write({}, {dir_.file("first"), bad});
-  EXPECT_EQ(r.code, rom::kExitCannotWrite);
+  EXPECT_EQ(r.code, console::kExitCannotWrite);
   EXPECT_EQ(r.out, test_support::cannot_write(bad, ENOENT));
   EXPECT_EQ(dir_.entries(), std::vector<std::string>{});
 }

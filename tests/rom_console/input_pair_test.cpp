@@ -33,11 +33,11 @@ TEST(PairSizes, APairIsTakenOnlyWhenBothHaveTheChipSize) {
     std::string b = dir.write("b.bin", Bytes(c.b, 2));
     std::istringstream in(a + "\n" + b + "\n");
     std::ostringstream out;
-    rom::PairNames names;
-    int code = rom::run_dialogue(in, out, [&](rom::Console& console) {
-      names = rom::ask_input_pair(console, {"A?  ", "B?  ", c.chip});
+    console::PairNames names;
+    int code = console::run_dialogue(in, out, [&](console::Console& console) {
+      names = console::ask_input_pair(console, {"A?  ", "B?  ", c.chip});
     });
-    EXPECT_EQ(code, c.taken ? rom::kExitSuccess : rom::kExitPairDamaged);
+    EXPECT_EQ(code, c.taken ? console::kExitSuccess : console::kExitPairDamaged);
     EXPECT_EQ(out.str(), c.taken ? "A?  B?  " : "A?  B?  " + test_support::kDamaged);
     EXPECT_EQ(names.a, c.taken ? a : "");
     EXPECT_EQ(names.b, c.taken ? b : "");

@@ -48,7 +48,7 @@ TEST(ReadPrefix, CountsTheBytesAgainstTheSizeChecked) {
     TempDir dir;
     const Bytes bytes = test_support::pattern(c.size, 5);
     std::string path = dir.write("f", bytes);
-    auto read = rom::read_prefix(path, c.count, c.located);
+    auto read = files::read_prefix(path, c.count, c.located);
     if (c.code != 0) {
       ASSERT_FALSE(read);
       EXPECT_EQ(read.error().reason(), "the file changed while it was read");
@@ -67,10 +67,10 @@ TEST(ReadPrefix, CountsTheBytesAgainstTheSizeChecked) {
 TEST(ReadWholeFile, RefusesMoreThanTheLimitFromAFileAndFromAPipe) {
   TempDir dir;
   std::string path = dir.write("big", Bytes(101, 1));
-  auto file = rom::read_whole_file(path, 100);
+  auto file = files::read_whole_file(path, 100);
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error().code, EFBIG);
-  ASSERT_TRUE(rom::read_whole_file(path, 101));
+  ASSERT_TRUE(files::read_whole_file(path, 101));
 
 #ifndef _WIN32  // no FIFOs: tests/windows reads Windows' named pipes
   std::string pipe = dir.file("pipe");
@@ -81,7 +81,7 @@ TEST(ReadWholeFile, RefusesMoreThanTheLimitFromAFileAndFromAPipe) {
   ASSERT_GE(fd, 0);
   const Bytes bytes(101, 2);
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), 101);
-  auto piped = rom::read_whole_file(pipe, 100);
+  auto piped = files::read_whole_file(pipe, 100);
   ::close(fd);
   ASSERT_FALSE(piped);
   EXPECT_EQ(piped.error().code, EFBIG);
@@ -96,7 +96,7 @@ TEST(ReadLevelFile, APipeIsReadWithoutEverHanging) {
   std::string pipe = dir.file("level.lvl");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
-  auto alone = rom::read_level_file(pipe);
+  auto alone = files::read_level_file(pipe);
   ASSERT_FALSE(alone);
   EXPECT_EQ(alone.error().code, ENXIO);
 
@@ -109,7 +109,7 @@ TEST(ReadLevelFile, APipeIsReadWithoutEverHanging) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  auto read = rom::read_level_file(pipe);  // takes 1003 bytes, waiting for each piece
+  auto read = files::read_level_file(pipe);  // takes 1003 bytes, waiting for each piece
   writer.join();
   ::close(fd);
   ASSERT_TRUE(read) << read.error().reason();
@@ -117,7 +117,7 @@ TEST(ReadLevelFile, APipeIsReadWithoutEverHanging) {
   EXPECT_TRUE(std::equal(level.begin(), level.end(), read.value().bytes.begin()));
 
   int silent = ::open(pipe.c_str(), O_RDWR);
-  auto waited = rom::read_level_file(pipe);
+  auto waited = files::read_level_file(pipe);
   ::close(silent);
   ASSERT_FALSE(waited);
   EXPECT_EQ(waited.error().code, EAGAIN);
@@ -127,11 +127,11 @@ TEST(ReadLevelFile, APipeIsReadWithoutEverHanging) {
 TEST(ReadLevelFile, AFolderFailsAndAShortFileSaysHowShort) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("folder"));
-  auto folder = rom::read_level_file(dir.file("folder"));
+  auto folder = files::read_level_file(dir.file("folder"));
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().code, EISDIR);
 
-  auto short_file = rom::read_level_file(dir.write("short.lvl", Bytes(500, 3)));
+  auto short_file = files::read_level_file(dir.write("short.lvl", Bytes(500, 3)));
   ASSERT_TRUE(short_file);
   EXPECT_FALSE(short_file.value().complete());
   EXPECT_EQ(short_file.value().present, 500u);

@@ -57,7 +57,7 @@ TEST(PlantedFile, InAStickyFolderForEveryoneIsRefusedUnlessTheRunnerOrFolderOwns
       ASSERT_EQ(::chown(plant.c_str(), kNobody, kNobody), 0);
     }
 
-    auto failed = rom::write_file(plant, fresh);
+    auto failed = files::write_file(plant, fresh);
     struct stat st {};
     ASSERT_EQ(::stat(plant.c_str(), &st), 0);
     if (c.code == 0) {
@@ -93,7 +93,7 @@ TEST(PlantedFile, ThePlanterWritesItsOwnFile) {
   ASSERT_GE(fd, 0);
   ::close(fd);
   const Bytes fresh = test_support::pattern(1003, 2);
-  EXPECT_FALSE(rom::write_file(plant, fresh));
+  EXPECT_FALSE(files::write_file(plant, fresh));
   EXPECT_EQ(test_support::read_file(plant), fresh);
 }
 

@@ -18,7 +18,7 @@ TEST(RomPair, InterleavesAEvenAndBOdd) {
   TempDir dir;
   Bytes a = test_support::pattern(rom::kProgramChipSize, 1);
   Bytes b = test_support::pattern(rom::kProgramChipSize, 100, 3);
-  auto pair = rom::read_rom_pair(dir.write("10A", a), dir.write("10B", b), rom::kProgramChipSize);
+  auto pair = files::read_rom_pair(dir.write("10A", a), dir.write("10B", b), rom::kProgramChipSize);
   ASSERT_TRUE(pair.ok());
   const rom::RomPair& p = pair.value();
   ASSERT_EQ(p.size(), 32768u);
@@ -33,7 +33,7 @@ TEST(RomPair, ShortImageReadsAsFFAndLongImageIsCut) {
   TempDir dir;
   Bytes a = test_support::filled(10, 0x00);
   Bytes b = test_support::pattern(40, 9);
-  auto pair = rom::read_rom_pair(dir.write("a", a), dir.write("b", b), 16);
+  auto pair = files::read_rom_pair(dir.write("a", a), dir.write("b", b), 16);
   ASSERT_TRUE(pair.ok());
   EXPECT_EQ(pair.value().byte(18), 0x00);           // A byte 9
   EXPECT_EQ(pair.value().byte(20), rom::kPastEnd);  // A byte 10, past its end
@@ -44,7 +44,7 @@ TEST(RomPair, ShortImageReadsAsFFAndLongImageIsCut) {
 TEST(RomPair, ReadingAFolderFails) {
   TempDir dir;
   std::string b = dir.write("b", Bytes(16, 1));
-  auto pair = rom::read_rom_pair(dir.path().string(), b, 16);
+  auto pair = files::read_rom_pair(dir.path().string(), b, 16);
   ASSERT_FALSE(pair.ok());
   EXPECT_EQ(pair.error().path, dir.path().string());
   EXPECT_EQ(pair.error().code, EISDIR);

@@ -36,7 +36,7 @@ TEST(SafeWriter, ReplacesAFileAndKeepsItsMode) {
   std::string target = dir.write("level.lvl", Bytes(5000, 9));
   ::chmod(target.c_str(), 0640);
   Bytes fresh = test_support::pattern(1003, 1);
-  ASSERT_FALSE(rom::write_file(target, fresh));
+  ASSERT_FALSE(files::write_file(target, fresh));
   EXPECT_EQ(test_support::read_file(target), fresh);
   struct stat st {};
   ::stat(target.c_str(), &st);
@@ -49,14 +49,14 @@ TEST(SafeWriter, WritesThroughASymbolicLinkAndKeepsTheLink) {
   std::string real = dir.write("real.bin", Bytes(3, 1));
   std::filesystem::create_symlink("real.bin", dir.file("link.bin"));
   Bytes fresh = test_support::pattern(10, 2);
-  ASSERT_FALSE(rom::write_file(dir.file("link.bin"), fresh));
+  ASSERT_FALSE(files::write_file(dir.file("link.bin"), fresh));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bin")));
   EXPECT_EQ(test_support::read_file(real), fresh);
 }
 
 TEST(SafeWriter, SpecialFilesAreWrittenInPlace) {
-  EXPECT_FALSE(rom::write_file("/dev/null", Bytes(10, 1)));
-  auto full = rom::write_file("/dev/full", Bytes(10, 1));
+  EXPECT_FALSE(files::write_file("/dev/null", Bytes(10, 1)));
+  auto full = files::write_file("/dev/full", Bytes(10, 1));
   ASSERT_TRUE(full);
   EXPECT_EQ(full->code, ENOSPC);
   EXPECT_EQ(full->path, "/dev/full");
@@ -68,8 +68,8 @@ TEST(SafeWriter, AFailedSpecialOutputLeavesTheRegularOnesUnchanged) {
   Bytes old(7, 7);
   std::string regular = dir.write("keep.bin", old);
   Bytes fresh(20, 1);
-  rom::OutputFile outputs[] = {{"/dev/full", fresh}, {regular, fresh}};
-  ASSERT_TRUE(rom::write_files(outputs));
+  files::OutputFile outputs[] = {{"/dev/full", fresh}, {regular, fresh}};
+  ASSERT_TRUE(files::write_files(outputs));
   EXPECT_EQ(test_support::read_file(regular), old);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.bin"});
 }
@@ -89,22 +89,13 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
     dir.write("a", old_a);
     dir.write("b", old_b);
     FailingPlatform never;
-    rom::ScopedPlatform scope(never);
-    rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
-    ASSERT_FALSE(rom::write_files(outputs));
+    files::ScopedPlatform scope(never);
+    files::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
+    ASSERT_FALSE(files::write_files(outputs));
     total_calls = never.calls();
   }
   ASSERT_GT(total_calls, 6);
-  struct Failure {
-    int code;
-    Mode mode;
-  };
-  const Failure failures[] = {
-      {EIO, Mode::kOnce},       {EIO, Mode::kForEver}, {ENOSPC, Mode::kOnce},
-      {ENOSPC, Mode::kForEver}, {EACCES, Mode::kOnce}, {EACCES, Mode::kForEver},
-      {EINTR, Mode::kOnce},
-  };
-  for (const Failure& f : failures) {
+  for (const test_support::SweptFailure& f : test_support::kSweptFailures) {
     for (int n = 1; n <= total_calls; ++n) {
       SCOPED_TRACE("call " + std::to_string(n) + (f.mode == Mode::kOnce ? " once" : " on") +
                    " with " + std::strerror(f.code));
@@ -112,11 +103,11 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
       dir.write("a", old_a);
       dir.write("b", old_b);
       FailingPlatform ops(n, f.mode, f.code);
-      rom::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
-      std::optional<rom::WriteError> failed;
+      files::OutputFile outputs[] = {{dir.file("a"), new_a}, {dir.file("b"), new_b}};
+      std::optional<files::WriteError> failed;
       {
-        rom::ScopedPlatform scope(ops);
-        failed = rom::write_files(outputs);
+        files::ScopedPlatform scope(ops);
+        failed = files::write_files(outputs);
       }
       Bytes a = test_support::read_file(dir.file("a"));
       Bytes b = test_support::read_file(dir.file("b"));
@@ -157,7 +148,7 @@ TEST(SafeWriter, AnyFailingStepLeavesOldOrNewContentAndNoUnreportedFile) {
 // never settles fails before anything is written.
 TEST(SafeWriter, ANameThatChangedWhileLookedUpIsLookedUpAgain) {
   struct Changing : test_support::FailingPlatform {
-    std::optional<std::string> kernel_name(rom::Handle handle,
+    std::optional<std::string> kernel_name(files::Handle handle,
                                            const std::string& opened_as) override {
       if (changes > 0) {
         --changes;
@@ -187,10 +178,10 @@ TEST(SafeWriter, ANameThatChangedWhileLookedUpIsLookedUpAgain) {
       dir.write("x", old);
     Changing ops;
     ops.changes = c.changes;
-    std::optional<rom::WriteError> failed;
+    std::optional<files::WriteError> failed;
     {
-      rom::ScopedPlatform scope(ops);
-      failed = rom::write_file(dir.file("x"), fresh);
+      files::ScopedPlatform scope(ops);
+      failed = files::write_file(dir.file("x"), fresh);
     }
     EXPECT_EQ(failed.has_value(), !c.written);
     if (failed) {
@@ -212,12 +203,12 @@ TEST(SafeWriter, ANameThatChangedWhileLookedUpIsLookedUpAgain) {
 TEST(SafeWriter, NoRoomIsReportedWithTheNameAsGiven) {
   TempDir dir;
   struct NoRoom : test_support::FailingPlatform {
-    rom::Outcome<std::size_t> write(rom::Handle, std::span<const std::uint8_t>) override {
+    files::Outcome<std::size_t> write(files::Handle, std::span<const std::uint8_t>) override {
       return {0, ENOSPC};
     }
   } full;
-  rom::ScopedPlatform scope(full);
-  auto failed = rom::write_file(dir.file("x"), Bytes(10, 0));
+  files::ScopedPlatform scope(full);
+  auto failed = files::write_file(dir.file("x"), Bytes(10, 0));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->path, dir.file("x"));
   EXPECT_EQ(failed->code, ENOSPC);
@@ -262,7 +253,7 @@ TEST(SafeWriter, ADescriptorNameIsWrittenThroughThatDescriptor) {
     ::fstat(fds[1], &before);
     char name[64];
     std::snprintf(name, sizeof name, c.pattern, fds[1]);
-    EXPECT_FALSE(rom::write_file(name, fresh));
+    EXPECT_FALSE(files::write_file(name, fresh));
     struct stat after {};
     EXPECT_EQ(::fstat(fds[1], &after), 0) << "the descriptor stays open";
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -286,7 +277,7 @@ TEST(SafeWriter, ADescriptorNameIsWrittenThroughThatDescriptor) {
 }
 
 TEST(SafeWriter, ADescriptorThatIsNotOpenIsRefused) {
-  auto failed = rom::write_file("/dev/fd/987", Bytes(3, 1));
+  auto failed = files::write_file("/dev/fd/987", Bytes(3, 1));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, EBADF);
 }
@@ -333,10 +324,10 @@ TEST(SafeWriter, LinksAreFollowedAsTheKernelFollowsThem) {
     TempDir dir;
     for (const auto& [name, target] : c.links)
       std::filesystem::create_symlink(target, dir.file(name));
-    std::vector<rom::OutputFile> outputs;
+    std::vector<files::OutputFile> outputs;
     for (const std::string& name : c.outputs)
       outputs.push_back({dir.file(name), fresh});
-    auto failed = rom::write_files(outputs);
+    auto failed = files::write_files(outputs);
     if (c.code == 0 && !c.clash) {
       EXPECT_FALSE(failed);
     } else {
@@ -356,8 +347,8 @@ TEST(SafeWriter, TheTemporaryOfAPrivateFileIsNeverReadableByOthers) {
   std::string target = dir.write("secret.lvl", Bytes(10, 1));
   ::chmod(target.c_str(), 0600);
   struct Watching : test_support::FailingPlatform {
-    rom::Outcome<std::size_t> write(rom::Handle handle,
-                                    std::span<const std::uint8_t> bytes) override {
+    files::Outcome<std::size_t> write(files::Handle handle,
+                                      std::span<const std::uint8_t> bytes) override {
       struct stat st {};
       if (::fstat(static_cast<int>(handle.value), &st) == 0 && S_ISREG(st.st_mode))
         widest |= st.st_mode & 0777;
@@ -366,8 +357,8 @@ TEST(SafeWriter, TheTemporaryOfAPrivateFileIsNeverReadableByOthers) {
     mode_t widest = 0;
   } ops;
   {
-    rom::ScopedPlatform scope(ops);
-    ASSERT_FALSE(rom::write_file(target, test_support::pattern(1003, 1)));
+    files::ScopedPlatform scope(ops);
+    ASSERT_FALSE(files::write_file(target, test_support::pattern(1003, 1)));
   }
   EXPECT_NE(ops.widest, 0u) << "no write was seen";
   EXPECT_EQ(ops.widest & 077, 0u);
@@ -398,11 +389,11 @@ TEST(SafeWriter, WithoutHardLinksACopyKeepsTheOldFiles) {
     dir.write("b", old_b);
     NoLinks ops;
     ops.fail_rename = fail_rename;
-    rom::OutputFile outputs[] = {{dir.file("a"), fresh}, {dir.file("b"), fresh}};
-    std::optional<rom::WriteError> failed;
+    files::OutputFile outputs[] = {{dir.file("a"), fresh}, {dir.file("b"), fresh}};
+    std::optional<files::WriteError> failed;
     {
-      rom::ScopedPlatform scope(ops);
-      failed = rom::write_files(outputs);
+      files::ScopedPlatform scope(ops);
+      failed = files::write_files(outputs);
     }
     EXPECT_EQ(failed.has_value(), fail_rename != 0);
     EXPECT_EQ(test_support::read_file(dir.file("a")), fail_rename ? old_a : fresh);
@@ -421,7 +412,7 @@ TEST(SafeWriter, AReadOnlyOutputIsRefusedThoughItsFolderIsWritable) {
   hardening::ScopedUnprivileged nobody;
   if (!nobody.refused_like_anyone())
     GTEST_SKIP() << "cannot drop the superuser's rights here";
-  auto failed = rom::write_file(target, Bytes(9, 9));
+  auto failed = files::write_file(target, Bytes(9, 9));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, EACCES);
   EXPECT_EQ(test_support::read_file(target), Bytes(5, 5));
@@ -453,7 +444,7 @@ TEST(SafeWriter, ALinkPlantedInAStickyFolderIsNotFollowed) {
   std::filesystem::create_symlink(secret, planted);
   ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
 
-  auto failed = rom::write_file(planted, Bytes(1003, 1));
+  auto failed = files::write_file(planted, Bytes(1003, 1));
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, EACCES);
   EXPECT_EQ(test_support::read_file(secret), Bytes(8, 0x5A));
@@ -478,7 +469,7 @@ TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
       {"the folder sync fails after the rename", true},
   };
   struct Racing : test_support::FailingPlatform {
-    int try_lock(rom::Handle folder, rom::LockKind kind) override {
+    int try_lock(files::Handle folder, files::LockKind kind) override {
       if (other_run) {
         auto run = std::move(other_run);
         other_run = nullptr;
@@ -486,13 +477,13 @@ TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
       }
       return FailingPlatform::try_lock(folder, kind);
     }
-    rom::Outcome<std::size_t> write(rom::Handle handle,
-                                    std::span<const std::uint8_t> bytes) override {
+    files::Outcome<std::size_t> write(files::Handle handle,
+                                      std::span<const std::uint8_t> bytes) override {
       if (fail_folder_sync)
         return FailingPlatform::write(handle, bytes);
       return {0, EIO};
     }
-    int sync_folder(rom::Handle folder) override {
+    int sync_folder(files::Handle folder) override {
       return fail_folder_sync ? EIO : FailingPlatform::sync_folder(folder);
     }
     std::function<void()> other_run;
@@ -503,17 +494,17 @@ TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     std::filesystem::create_symlink("made.lvl", dir.file("lnk"));
-    std::optional<rom::WriteError> other_failed = rom::WriteError{};
+    std::optional<files::WriteError> other_failed = files::WriteError{};
     Racing ops;
     ops.fail_folder_sync = c.fail_folder_sync;
     ops.other_run = [&] {
-      rom::ScopedPlatform scope(rom::system_platform());
-      other_failed = rom::write_file(dir.file("lnk"), first);
+      files::ScopedPlatform scope(files::system_platform());
+      other_failed = files::write_file(dir.file("lnk"), first);
     };
-    std::optional<rom::WriteError> failed;
+    std::optional<files::WriteError> failed;
     {
-      rom::ScopedPlatform scope(ops);
-      failed = rom::write_file(dir.file("lnk"), second);
+      files::ScopedPlatform scope(ops);
+      failed = files::write_file(dir.file("lnk"), second);
     }
     EXPECT_FALSE(other_failed);
     EXPECT_TRUE(failed);
@@ -539,7 +530,7 @@ TEST(SafeWriter, AReplacedFileKeepsItsGroupInAFolderThatGivesItsOwn) {
   ASSERT_EQ(::chmod(dir.file("shared").c_str(), 02775), 0);
   std::string target = dir.write("shared/level.lvl", Bytes(10, 1));
   ASSERT_EQ(::chown(target.c_str(), ::geteuid(), ::getegid()), 0);
-  ASSERT_FALSE(rom::write_file(target, test_support::pattern(1003, 1)));
+  ASSERT_FALSE(files::write_file(target, test_support::pattern(1003, 1)));
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, ::geteuid());

@@ -43,7 +43,7 @@ inline std::string banner() {
          "I don't completely understand the compression algorithm so this\n"
          "utility doesn't do a good job.  Most extracted mazes will only\n"
          "resemble the original you remember from the game.\n\n" +
-         std::string(rom::kBugReportLine) +
+         std::string(console::kBugReportLine) +
          "To use this program, you must have an image of ROM 10A and 10B.\n";
 }
 inline const std::string kPromptA = "\nEnter the file name of ROM 10A:  ";
@@ -75,7 +75,7 @@ inline std::string banner() {
              "specify 1 to 16 levels to add.  The first six you add will\n"
              "replace levels 1 through 6 in normal game play.  Any additional\n"
              "levels you add will appear randomly during the game.\n") +
-         std::string(rom::kBugReportLine) +
+         std::string(console::kBugReportLine) +
          "To use this program, you must have an image of ROM 10A and 10B.\n\n";
 }
 inline const std::string kCountPrompt = "How many .lvl files to merge?  (1-16):  ";
@@ -115,7 +115,7 @@ inline std::string banner() {
              "This program creates two new ROMs to be placed in board locations\n"
              "6A and 6B.  Using a .atr file you create with the attribute\n"
              "editor, this program patches the ROM tables.\n") +
-         std::string(rom::kBugReportLine) +
+         std::string(console::kBugReportLine) +
          "To use this program, you must have an image of ROM 6A and 6B.\n\n";
 }
 inline const std::string kPrompt6A = "Enter the file name of the original ROM 6A:  ";

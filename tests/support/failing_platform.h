@@ -1,5 +1,5 @@
 // The file layer's platform with calls that fail on purpose, on POSIX and Windows alike: put in
-// the writer's place by rom::ScopedPlatform, it hands every call to the system's platform and
+// the writer's place by files::ScopedPlatform, it hands every call to the system's platform and
 // counts those that open, read, write, change, lock or remove files; the n-th of them (counted
 // from 1, over every file of the run) fails with the code chosen, that once or that one and
 // every one after it. Status queries, names, waits, signals and closing what was opened only to
@@ -19,7 +19,7 @@
 
 namespace test_support {
 
-class FailingPlatform : public rom::Platform {
+class FailingPlatform : public files::Platform {
  public:
   enum class Mode { kOnce, kForEver };
   enum class Spare { kNothing, kCleanUp };
@@ -43,74 +43,79 @@ class FailingPlatform : public rom::Platform {
   void note_ends_only() { note_ends_only_ = true; }
   const std::vector<int>& ended_by() const { return ended_by_; }
 
-  std::optional<rom::Handle> descriptor_named(const std::string& path) override {
+  std::optional<files::Handle> descriptor_named(const std::string& path) override {
     return os().descriptor_named(path);
   }
-  rom::Handle descriptor(int fd) override { return os().descriptor(fd); }
-  rom::Outcome<rom::Handle> open(const std::string& path, rom::OpenFor how) override {
+  files::Handle descriptor(int fd) override { return os().descriptor(fd); }
+  files::Outcome<files::Handle> open(const std::string& path, files::OpenFor how) override {
     // A folder opened to be locked is the lock's own step, counted there.
-    if (how != rom::OpenFor::kLocking && fail("open"))
+    if (how != files::OpenFor::kLocking && fail("open"))
       return {{}, error_};
     return os().open(path, how);
   }
-  rom::Outcome<rom::Handle> reopen(rom::Handle looked_up, const std::string& path,
-                                   rom::OpenFor how) override {
-    return fail("open") ? rom::Outcome<rom::Handle>{{}, error_} : os().reopen(looked_up, path, how);
+  files::Outcome<files::Handle> reopen(files::Handle looked_up, const std::string& path,
+                                       files::OpenFor how) override {
+    return fail("open") ? files::Outcome<files::Handle>{{}, error_}
+                        : os().reopen(looked_up, path, how);
   }
   // Closed whether or not the call is made to fail, as a failing close still closes.
-  int close(rom::Handle handle) override {
+  int close(files::Handle handle) override {
     const bool failing = fail("close");
     const int code = os().close(handle);
     return failing ? error_ : code;
   }
-  void release(rom::Handle handle) override { os().release(handle); }
+  void release(files::Handle handle) override { os().release(handle); }
 
-  rom::Outcome<rom::FileStatus> status(const std::string& path, bool follow) override {
+  files::Outcome<files::FileStatus> status(const std::string& path, bool follow) override {
     return os().status(path, follow);
   }
-  rom::Outcome<rom::FileStatus> status(rom::Handle handle) override { return os().status(handle); }
-  std::optional<std::string> kernel_name(rom::Handle handle,
+  files::Outcome<files::FileStatus> status(files::Handle handle) override {
+    return os().status(handle);
+  }
+  std::optional<std::string> kernel_name(files::Handle handle,
                                          const std::string& opened_as) override {
     return os().kernel_name(handle, opened_as);
   }
 
-  rom::Outcome<std::size_t> read(rom::Handle handle, std::span<std::uint8_t> into) override {
-    return fail("read") ? rom::Outcome<std::size_t>{0, error_} : os().read(handle, into);
+  files::Outcome<std::size_t> read(files::Handle handle, std::span<std::uint8_t> into) override {
+    return fail("read") ? files::Outcome<std::size_t>{0, error_} : os().read(handle, into);
   }
-  int wait_readable(rom::Handle handle, int wait_ms) override {
+  int wait_readable(files::Handle handle, int wait_ms) override {
     return os().wait_readable(handle, wait_ms);
   }
-  rom::Outcome<std::size_t> write(rom::Handle handle,
-                                  std::span<const std::uint8_t> bytes) override {
-    return fail("write") ? rom::Outcome<std::size_t>{0, error_} : os().write(handle, bytes);
+  files::Outcome<std::size_t> write(files::Handle handle,
+                                    std::span<const std::uint8_t> bytes) override {
+    return fail("write") ? files::Outcome<std::size_t>{0, error_} : os().write(handle, bytes);
   }
-  int wait_writable(rom::Handle handle, int wait_ms) override {
+  int wait_writable(files::Handle handle, int wait_ms) override {
     return os().wait_writable(handle, wait_ms);
   }
-  int set_waiting(rom::Handle handle) override { return os().set_waiting(handle); }
-  int sync(rom::Handle handle) override { return fail("sync") ? error_ : os().sync(handle); }
-  int sync_folder(rom::Handle folder) override {
+  int set_waiting(files::Handle handle) override { return os().set_waiting(handle); }
+  int sync(files::Handle handle) override { return fail("sync") ? error_ : os().sync(handle); }
+  int sync_folder(files::Handle folder) override {
     if (spare_ == Spare::kCleanUp)
       return os().sync_folder(folder);
     return fail("sync_folder") ? error_ : os().sync_folder(folder);
   }
 
-  int set_mode(rom::Handle handle, std::uint32_t mode) override {
+  int set_mode(files::Handle handle, std::uint32_t mode) override {
     return fail("set_mode") ? error_ : os().set_mode(handle, mode);
   }
-  int set_owner(rom::Handle handle, std::uint32_t owner, std::uint32_t group) override {
+  int set_owner(files::Handle handle, std::uint32_t owner, std::uint32_t group) override {
     return fail("set_owner") ? error_ : os().set_owner(handle, owner, group);
   }
-  int copy_extended_attributes(const std::string& from, rom::Handle to) override {
+  int copy_extended_attributes(const std::string& from, files::Handle to) override {
     return fail("copy_extended_attributes") ? error_ : os().copy_extended_attributes(from, to);
   }
 
-  int try_lock(rom::Handle folder, rom::LockKind kind) override {
+  int try_lock(files::Handle folder, files::LockKind kind) override {
     return fail("try_lock") ? error_ : os().try_lock(folder, kind);
   }
-  int unlock(rom::Handle folder) override { return fail("unlock") ? error_ : os().unlock(folder); }
+  int unlock(files::Handle folder) override {
+    return fail("unlock") ? error_ : os().unlock(folder);
+  }
 
-  rom::Outcome<std::vector<std::string>> folder_entries(const std::string& path) override {
+  files::Outcome<std::vector<std::string>> folder_entries(const std::string& path) override {
     return os().folder_entries(path);
   }
   int make_folder(const std::string& path) override {
@@ -150,7 +155,7 @@ class FailingPlatform : public rom::Platform {
   std::uint32_t user() override { return os().user(); }
   std::uint64_t process_id() override { return os().process_id(); }
   void pause_briefly() override { os().pause_briefly(); }
-  std::unique_ptr<rom::SignalHold> hold_signals() override { return os().hold_signals(); }
+  std::unique_ptr<files::SignalHold> hold_signals() override { return os().hold_signals(); }
   bool signal_came() override { return os().signal_came(); }
   void end_by_signal(int signal) override {
     ended_by_.push_back(signal);
@@ -159,7 +164,7 @@ class FailingPlatform : public rom::Platform {
   }
 
  protected:
-  static rom::Platform& os() { return rom::system_platform(); }
+  static files::Platform& os() { return files::system_platform(); }
 
   // Counts the call; true when it is to fail.
   bool fail(const char* call) {
@@ -191,5 +196,18 @@ class FailingPlatform : public rom::Platform {
 inline void PrintTo(FailingPlatform::Mode mode, std::ostream* os) {
   *os << (mode == FailingPlatform::Mode::kOnce ? "once" : "for ever");
 }
+
+// The failures a sweep of the writer's calls tries at each call: a disk's, a permission's (once
+// and for ever) and a signal's (once: the writer makes an interrupted call again).
+struct SweptFailure {
+  int code;
+  FailingPlatform::Mode mode;
+};
+inline constexpr SweptFailure kSweptFailures[] = {
+    {EIO, FailingPlatform::Mode::kOnce},    {EIO, FailingPlatform::Mode::kForEver},
+    {ENOSPC, FailingPlatform::Mode::kOnce}, {ENOSPC, FailingPlatform::Mode::kForEver},
+    {EACCES, FailingPlatform::Mode::kOnce}, {EACCES, FailingPlatform::Mode::kForEver},
+    {EINTR, FailingPlatform::Mode::kOnce},
+};
 
 }  // namespace test_support

@@ -40,7 +40,8 @@ TEST_P(ChipDigOnSamples, WritesTheMazeAsALevelFile) {
 
   test_support::Bytes written = test_support::read_file(dir.file("out.lvl"));
   ASSERT_EQ(written.size(), level::kFileSize);
-  auto pair = rom::read_rom_pair(samples + "/10A.bin", samples + "/10B.bin", rom::kProgramChipSize);
+  auto pair =
+      files::read_rom_pair(samples + "/10A.bin", samples + "/10B.bin", rom::kProgramChipSize);
   ASSERT_TRUE(pair.ok());
   level::LevelHeader stored = rom::read_record_header(
       pair.value(), *rom::maze_record_offset(pair.value(), GetParam().maze));

@@ -40,7 +40,7 @@ struct Extracted {
 class SampleSetTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto pair = rom::read_rom_pair(sample("10A.bin"), sample("10B.bin"), rom::kProgramChipSize);
+    auto pair = files::read_rom_pair(sample("10A.bin"), sample("10B.bin"), rom::kProgramChipSize);
     ASSERT_TRUE(pair.ok()) << pair.error().path << ": " << pair.error().reason();
     program_ = new rom::RomPair(pair.value());
     meant_ = new std::vector<level::Level>(sample_levels());

@@ -238,7 +238,7 @@ TEST(ErrorBox, ShowsStopSignOkAndTheTextWithAFullStop) {
 // note when there is one, and the file first where a command writes several.
 TEST(ErrorBox, AFailedWriteShowsItsReasonItsNoteAndTheFileWhenNamed) {
   auto failed = [](int code, std::string detail, std::string note) {
-    rom::WriteError error;
+    files::WriteError error;
     error.path = "out/a.lvl";
     error.action = "write";
     error.code = code;
@@ -248,7 +248,7 @@ TEST(ErrorBox, AFailedWriteShowsItsReasonItsNoteAndTheFileWhenNamed) {
   };
   struct Case {
     const char* name;
-    rom::WriteError error;
+    files::WriteError error;
     QString file;  // given to show_write_error
     QString text;
   };

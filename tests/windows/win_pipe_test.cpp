@@ -24,7 +24,7 @@ class PipeServer {
     static int count = 0;
     name_ = "\\\\.\\pipe\\dunmarrow-input-" + std::to_string(::GetCurrentProcessId()) + "-" +
             std::to_string(++count);
-    handle_ = ::CreateNamedPipeW(rom::win::wide_name(name_)->c_str(), PIPE_ACCESS_OUTBOUND,
+    handle_ = ::CreateNamedPipeW(files::win::wide_name(name_)->c_str(), PIPE_ACCESS_OUTBOUND,
                                  PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 0, 0, nullptr);
   }
   ~PipeServer() {
@@ -61,7 +61,7 @@ TEST(NamedPipe, IsReadInPiecesToItsEnd) {
   ASSERT_TRUE(server.made());
   const Bytes level = test_support::pattern(1003, 7);
   std::thread writer = server.send(level, true);
-  auto read = rom::read_level_file(server.name());
+  auto read = files::read_level_file(server.name());
   writer.join();
   ASSERT_TRUE(read) << read.error().reason();
   EXPECT_TRUE(read.value().complete());
@@ -72,7 +72,7 @@ TEST(NamedPipe, SendingMoreThanTheLimitIsRefused) {
   PipeServer server;
   ASSERT_TRUE(server.made());
   std::thread writer = server.send(Bytes(101, 2), true);
-  auto read = rom::read_whole_file(server.name(), 100);
+  auto read = files::read_whole_file(server.name(), 100);
   writer.join();
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, EFBIG);
@@ -83,16 +83,16 @@ TEST(NamedPipe, AWriterThatSendsNothingEndsTheReadAfterTheWait) {
   ASSERT_TRUE(server.made());
   std::thread writer = server.send({}, false);
   auto start = std::chrono::steady_clock::now();
-  auto read = rom::read_level_file(server.name());
+  auto read = files::read_level_file(server.name());
   auto waited = std::chrono::steady_clock::now() - start;
   writer.join();
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, EAGAIN);
-  EXPECT_GE(waited, std::chrono::milliseconds(rom::kInputWaitMs));
+  EXPECT_GE(waited, std::chrono::milliseconds(files::kInputWaitMs));
 }
 
 TEST(NamedPipe, NoServerIsNotFound) {
-  auto read = rom::read_level_file("\\\\.\\pipe\\dunmarrow-no-such-pipe");
+  auto read = files::read_level_file("\\\\.\\pipe\\dunmarrow-no-such-pipe");
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().code, ENOENT);
 }

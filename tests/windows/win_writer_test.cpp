@@ -58,7 +58,7 @@ class WriteSet : public ::testing::Test {
   std::map<std::string, Bytes> new_set() const { return {{"a.bin", new_a_}, {"b.bin", new_b_}}; }
 
   // All old (with nothing else beside) after a failure, all new after a success.
-  void expect_one_set(const std::optional<rom::WriteError>& failed, const std::string& step) {
+  void expect_one_set(const std::optional<files::WriteError>& failed, const std::string& step) {
     auto now = contents(dir_);
     if (!failed) {
       EXPECT_EQ(now, new_set()) << step;
@@ -85,7 +85,7 @@ class WriteSet : public ::testing::Test {
 
   TempDir dir_;
   Bytes old_a_, new_a_, new_b_;
-  std::vector<rom::OutputFile> outputs_;
+  std::vector<files::OutputFile> outputs_;
 };
 
 // With each code a disk, a permission or a signal gives; a call that fails and is made again
@@ -93,28 +93,19 @@ class WriteSet : public ::testing::Test {
 TEST_F(WriteSet, EveryCallFailingOnceOrForEverLeavesOneWholeSet) {
   FailingPlatform counting;
   {
-    rom::ScopedPlatform scope(counting);
-    ASSERT_FALSE(rom::write_files(outputs_));
+    files::ScopedPlatform scope(counting);
+    ASSERT_FALSE(files::write_files(outputs_));
   }
   const int calls = counting.calls();
   ASSERT_GT(calls, 8);
-  struct Failure {
-    int code;
-    Mode mode;
-  };
-  const Failure failures[] = {
-      {EIO, Mode::kOnce},       {EIO, Mode::kForEver}, {ENOSPC, Mode::kOnce},
-      {ENOSPC, Mode::kForEver}, {EACCES, Mode::kOnce}, {EACCES, Mode::kForEver},
-      {EINTR, Mode::kOnce},
-  };
-  for (const Failure& f : failures) {
+  for (const test_support::SweptFailure& f : test_support::kSweptFailures) {
     for (int n = 1; n <= calls; ++n) {
       reset();
       FailingPlatform ops(n, f.mode, f.code);
-      std::optional<rom::WriteError> failed;
+      std::optional<files::WriteError> failed;
       {
-        rom::ScopedPlatform scope(ops);
-        failed = rom::write_files(outputs_);
+        files::ScopedPlatform scope(ops);
+        failed = files::write_files(outputs_);
       }
       std::string step = "call " + std::to_string(n) + " (" + counting.log()[n - 1] + ") " +
                          (f.mode == Mode::kOnce ? "once" : "for ever") + " with " +
@@ -130,8 +121,8 @@ TEST_F(WriteSet, EveryCallFailingOnceOrForEverLeavesOneWholeSet) {
 TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCourse) {
   FailingPlatform counting;
   {
-    rom::ScopedPlatform scope(counting);
-    ASSERT_FALSE(rom::write_files(outputs_));
+    files::ScopedPlatform scope(counting);
+    ASSERT_FALSE(files::write_files(outputs_));
   }
   for (DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT}) {
     bool seen_old = false, seen_new = false;
@@ -141,13 +132,13 @@ TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCours
       ops.note_ends_only();
       ops.before_each_call([&](int call, const std::string&) {
         if (call == n) {
-          EXPECT_TRUE(rom::win::deliver_console_event(event));
+          EXPECT_TRUE(files::win::deliver_console_event(event));
         }
       });
-      std::optional<rom::WriteError> failed;
+      std::optional<files::WriteError> failed;
       {
-        rom::ScopedPlatform scope(ops);
-        failed = rom::write_files(outputs_);
+        files::ScopedPlatform scope(ops);
+        failed = files::write_files(outputs_);
       }
       std::string step = "event " + std::to_string(event) + " before call " + std::to_string(n);
       expect_one_set(failed, step);
@@ -161,7 +152,7 @@ TEST_F(WriteSet, AConsoleEventAtEachStepLeavesAllOldOrAllNewAndThenTakesItsCours
     // Before the first output is put in place the write is undone, after it finished.
     EXPECT_TRUE(seen_old && seen_new) << event;
   }
-  EXPECT_FALSE(rom::win::deliver_console_event(CTRL_C_EVENT)) << "no write is going on";
+  EXPECT_FALSE(files::win::deliver_console_event(CTRL_C_EVENT)) << "no write is going on";
 }
 
 // A reader that takes its input folder's lock (InputLocks) while a write into that folder is
@@ -175,15 +166,15 @@ TEST_F(WriteSet, AReaderWaitsForTheWriteUnderWayInItsFolder) {
     if (call != "replace" || reader.joinable())
       return;
     reader = std::thread([&] {
-      rom::InputLocks locks;
+      files::InputLocks locks;
       locks.add(dir_.file("a.bin"));
       read = contents(dir_);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reader is waiting
   });
   {
-    rom::ScopedPlatform scope(ops);
-    EXPECT_FALSE(rom::write_files(outputs_));
+    files::ScopedPlatform scope(ops);
+    EXPECT_FALSE(files::write_files(outputs_));
   }
   ASSERT_TRUE(reader.joinable());
   reader.join();
@@ -209,7 +200,7 @@ TEST(Clash, IsSeenThroughEverySpellingOfTheInput) {
       "\\\\?\\" + full,
   };
   if (short_size > 0 && short_size < MAX_PATH) {
-    std::string short_spelling = rom::win::utf8_name(std::wstring(short_name, short_size));
+    std::string short_spelling = files::win::utf8_name(std::wstring(short_name, short_size));
     EXPECT_NE(short_spelling, full);
     spellings.push_back(short_spelling);
   }
@@ -224,20 +215,20 @@ TEST(Clash, IsSeenThroughEverySpellingOfTheInput) {
 
   const std::vector<std::string> inputs{input};
   for (const std::string& spelling : spellings) {
-    auto clash = rom::find_clash(inputs, std::vector<std::string>{spelling});
+    auto clash = files::find_clash(inputs, std::vector<std::string>{spelling});
     ASSERT_TRUE(clash) << spelling;
     EXPECT_TRUE(clash->other_is_input);
     const Bytes bytes(5, 2);
-    std::vector<rom::OutputFile> outputs{{spelling, bytes}};
-    auto failed = rom::write_files(outputs, inputs);
+    std::vector<files::OutputFile> outputs{{spelling, bytes}};
+    auto failed = files::write_files(outputs, inputs);
     ASSERT_TRUE(failed) << spelling;
     ASSERT_TRUE(failed->clash) << spelling << ": " << failed->reason();
     EXPECT_EQ(failed->clash->output, spelling);
   }
   // Two outputs of one file not made yet, spelled apart.
   const Bytes one(1, 1);
-  std::vector<rom::OutputFile> two{{"Roms Folder\\new.bin", one}, {"roms folder\\NEW.BIN", one}};
-  auto failed = rom::write_files(two);
+  std::vector<files::OutputFile> two{{"Roms Folder\\new.bin", one}, {"roms folder\\NEW.BIN", one}};
+  auto failed = files::write_files(two);
   ASSERT_TRUE(failed && failed->clash);
   EXPECT_FALSE(failed->clash->other_is_input);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Roms Folder" / "new.bin"));
@@ -252,13 +243,13 @@ TEST(SpecialOutputs, NulIsWrittenDirectlyAndAReadOnlyFileIsRefused) {
   ASSERT_TRUE(::SetFileAttributesW(std::filesystem::path(read_only).wstring().c_str(),
                                    FILE_ATTRIBUTE_READONLY));
   const Bytes discarded(100, 1), kept(3, 1), refused_bytes(4, 4);
-  std::vector<rom::OutputFile> outputs{{"NUL", discarded}, {dir.file("new.bin"), kept}};
-  EXPECT_FALSE(rom::write_files(outputs));
+  std::vector<files::OutputFile> outputs{{"NUL", discarded}, {dir.file("new.bin"), kept}};
+  EXPECT_FALSE(files::write_files(outputs));
   EXPECT_EQ(test_support::read_file(dir.file("new.bin")), kept);
   EXPECT_FALSE(std::filesystem::exists(dir.file("NUL")));
 
-  std::vector<rom::OutputFile> refused{{dir.file("other.bin"), kept}, {read_only, refused_bytes}};
-  auto failed = rom::write_files(refused);
+  std::vector<files::OutputFile> refused{{dir.file("other.bin"), kept}, {read_only, refused_bytes}};
+  auto failed = files::write_files(refused);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, EACCES);
   EXPECT_EQ(failed->path, read_only);
@@ -282,8 +273,8 @@ TEST(SpecialOutputs, APipeIsWrittenWhereItIs) {
       received.insert(received.end(), buffer, buffer + got);
   });
   Bytes bytes = test_support::pattern(20000, 5);
-  std::vector<rom::OutputFile> outputs{{rom::win::utf8_name(pipe_name), bytes}};
-  auto failed = rom::write_files(outputs);
+  std::vector<files::OutputFile> outputs{{files::win::utf8_name(pipe_name), bytes}};
+  auto failed = files::write_files(outputs);
   reader.join();
   ::CloseHandle(server);
   EXPECT_FALSE(failed) << (failed ? failed->reason() : "");
@@ -303,20 +294,20 @@ TEST(Names, BeyondAsciiAndBeyond260CharactersAreWrittenAndRead) {
   };
   for (const std::string& name : names) {
     Bytes bytes = test_support::pattern(1003, static_cast<unsigned>(name.size()));
-    std::vector<rom::OutputFile> outputs{{name, bytes}};
-    auto failed = rom::write_files(outputs);
+    std::vector<files::OutputFile> outputs{{name, bytes}};
+    auto failed = files::write_files(outputs);
     ASSERT_FALSE(failed) << name << ": " << failed->reason();
-    rom::Located located = rom::locate_file(name);
+    files::Located located = files::locate_file(name);
     EXPECT_TRUE(located.found) << name;
     EXPECT_EQ(located.size, 1003u);
-    auto read = rom::read_whole_file(name, 4096);
+    auto read = files::read_whole_file(name, 4096);
     ASSERT_TRUE(read) << name;
     EXPECT_EQ(read.value(), bytes);
     // Written again: the old file is replaced in place.
     Bytes again(1003, 9);
-    std::vector<rom::OutputFile> second{{name, again}};
-    EXPECT_FALSE(rom::write_files(second));
-    EXPECT_EQ(rom::read_whole_file(name, 4096).value(), again);
+    std::vector<files::OutputFile> second{{name, again}};
+    EXPECT_FALSE(files::write_files(second));
+    EXPECT_EQ(files::read_whole_file(name, 4096).value(), again);
   }
   EXPECT_GT(names[1].size(), 300u);
 }
@@ -325,11 +316,11 @@ TEST(Names, BeyondAsciiAndBeyond260CharactersAreWrittenAndRead) {
 TEST(Bytes, TextModeBytesAreReadAndWrittenAsThemselves) {
   TempDir dir;
   const Bytes bytes{'a', '\r', '\n', 'b', '\n', 0x1A, 'c', '\r', 0x1A, 0};
-  std::vector<rom::OutputFile> outputs{{dir.file("x.bin"), bytes}};
-  ASSERT_FALSE(rom::write_files(outputs));
+  std::vector<files::OutputFile> outputs{{dir.file("x.bin"), bytes}};
+  ASSERT_FALSE(files::write_files(outputs));
   EXPECT_EQ(test_support::read_file(dir.file("x.bin")), bytes);
-  EXPECT_EQ(rom::read_whole_file(dir.file("x.bin"), 100).value(), bytes);
-  auto prefix = rom::read_prefix(dir.file("x.bin"), 20);
+  EXPECT_EQ(files::read_whole_file(dir.file("x.bin"), 100).value(), bytes);
+  auto prefix = files::read_prefix(dir.file("x.bin"), 20);
   ASSERT_TRUE(prefix);
   EXPECT_EQ(prefix.value().present, bytes.size());
 }
@@ -348,13 +339,13 @@ TEST(Errors, MapToThePosixCodes) {
       {dir.path().string(), EISDIR},
   };
   for (const Case& c : cases) {
-    auto read = rom::read_whole_file(c.name, 100);
+    auto read = files::read_whole_file(c.name, 100);
     ASSERT_FALSE(read) << c.name;
     EXPECT_EQ(read.error().code, c.code) << c.name << ": " << read.error().reason();
   }
   const Bytes byte(1, 1);
-  std::vector<rom::OutputFile> into_missing{{dir.file("no folder\\x.bin"), byte}};
-  auto failed = rom::write_files(into_missing);
+  std::vector<files::OutputFile> into_missing{{dir.file("no folder\\x.bin"), byte}};
+  auto failed = files::write_files(into_missing);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, ENOENT);
   EXPECT_EQ(failed->reason(), std::string(std::strerror(ENOENT)));
