@@ -93,23 +93,45 @@ struct PackArguments {
   std::vector<Named> named;
 };
 
+// Whether a name ends in a separator as this system reads names ("mazes/", and "mazes\\" on
+// Windows): given so, it can only mean a folder.
+bool ends_in_separator(const std::string& word) {
+  return !word.empty() && files::name_in_folder(word, "x") == word + "x";
+}
+
+// A word past the set's first four images that names a folder: one that exists, with or without
+// a separator at its end, or one that ends in a separator (whose listing then says what is
+// wrong). An existing folder wins over N=LEVEL, which names a file.
+bool names_folder(const std::string& word) {
+  return files::locate_file(word).folder ||
+         (word.find('=') == std::string::npos && ends_in_separator(word));
+}
+
+// A word that is none of the set's images, the outputs, N=LEVEL.lvl or a folder: say what it is
+// not, and why it is no folder.
+[[noreturn]] void refuse_stray(Run& run, const std::string& word) {
+  const files::Located found = files::locate_file(word);
+  const std::string why = found.found ? "a file, not a folder" : files::not_located_reason(found);
+  run.usage("pack", "'" + word + "' is not N=LEVEL.lvl, nor a folder of level files (" + why + ")");
+}
+
 PackArguments pack_arguments(Run& run, const Options& options) {
   std::vector<std::string> positional;
   std::vector<std::string> folders;
   PackArguments given;
   for (const std::string& word : options.operands) {
-    if (word.find('=') != std::string::npos && positional.size() >= 4)
-      given.named.push_back(parse_replacement(run, word));
-    else if (word.ends_with('/') && positional.size() >= 4)
+    if (positional.size() >= 4 && names_folder(word))
       folders.push_back(word);
+    else if (word.find('=') != std::string::npos && positional.size() >= 4)
+      given.named.push_back(parse_replacement(run, word));
     else
       positional.push_back(word);
   }
   if (positional.size() == 5 || positional.size() > 6)
-    run.usage("pack", "'" + positional[4] + "' is not N=LEVEL.lvl, nor a FOLDER/ of level files");
+    refuse_stray(run, positional[positional.size() == 5 ? 4 : 6]);
   if (positional.size() < 4 || (given.named.empty() && folders.empty()))
     run.usage("pack",
-              "pack needs 10A 10B [5A 5B] NEW10A NEW10B and at least one N=LEVEL.lvl or FOLDER/");
+              "pack needs 10A 10B [5A 5B] NEW10A NEW10B and at least one N=LEVEL.lvl or FOLDER");
   const auto images_end = positional.begin() + static_cast<long>(positional.size() - 2);
   given.set_names.assign(positional.begin(), images_end);
   given.outputs.assign(images_end, positional.end());
@@ -288,14 +310,14 @@ const Command kPackCommand{
     "pack",
     false,
     run_pack,
-    "pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER/] [--slots NEW5A NEW5B]\tlevels "
+    "pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER] [--slots NEW5A NEW5B]\tlevels "
     "compressed in place of mazes N\n",
-    "Usage: CHIP_CHECK pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER/]\n"
+    "Usage: CHIP_CHECK pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER]\n"
     "                       [--slots NEW5A NEW5B] [--dry-run]\n"
     "Stores each level, compressed by the suite's encoder, in place of maze N (1 to 117) of\n"
     "the ROM set, in N's own bank of 10A/10B, and writes the new pair as NEW10A and NEW10B.\n"
-    "A FOLDER/ (its name ends in /) gives every maze_NNN.lvl in it, as extract names them,\n"
-    "as replacement NNN; any other file in it is an error.\n"
+    "A FOLDER (an existing one, with or without a / at its end) gives every maze_NNN.lvl\n"
+    "in it, as extract names them, as replacement NNN; any other file in it is an error.\n"
     "A level that is what the set already reads for N (header bytes 0 to 6 and every cell)\n"
     "changes nothing: its record and entry stay. Otherwise the only bytes that change are\n"
     "those of the records of the mazes replaced (their header and the stream bytes decoding\n"
@@ -314,13 +336,14 @@ const Command kPackCommand{
     "Prints each changed maze's stream length and record (or slot), and for each bank\n"
     "touched the bytes used and free and the mazes re-encoded. --dry-run prints the same and\n"
     "writes nothing.\n"
-    "Exit status 0; 2 for a maze number outside 1 to 117, one given twice, or an output that\n"
-    "names an input; 3 when an image cannot be read or has the wrong size, a level file is\n"
-    "not 1003 bytes or holds a cell above 63, a folder holds other files, or a maze's entry\n"
-    "points into 5A/5B where it cannot be replaced or lies in another maze's record (which\n"
-    "would change with it); 4 when an output cannot be written; 6 when the levels of a bank\n"
-    "do not fit (the message names the bank, the bytes needed and free, and what would\n"
-    "help), or more mazes need a slot than are free.\n",
+    "Exit status 0; 2 for a word that is neither N=LEVEL.lvl nor a folder, a maze number\n"
+    "outside 1 to 117, one given twice, or an output that names an input; 3 when an image\n"
+    "cannot be read or has the wrong size, a level file is not 1003 bytes or holds a cell\n"
+    "above 63, a folder holds other files, or a maze's entry points into 5A/5B where it\n"
+    "cannot be replaced or lies in another maze's record (which would change with it); 4 when\n"
+    "an output cannot be written; 6 when the levels of a bank do not fit (the message names\n"
+    "the bank, the bytes needed and free, and what would help), or more mazes need a slot\n"
+    "than are free.\n",
     true,
     true};
 

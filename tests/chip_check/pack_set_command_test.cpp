@@ -208,6 +208,36 @@ TEST_F(PackSet, AnOverFullBankIsRefusedInTheCommandLinesWords) {
   EXPECT_EQ(dir_.entries(), before);
 }
 
+// A folder is named as a shell's completion or a user types it: with or without its slash, for
+// the folder pack reads and the folders extract and render write.
+TEST_F(PackSet, AFolderIsAFolderWithOrWithoutItsSlash) {
+  Bytes five = test_support::read_file(maze_file(5));
+  const Bytes six = test_support::read_file(maze_file(6));
+  std::copy(six.begin() + 11, six.end(), five.begin() + 11);
+  dir_.write("mazes/" + level_name(5), five);
+  std::vector<Bytes> written;
+  for (const std::string& name : {dir_.file("mazes") + "/", dir_.file("mazes")}) {
+    const std::string new_a = dir_.file("new10A"), new_b = dir_.file("new10B");
+    auto packed = run({"pack", a_, b_, new_a, new_b, name});
+    ASSERT_EQ(packed.code, 0) << name << ": " << packed.err;
+    EXPECT_NE(packed.out.find("116 mazes unchanged"), std::string::npos) << packed.out;
+    written.push_back(test_support::read_file(new_a));
+  }
+  EXPECT_TRUE(written[0] == written[1]);
+  EXPECT_FALSE(written[0] == test_support::read_file(a_)) << "maze 5 went in";
+
+  for (const char* out : {"out", "out/"}) {
+    auto extracted = run({"extract", a_, b_, dir_.file("x_" + std::string(out)), "5"});
+    ASSERT_EQ(extracted.code, 0) << out << ": " << extracted.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("x_out/" + level_name(5)))) << out;
+    std::filesystem::remove_all(dir_.file("x_out"));
+    auto rendered = run({"render", a_, b_, dir_.file("r_" + std::string(out))});
+    ASSERT_EQ(rendered.code, 0) << out << ": " << rendered.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("r_out/contact_sheet.png"))) << out;
+    std::filesystem::remove_all(dir_.file("r_out"));
+  }
+}
+
 struct CommandCase {
   const char* what;
   std::vector<std::string> args;  // "@x": file x of the test's folder
@@ -238,6 +268,23 @@ TEST_F(PackSet, RefusalsAndMendsOfTheCommandLine) {
         "@n5A", "@10B.bin"},
        chip_check::kExitUsage,
        "names the input"},
+      {"a word that is no folder and no N=LEVEL",
+       {"pack", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "@nosuch", "3=@mazes/maze_003.lvl"},
+       chip_check::kExitUsage,
+       "nosuch' is not N=LEVEL.lvl, nor a folder of level files (not found)"},
+      {"a file where a folder could be",
+       {"pack", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "@mazes/maze_003.lvl"},
+       chip_check::kExitUsage,
+       "maze_003.lvl' is not N=LEVEL.lvl, nor a folder of level files (a file, not a folder)"},
+      {"a stray word after the outputs of a four-image set",
+       {"pack", "@10A.bin", "@10B.bin", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "@nosuch",
+        "3=@mazes/maze_003.lvl"},
+       chip_check::kExitUsage,
+       "nosuch' is not N=LEVEL.lvl"},
+      {"a folder named with a slash that does not exist",
+       {"pack", "@10A.bin", "@10B.bin", "@n10A", "@n10B", "@nosuch/"},
+       chip_check::kExitBadInput,
+       "nosuch/"},
       {"extract with a number too long",
        {"extract", "@10A.bin", "@10B.bin", "@out", "99999999999999999999"},
        chip_check::kExitUsage,
