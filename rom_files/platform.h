@@ -99,6 +99,9 @@ class Platform {
   // `follow`: the file a link leads to; else the link itself.
   virtual Outcome<FileStatus> status(const std::string& path, bool follow) = 0;
   virtual Outcome<FileStatus> status(Handle handle) = 0;
+  // What a symbolic link says, as it was made (not resolved): EINVAL for a name that is no
+  // link, and where the platform does not read links.
+  virtual Outcome<std::string> read_link(const std::string& path) = 0;
   // The name the system gives an open file, links resolved, as an absolute name; nothing when
   // that name no longer leads to this file (another run renamed a file over it meanwhile).
   virtual std::optional<std::string> kernel_name(Handle handle, const std::string& opened_as) = 0;
@@ -182,6 +185,11 @@ class Platform {
   // writer's platform, so a test's platform sees it.
   virtual void end_by_signal(int signal) = 0;
 };
+
+// The environment's value of `name`, if it is set.
+std::optional<std::string> environment_value(const char* name);
+// Milliseconds on a clock that only goes forward, for measuring waits.
+std::int64_t monotonic_ms();
 
 // The platform for reading inputs and locking their folders.
 Platform& system_platform();

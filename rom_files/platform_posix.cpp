@@ -207,6 +207,15 @@ class PosixPlatform : public Platform {
     struct stat st {};
     return stat_outcome(::fstat(fd_of(handle), &st), st);
   }
+  Outcome<std::string> read_link(const std::string& path) override {
+    std::vector<char> buffer(PATH_MAX + 1);
+    ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0)
+      return {{}, errno};
+    if (static_cast<std::size_t>(n) == buffer.size())
+      return {{}, ENAMETOOLONG};
+    return {std::string(buffer.data(), static_cast<std::size_t>(n)), 0};
+  }
 
   // Where /proc is not mounted, the name it was opened by is resolved instead.
   std::optional<std::string> kernel_name(Handle handle, const std::string& opened_as) override {

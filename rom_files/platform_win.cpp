@@ -266,6 +266,8 @@ class WinPlatform : public Platform {
     return status;
   }
   Outcome<FileStatus> status(Handle handle) override { return status_of(native(handle)); }
+  // No folder here is sticky, so the writer never needs a link's text to judge it.
+  Outcome<std::string> read_link(const std::string&) override { return {{}, EINVAL}; }
 
   // The final name, links and junctions resolved; where the system gives none, the full name
   // it was opened by.

@@ -164,6 +164,71 @@ LookUp resolve_new(Platform& os, Job& job) {
   return {};
 }
 
+constexpr std::uint32_t kSticky = 01000;
+constexpr std::uint32_t kOthersWrite = 0002;
+
+bool sticky_for_everyone(const FileStatus& folder) {
+  return (folder.mode & kSticky) != 0 && (folder.mode & kOthersWrite) != 0;
+}
+
+// The parts of a name, "." and empty ones left out; `rooted` when it starts at the root.
+std::vector<std::string> parts_of(const std::string& path, bool& rooted) {
+  std::vector<std::string> parts;
+  rooted = !path.empty() && path.front() == '/';
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".")
+      parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The first link on the way to `path`, as the kernel would follow it, that another user made
+// in a sticky folder that everyone may write: one that neither this user nor the folder's
+// owner made. The kernel refuses to follow such a link only when fs.protected_symlinks says so;
+// the writer refuses it always. Nothing when there is none, or when the way cannot be walked
+// (the look-up that follows reports why).
+std::optional<std::string> planted_link(Platform& os, std::string path) {
+  constexpr int kMostLinks = 40;  // as many as the kernel follows
+  for (int links = 0; links <= kMostLinks; ++links) {
+    bool rooted = false;
+    const std::vector<std::string> parts = parts_of(path, rooted);
+    std::string walked = rooted ? "/" : "";
+    std::optional<std::string> rest;
+    for (std::size_t i = 0; i < parts.size() && !rest; ++i) {
+      const std::string here = os.join(walked, parts[i]);
+      auto status = os.status(here, false);
+      if (!status)
+        return std::nullopt;
+      if (status.value.kind != FileKind::kLink) {
+        walked = here;
+        continue;
+      }
+      auto folder = os.status(walked.empty() ? "." : walked, true);
+      if (folder && sticky_for_everyone(folder.value) && status.value.owner != os.user() &&
+          status.value.owner != folder.value.owner)
+        return here;
+      auto target = os.read_link(here);
+      if (!target)
+        return std::nullopt;
+      std::string followed =
+          target.value.starts_with('/') ? target.value : os.join(walked, target.value);
+      for (std::size_t k = i + 1; k < parts.size(); ++k)
+        followed = os.join(followed, parts[k]);
+      rest = followed;
+    }
+    if (!rest)
+      return std::nullopt;
+    path = *rest;
+  }
+  return std::nullopt;  // a loop: the look-up fails with ELOOP
+}
+
 LookUp resolve_once(Platform& os, Job& job) {
   const std::string& path = job.output->path;
   if (auto handle = os.descriptor_named(path)) {
@@ -174,6 +239,12 @@ LookUp resolve_once(Platform& os, Job& job) {
     job.handle = *handle;
     job.id = identity_of(status.value);
     return {};
+  }
+  if (auto link = planted_link(os, path)) {
+    WriteError refused = error_for(job, "open", EACCES);
+    refused.note = *link + " is a link that another user made in a folder that everyone may " +
+                   "write: it is not followed.  ";
+    return refused;
   }
   auto found = os.open(path, OpenFor::kLookUp);
   if (found)
@@ -228,15 +299,12 @@ std::optional<WriteError> refresh(Platform& os, Job& job) {
 
 namespace {
 
-constexpr std::uint32_t kSticky = 01000;
-constexpr std::uint32_t kOthersWrite = 0002;
-
 // A file another user planted in a folder such as /tmp: the kernel refuses a program that opens
 // it to create or replace it (fs.protected_regular); a rename over it would go round that, and
 // the new file would take the planter's owner and mode.
 bool planted_by_another(Platform& os, const Job& job) {
   auto folder = os.status(job.dir, true);
-  if (!folder || (folder.value.mode & kSticky) == 0 || (folder.value.mode & kOthersWrite) == 0)
+  if (!folder || !sticky_for_everyone(folder.value))
     return false;
   return job.old.owner != os.user() && job.old.owner != folder.value.owner;
 }

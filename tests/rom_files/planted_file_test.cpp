@@ -78,6 +78,80 @@ TEST(PlantedFile, InAStickyFolderForEveryoneIsRefusedUnlessTheRunnerOrFolderOwns
   }
 }
 
+struct LinkCase {
+  const char* what;
+  const char* output;     // in the run's folder, which holds shared/ (sticky, for everyone)
+  const char* link;       // made in shared/ ...
+  const char* leads_to;   // ... leading there
+  bool link_of_nobody;    // else the runner's (root's)
+  bool folder_of_nobody;  // shared/ is nobody's, else root's
+  const char* refused;    // the link the refusal names; nullptr: written
+};
+
+// Another user's link in a sticky folder for everyone is refused by the writer itself, before
+// the kernel follows it or not (fs.protected_symlinks): the message names the link, and
+// nothing is written where it leads, nor anywhere else.
+TEST(PlantedLink, InAStickyFolderForEveryoneIsNeverFollowedUnlessTheRunnerOrFolderOwnsIt) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "planting a link of another user needs the superuser";
+  const LinkCase cases[] = {
+      {"the output itself, leading to a file", "shared/link.lvl", "link.lvl", "../outside/rootfile",
+       true, false, "shared/link.lvl"},
+      {"the output itself, dangling", "shared/link.lvl", "link.lvl", "../outside/newfile", true,
+       false, "shared/link.lvl"},
+      {"a folder on the way", "shared/dir/level.lvl", "dir", "../outside", true, false,
+       "shared/dir"},
+      {"a dangling folder on the way", "shared/dir/level.lvl", "dir", "../nowhere", true, false,
+       "shared/dir"},
+      {"the runner's own link", "shared/link.lvl", "link.lvl", "../outside/rootfile", false, false,
+       nullptr},
+      {"the folder owner's link", "shared/link.lvl", "link.lvl", "../outside/rootfile", true, true,
+       nullptr},
+  };
+  const Bytes fresh = test_support::pattern(1003, 3), old(1003, 0x11);
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::create_directory(dir.file("shared"));
+    std::filesystem::create_directory(dir.file("outside"));
+    const std::string rootfile = dir.write("outside/rootfile", old);
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    if (c.folder_of_nobody) {
+      ASSERT_EQ(::chown(dir.file("shared").c_str(), kNobody, kNobody), 0);
+    }
+    const std::string link = dir.file(std::string("shared/") + c.link);
+    ASSERT_EQ(::symlink(c.leads_to, link.c_str()), 0);
+    if (c.link_of_nobody) {
+      ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string output = dir.file(c.output);
+
+    auto failed = files::write_file(output, fresh);
+    if (c.refused == nullptr) {
+      EXPECT_FALSE(failed) << failed->reason();
+      EXPECT_EQ(test_support::read_file(rootfile), fresh);
+      continue;
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, EACCES);
+    EXPECT_EQ(failed->reason(), "Permission denied");
+    EXPECT_EQ(failed->path, output);
+    EXPECT_EQ(failed->note, dir.file(c.refused) +
+                                " is a link that another user made in a folder that everyone "
+                                "may write: it is not followed.  ");
+    EXPECT_EQ(test_support::read_file(rootfile), old);
+    std::size_t outside = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(dir.file("outside")))
+      ++outside;
+    EXPECT_EQ(outside, 1u) << "nothing made where the link leads";
+    struct stat st {};
+    EXPECT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+  }
+}
+
 // The planter itself, running the writer, replaces its own file as ever.
 TEST(PlantedFile, ThePlanterWritesItsOwnFile) {
   TempDir dir;

@@ -427,12 +427,6 @@ namespace {
 // when the kernel protects such links: the writer lets the kernel follow links, so the file it
 // points at stays as it was.
 TEST(SafeWriter, ALinkPlantedInAStickyFolderIsNotFollowed) {
-  {
-    std::ifstream in("/proc/sys/fs/protected_symlinks");
-    int value = 0;
-    if (!(in >> value) || value == 0)
-      GTEST_SKIP() << "the kernel does not protect links in sticky folders here";
-  }
   if (::geteuid() != 0)
     GTEST_SKIP() << "planting a link of another user needs the superuser";
   TempDir dir;

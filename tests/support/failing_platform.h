@@ -72,6 +72,9 @@ class FailingPlatform : public files::Platform {
   files::Outcome<files::FileStatus> status(files::Handle handle) override {
     return os().status(handle);
   }
+  files::Outcome<std::string> read_link(const std::string& path) override {
+    return os().read_link(path);
+  }
   std::optional<std::string> kernel_name(files::Handle handle,
                                          const std::string& opened_as) override {
     return os().kernel_name(handle, opened_as);
