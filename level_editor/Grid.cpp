@@ -77,27 +77,28 @@ level::Pointer pointer_at(QPoint at) {
   return {grid_point_at(at), palette_tile_at(at)};
 }
 
-// The right button alone: on a palette tile it picks the tile; on the grid Ctrl+Shift takes a
-// stamp, Shift a rectangle, Ctrl a fill, and otherwise the stamp is put down or a click picks
-// the cell's tile (a drag paints).
+// The right button paints and the middle button picks. On a palette tile either button makes it
+// the brush. On the grid the right button alone paints (or puts the stamp down), Shift makes it a
+// rectangle, Ctrl a fill, and Ctrl+Shift a capture, whose one-cell click picks the cell's tile;
+// the middle button picks the cell's tile.
 level::GestureStart right_button_gesture(const level::Press& press, const level::Brush& brush) {
   using level::Gesture;
-  if (press.button != level::Button::kRight)
+  if (press.button != level::Button::kRight && press.button != level::Button::kMiddle)
     return {};
   if (press.at.palette_tile >= 0)
     return {Gesture::kPick, Gesture::kIgnored};
   if (!level::on_grid(press.at.cell))
     return {};
+  if (press.button == level::Button::kMiddle)
+    return {Gesture::kPick, Gesture::kIgnored};
   const bool shift = press.keys.shift, control = press.keys.control;
   if (shift && control)
-    return {Gesture::kCapture};
+    return {Gesture::kPick, Gesture::kCapture};
   if (shift)
     return {Gesture::kRectangle};
   if (control)
     return {Gesture::kFill, Gesture::kIgnored};
-  if (brush.stamp)
-    return {Gesture::kStamp};
-  return {Gesture::kPick, Gesture::kStroke};
+  return {brush.stamp ? Gesture::kStamp : Gesture::kStroke};
 }
 
 QRect cell_rect(level::GridPoint p) {
@@ -573,13 +574,15 @@ void TForm1::redo() {
 }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::RightButton || event->buttons() != Qt::RightButton) {
+  const Qt::MouseButton button = event->button();
+  if ((button != Qt::RightButton && button != Qt::MiddleButton) || event->buttons() != button) {
     QWidget::mousePressEvent(event);
     return;
   }
   finish_gesture();
+  gesture_button_ = button;
   Qt::KeyboardModifiers keys = event->modifiers();
-  level::Press press{level::Button::kRight,
+  level::Press press{button == Qt::RightButton ? level::Button::kRight : level::Button::kMiddle,
                      {(keys & Qt::ShiftModifier) != 0, (keys & Qt::ControlModifier) != 0},
                      pointer_at(mapFromGlobal(event->globalPosition().toPoint()))};
   level::Change painted = gestures_.press(history_, press);
@@ -589,10 +592,9 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
     return;
   }
   update_escape();
-  if (gesture == level::Gesture::kRectangle || gesture == level::Gesture::kCapture) {
+  if (gesture != level::Gesture::kStroke && gesture != level::Gesture::kStamp)
     hide_preview();
-    show_outline();
-  }
+  show_outline();
   show_change(painted);
   event->accept();
 }
@@ -614,13 +616,12 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   show_change(gestures_.move(history_, pointer));
-  if (gesture == level::Gesture::kRectangle || gesture == level::Gesture::kCapture)
-    show_outline();
+  show_outline();
   event->accept();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::RightButton || gestures_.gesture() == level::Gesture::kNone) {
+  if (event->button() != gesture_button_ || gestures_.gesture() == level::Gesture::kNone) {
     QWidget::mouseReleaseEvent(event);
     return;
   }
@@ -770,11 +771,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::show_outline() {
+  const level::Preview preview = gestures_.preview(std::nullopt);
+  using Kind = level::Preview::Kind;
+  const bool outlined = preview.kind == Kind::kRectangle || preview.kind == Kind::kCapture ||
+                        preview.kind == Kind::kPick;
+  if (!outlined || preview.area.empty()) {
+    if (outline_)
+      outline_->hide();
+    return;
+  }
   if (!outline_) {
     outline_ = new Outline(this);
     outline_->setObjectName("Outline");
   }
-  QRect covered = area_rect(gestures_.preview(std::nullopt).area);
+  QRect covered = area_rect(preview.area);
   if (outline_->geometry() != covered)
     outline_->setGeometry(covered);
   outline_->raise();

@@ -2,19 +2,19 @@
 // cell images with their codes in MazeCells, and its header is the state of 40 check boxes
 // and four scroll bars; cells are edited by dragging palette tiles or other cells onto them.
 //
-// Beside that, through the right mouse button and keys only: a brush (a right-click on a tile
-// or a cell picks it), strokes (right-drag), rectangles (Shift+right-drag) and flood fills
-// (Ctrl+right-click) with it, undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y), Ctrl+O, Ctrl+S,
-// Ctrl+N and F1 for the four buttons, a level file dropped from a file manager, and Ctrl+M for
-// the maze browser, a window of its own that loads mazes of a ROM set (MazeBrowser). Stamps:
-// Ctrl+Shift+right-drag takes a rectangle of cells as the brush, which a right-click or
-// right-drag then puts down (its outline follows the pointer over the grid); X, Y, Z and
-// Shift+Z mirror and turn it; Ctrl+C and Ctrl+V carry it through the clipboard as text; a
-// right-click on a palette tile or Escape makes the brush a single tile again. F2 shows the
-// level information window (TLevelInfo). Closing the window with changes since the last Load
-// or Save asks whether to save them. Every change to the level is one step of a
-// level::EditHistory, the only owner of the cells; the window maps mouse and keys to it and
-// shows what each step changed, MazeCells included.
+// Beside that, through the right and middle mouse buttons and keys only: a brush (a click of
+// either on a palette tile, a middle click or a Ctrl+Shift+right-click on a cell picks it),
+// strokes (a right-click paints one cell, a right-drag a path), rectangles (Shift+right-drag)
+// and flood fills (Ctrl+right-click) with it, undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y),
+// Ctrl+O, Ctrl+S, Ctrl+N and F1 for the four buttons, a level file dropped from a file manager, and
+// Ctrl+M for the maze browser, a window of its own that loads mazes of a ROM set (MazeBrowser).
+// Stamps: Ctrl+Shift+right-drag takes a rectangle of cells as the brush, which a right-click or
+// right-drag then puts down (its outline follows the pointer over the grid); X, Y, Z and Shift+Z
+// mirror and turn it; Ctrl+C and Ctrl+V carry it through the clipboard as text; a right-click on a
+// palette tile or Escape makes the brush a single tile again. F2 shows the level information window
+// (TLevelInfo). Closing the window with changes since the last Load or Save asks whether to save
+// them. Every change to the level is one step of a level::EditHistory, the only owner of the cells;
+// the window maps mouse and keys to it and shows what each step changed, MazeCells included.
 #pragma once
 
 #include <QString>
@@ -188,7 +188,8 @@ class TForm1 : public QWidget {
   void show_preview(level::GridPoint point);
   void hide_preview();
   void update_level_info();
-  // The outline of the rectangle being dragged, as the gesture's preview has it.
+  // The outline of the rectangle being dragged or of the cell a pick takes, as the gesture's
+  // preview has it; hidden for any other gesture.
   void show_outline();
   // Shows the brush the gestures now hold, which was `before`.
   void brush_changed(const level::Brush& before);
@@ -209,7 +210,8 @@ class TForm1 : public QWidget {
   bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars
   // The right button's gestures, and the brush they put down.
   level::GestureMachine gestures_;
-  std::optional<level::GridPoint> hover_;  // the grid cell under the pointer
+  Qt::MouseButton gesture_button_ = Qt::RightButton;  // the button the gesture began with
+  std::optional<level::GridPoint> hover_;             // the grid cell under the pointer
   TLevelInfo* level_info_ = nullptr;
   std::function<QString(const level::Level&)> budget_source_;
   bool brush_cursor_shown_ = false;

@@ -92,13 +92,17 @@ class Editing : public ::testing::Test {
   ui::Image* tile(int code) { return form_->image(kFirstPaletteImage + code); }
   QWindow* window() { return form_->windowHandle(); }
 
-  // A right-button gesture: press on the first control (with `keys` held), move over the
+  // A gesture of `button`: press on the first control (with `keys` held), move over the
   // others in turn, release over the last.
-  void right_drag(const std::vector<QWidget*>& path, Qt::KeyboardModifiers keys = {}) {
-    QTest::mousePress(window(), Qt::RightButton, keys, centre_in(form_.get(), path.front()));
+  void drag(Qt::MouseButton button, const std::vector<QWidget*>& path,
+            Qt::KeyboardModifiers keys = {}) {
+    QTest::mousePress(window(), button, keys, centre_in(form_.get(), path.front()));
     for (std::size_t i = 1; i < path.size(); ++i)
       QTest::mouseMove(window(), centre_in(form_.get(), path[i]));
-    QTest::mouseRelease(window(), Qt::RightButton, keys, centre_in(form_.get(), path.back()));
+    QTest::mouseRelease(window(), button, keys, centre_in(form_.get(), path.back()));
+  }
+  void right_drag(const std::vector<QWidget*>& path, Qt::KeyboardModifiers keys = {}) {
+    drag(Qt::RightButton, path, keys);
   }
   void right_click(QWidget* on, Qt::KeyboardModifiers keys = {}) { right_drag({on}, keys); }
 
@@ -352,7 +356,7 @@ QImage picture_of(TForm1& form, int t) {
       .convertToFormat(QImage::Format_RGB32);
 }
 
-TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCursor) {
+TEST_F(Editing, AClickOnATileOrAPickOfACellSetsTheBrushAndTheGridShowsItAsTheCursor) {
   load_busy_level();
   // Run once more by CTest with QT_SCALE_FACTOR=2, as on a high-density screen.
   int factor = qEnvironmentVariableIntValue("QT_SCALE_FACTOR");
@@ -378,10 +382,13 @@ TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCurs
     const char* what;
     std::vector<QWidget*> path;
     int brush;  // afterwards
+    Qt::MouseButton button = Qt::RightButton;
+    Qt::KeyboardModifiers keys = {};
   };
+  const Qt::KeyboardModifiers capture = Qt::ControlModifier | Qt::ShiftModifier;
   const Case cases[] = {
       {"a palette tile", {tile(53)}, 53},
-      {"a grid cell", {cell(100)}, form_->MazeCells[100]},
+      {"a grid cell, middle button", {cell(100)}, form_->MazeCells[100], Qt::MiddleButton},
       {"the last palette tile", {tile(63)}, 63},
       {"pressed on one tile, released on the next", {tile(7), tile(8)}, 63},
       {"pressed on a tile, moved away and back", {tile(9), tile(10), tile(9)}, 63},
@@ -389,10 +396,25 @@ TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCurs
       {"a check box", {form_->check_box(3)}, 63},
       {"the wall bar", {wall_bar}, 63},
       {"the floor tile", {tile(0)}, 0},
+      {"a palette tile, middle button", {tile(44)}, 44, Qt::MiddleButton},
+      {"a grid cell, Ctrl+Shift+right",
+       {cell(200)},
+       form_->MazeCells[200],
+       Qt::RightButton,
+       capture},
+      {"Ctrl+Shift+right away and back",
+       {cell(300), cell(301), cell(300)},
+       form_->MazeCells[300],
+       Qt::RightButton,
+       capture},
+      {"a middle drag off its cell",
+       {cell(400), cell(401)},
+       form_->MazeCells[300],
+       Qt::MiddleButton},
   };
   for (const Case& c : cases) {
     Shown before = shown(*form_);
-    right_drag(c.path);
+    drag(c.button, c.path, c.keys);
     EXPECT_EQ(form_->brush(), c.brush) << c.what;
     EXPECT_TRUE(shown(*form_) == before) << c.what << ": a pick changes no cell";
     EXPECT_EQ(form_->history().undo_count(), 1u) << c.what << ": only the Load is a step";
@@ -412,12 +434,46 @@ TEST_F(Editing, ARightClickOnATileOrACellPicksTheBrushAndTheGridShowsItAsTheCurs
   }
 }
 
+// A click of the painting button is a stroke of one cell, however the pointer shakes inside it.
+TEST_F(Editing, ARightClickPaintsItsCellAsOneStep) {
+  load_busy_level();
+  right_click(tile(53));
+  struct Case {
+    const char* what;
+    std::vector<QPoint> points;  // in cell (5, 7)'s own coordinates: press, moves, release
+  };
+  const Case cases[] = {
+      {"a click", {{8, 8}}},
+      {"a shake inside the cell", {{2, 3}, {9, 12}, {14, 1}, {5, 5}}},
+      {"from corner to corner", {{0, 0}, {15, 15}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(form_->history().undo_count(), 1u) << "the Load";
+    const level::Cells before = form_->MazeCells;
+    ui::Image* target = cell(5, 7);
+    auto at = [&](QPoint p) { return target->mapTo(form_.get(), p); };
+    QTest::mousePress(window(), Qt::RightButton, {}, at(c.points.front()));
+    for (std::size_t i = 1; i < c.points.size(); ++i)
+      QTest::mouseMove(window(), at(c.points[i]));
+    QTest::mouseRelease(window(), Qt::RightButton, {}, at(c.points.back()));
+    level::Cells expected = before;
+    expected[level::cell_index({5, 7})] = 53;
+    EXPECT_EQ(form_->MazeCells, expected);
+    EXPECT_EQ(tilewright_test::cell_pictures(*form_)[level::cell_index({5, 7})], 53);
+    EXPECT_EQ(form_->brush(), 53) << "the brush stays";
+    EXPECT_EQ(form_->history().undo_count(), 2u) << "the Load and the click";
+    form_->undo();
+    EXPECT_EQ(form_->MazeCells, before);
+  }
+}
+
 TEST_F(Editing, AStrokePaintsAsThePointerMovesAndARectangleShowsItsOutline) {
   load_busy_level();
   right_click(tile(53));
   // A stroke: each cell the pointer reaches is painted at once, the press cell with it.
   QTest::mousePress(window(), Qt::RightButton, {}, centre_in(form_.get(), cell(1, 1)));
-  EXPECT_NE(form_->MazeCells[level::cell_index({1, 1})], 53) << "a press alone may be a pick";
+  EXPECT_EQ(form_->MazeCells[level::cell_index({1, 1})], 53) << "the press cell, at once";
   QTest::mouseMove(window(), centre_in(form_.get(), cell(4, 4)));
   for (int i = 1; i <= 4; ++i)
     EXPECT_EQ(form_->MazeCells[level::cell_index({i, i})], 53) << i;

@@ -254,7 +254,7 @@ TEST_F(CloseQuestion, AChangedLevelAsksAndAnUnchangedOneClosesAtOnce) {
   EXPECT_TRUE(close_answering(QMessageBox::Cancel)) << "as started";
   EXPECT_TRUE(questions_.empty());
 
-  right_drag({cell(4, 4)});       // picks the floor under it as the brush: no change
+  QTest::mouseClick(window(), Qt::MiddleButton, {}, at(cell(4, 4)));  // a pick: no change
   form_->check_box(12)->click();  // a header bit is a change too
   EXPECT_FALSE(close_answering(QMessageBox::Cancel));
   ASSERT_EQ(questions_.size(), 1u);

@@ -224,8 +224,9 @@ bool screen_shows_cells(TForm1& form) {
       3000);
 }
 
-// The right button's picking, painting and filling as a user's mouse and keyboard do them,
-// each checked on MazeCells and on the screen, then undone with Ctrl+Z.
+// The right button's painting and filling and the picks of the palette and the grid as a user's
+// mouse and keyboard do them, each change checked on MazeCells and on the screen, then undone
+// with Ctrl+Z.
 TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
   TForm1 form;
   // Walls round a room of floor at columns 20 to 27, rows 14 to 19, to fill.
@@ -304,6 +305,9 @@ TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
        QStringList{"mousemove", "--sync"} + centre_of(cell(23, 16)) +
            QStringList{"keydown", "ctrl", "click", "3", "keyup", "ctrl"},
        inside},
+      {"a right-click on one cell",
+       QStringList{"mousemove", "--sync"} + centre_of(cell(7, 25)) + QStringList{"click", "3"},
+       {{7, 25}}},
   };
   for (const Case& c : cases) {
     level::Cells before = form.MazeCells;
@@ -320,6 +324,15 @@ TEST_F(RealX, RightButtonPicksPaintsFillsAndCtrlZUndoesEach) {
         << c.what << " undone: the screen";
   }
   EXPECT_EQ(form.brush(), 53);
+  // Picking a cell's tile: the middle button, or a Ctrl+Shift+right-click.
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(cell(3, 25)) + QStringList{"click", "2"});
+  EXPECT_EQ(form.brush(), 6) << "a middle click on a cell of 6";
+  EXPECT_TRUE(cursor_shows(6));
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(cell(19, 13)) +
+          QStringList{"keydown", "ctrl+shift", "click", "3", "keyup", "ctrl+shift"});
+  EXPECT_EQ(form.brush(), level::kWall) << "a Ctrl+Shift+right-click on a wall";
+  EXPECT_FALSE(form.stamp().has_value()) << "a pick, no stamp of one cell";
+  EXPECT_EQ(form.history().undo_count(), 1u) << "picks change nothing";
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
