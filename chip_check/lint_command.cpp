@@ -1,13 +1,17 @@
 // CHIP_CHECK lint: the warnings to read before burning a level or an attribute file.
 #include <cctype>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "attribute_editor/core/attribute_file.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
 #include "level_editor/core/level.h"
+#include "rom_common/accepted_files.h"
 #include "rom_common/lint.h"
 
 namespace chip_check {
@@ -27,6 +31,21 @@ bool ends_with_lower(std::string_view name, std::string_view end) {
 bool is_level_or_attributes(const std::string& path, std::size_t size) {
   return ends_with_lower(path, ".lvl") || ends_with_lower(path, ".atr") ||
          size == level::kFileSize || size == attributes::kAttributeFileSize;
+}
+
+// The warnings of a file taken for one kind. One whose size is not its kind's gets that line
+// alone: a chip image renamed .lvl would otherwise give a line for every byte above 63.
+std::vector<rom::LintWarning> lint_one(const std::string& path,
+                                       std::span<const std::uint8_t> bytes) {
+  std::vector<rom::LintWarning> found = rom::lint_file(path, bytes);
+  if (found.empty() || found.front().kind != rom::LintKind::kFileSize)
+    return found;
+  found.resize(1);
+  if (bytes.size() > level::kFileSize && !ends_with_lower(path, ".atr")) {
+    found.front().text = rom::LevelFault{rom::LevelFault::Kind::kSize, bytes.size()}.text() +
+                         ", so it is no level file; not linted";
+  }
+  return found;
 }
 
 int run_lint(Run& run, const Options& options) {
@@ -52,7 +71,7 @@ int run_lint(Run& run, const Options& options) {
       ++files_warned;
       continue;
     }
-    auto found = rom::lint_file(path, *bytes);
+    const std::vector<rom::LintWarning> found = lint_one(path, *bytes);
     for (const rom::LintWarning& warning : found) {
       run.out << input_name(path) << ": " << warning.text << '\n';
     }
@@ -80,7 +99,8 @@ const Command kLintCommand{
     "wall) and column (0 to 31). A file whose name ends in .atr is an attribute file: it\n"
     "must be 24 bytes, each a position of its list (speed 0 to 7, armor and shot power 0 to\n"
     "6) or 255 for no choice. A file named neither .lvl nor .atr whose size is neither 1003\n"
-    "nor 24 bytes (a chip image, say) is not linted: one line says so, as a warning.\n"
+    "nor 24 bytes (a chip image, say) is not linted: one line says so, as a warning; so is\n"
+    "a .lvl or .atr file whose size is not its kind's, whatever its bytes.\n"
     "Each warning is one line that begins with the file name.\n"
     "Exit status 0 when there is no warning, 1 when there is any, 3 when a file cannot be\n"
     "read (the others are still checked).\n"};

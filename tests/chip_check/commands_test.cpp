@@ -291,6 +291,38 @@ TEST(LintCommand, PrefixesEachWarningWithItsFileAndSetsTheExitCode) {
   EXPECT_FALSE(lines_with(with_missing.out, faulty + ": ").empty());
 }
 
+// Whatever its name, a file of the wrong size for its kind is one line, not a line a byte.
+TEST(LintCommand, AFileOfAnotherSizeIsOneLineWhateverItsName) {
+  TempDir dir;
+  Bytes chip(16384, 0xC9);  // every byte above 63
+  Bytes long_level = chip_check_test::clean_level();
+  long_level.resize(level::kFileSize + 1, 0xFF);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string line;  // after "NAME: "
+  };
+  const Case cases[] = {
+      {"chip.lvl", chip, "16384 bytes; a level file has 1003, so it is no level file; not linted"},
+      {"CHIP.LVL", chip, "16384 bytes; a level file has 1003, so it is no level file; not linted"},
+      {"long.lvl", long_level,
+       "1004 bytes; a level file has 1003, so it is no level file; not linted"},
+      {"short.lvl", Bytes(900, level::kFloor),
+       "900 bytes; a level file has 1003, so its cells are not all there"},
+      {"chip.atr", chip, "more than 24 bytes; an attribute file has 24"},
+      {"level.atr", chip_check_test::clean_level(), "more than 24 bytes; an attribute file has 24"},
+      {"chip.bin", chip,
+       "16384 bytes, neither a level file (1003 bytes, or a name ending in .lvl) nor an attribute "
+       "file (24 bytes, or .atr); not linted"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.write(c.name, c.bytes);
+    Outcome outcome = run({"lint", path});
+    EXPECT_EQ(outcome.code, chip_check::kExitFound) << c.name;
+    EXPECT_EQ(outcome.out, path + ": " + c.line + "\n1 warning in 1 of 1 file\n") << c.name;
+  }
+}
+
 // ---- mazes
 
 // One clean record of 992 literal cells at in-bank offset 0x200 of every bank; every maze's
