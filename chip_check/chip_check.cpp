@@ -148,10 +148,13 @@ int dispatch(Run& run, std::span<const std::string> args) {
 int chip_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
                std::ostream& err) {
   int code = kExitOk;
-  int stopped = console::run_dialogue(in, err, [&](console::Console& console) {
-    Run run(console, out);
-    code = dispatch(run, args);
-  });
+  int stopped = console::run_dialogue(
+      in, err,
+      [&](console::Console& console) {
+        Run run(console, out);
+        code = dispatch(run, args);
+      },
+      console::Stream::kStandardError);
   if (stopped != console::kExitSuccess)
     code = stopped;
   if (!out.flush()) {

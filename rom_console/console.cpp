@@ -24,15 +24,19 @@ void Console::write(std::string_view text) {
     return;
   const int code = errno;
   out_.clear();
-  if (code == EPIPE)
-    return;  // the reader has gone; nobody is left to tell
+  if (code == EPIPE || stream_ == Stream::kStandardError)
+    return;  // the reader has gone, or the stream was the one to tell: nobody is left
   std::cerr << "Cannot write standard output: " << (code ? std::strerror(code) : "write error")
             << ".  Exiting...\n";
   throw Stop{kExitCannotWrite};
 }
 
 void Console::stop(int exit_code, std::string_view message) {
-  write(message);
+  try {
+    write(message);
+  } catch (const Stop&) {
+    // Standard output failed as the message was written: said on standard error already.
+  }
   throw Stop{exit_code};
 }
 
@@ -128,8 +132,9 @@ void write_outputs(Console& console, std::span<const std::string> inputs,
                                      failed->note + "Exiting...\n");
 }
 
-int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body) {
-  Console console(in, out);
+int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body,
+                 Stream stream) {
+  Console console(in, out, stream);
   try {
     body(console);
   } catch (const Stop& stop) {

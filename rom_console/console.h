@@ -40,13 +40,20 @@ inline constexpr int kExitLevelNotFound = 9;  // CHIP_MAKE
 inline constexpr std::string_view kBugReportLine =
     "Please report bugs on the issue tracker of this suite's source repository.\n";
 
+// What the console's stream is: the dialogues talk on standard output; CHIP_CHECK's run says
+// only its messages there, on standard error.
+enum class Stream { kStandardOutput, kStandardError };
+
 class Console {
  public:
-  Console(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+  Console(std::istream& in, std::ostream& out, Stream stream = Stream::kStandardOutput)
+      : in_(in), out_(out), stream_(stream) {}
 
   // Writes the text unchanged and flushes it, so a prompt shows before its answer is read. A
   // standard output that cannot be written (a full disk) ends the run with kExitCannotWrite
-  // and a message on standard error; one whose reader has gone (EPIPE) is no failure.
+  // and a message on standard error; one whose reader has gone (EPIPE) is no failure. A
+  // standard error that cannot be written is no failure either: nobody is left to tell, and
+  // the exit code says what the run came to.
   void write(std::string_view text);
   std::istream& in() { return in_; }
 
@@ -54,12 +61,14 @@ class Console {
   // let go when the outputs are written or the run ends.
   files::InputLocks& input_locks() { return input_locks_; }
 
-  // Writes the message and ends the run with the exit code.
+  // Writes the message and ends the run with the exit code, even when the message cannot be
+  // written: the code is the one of the failure that stopped the run.
   [[noreturn]] void stop(int exit_code, std::string_view message);
 
  private:
   std::istream& in_;
   std::ostream& out_;
+  Stream stream_;
   files::InputLocks input_locks_;
 };
 
@@ -107,6 +116,7 @@ void write_outputs(Console& console, std::span<const std::string> inputs,
                    std::span<const files::OutputFile> outputs);
 
 // Runs a dialogue to its end and gives its exit code: kExitSuccess when it returns normally.
-int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body);
+int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body,
+                 Stream stream = Stream::kStandardOutput);
 
 }  // namespace console

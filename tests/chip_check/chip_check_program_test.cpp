@@ -120,6 +120,39 @@ TEST_F(ChipCheckProgram, AFullStandardOutputGivesCode4) {
   }
   EXPECT_EQ(dir_.entries(), before);
 }
+
+// Standard error on /dev/full: a message that cannot be written never changes the code, which
+// stays the one of the failure it was to report, standard output full or not.
+TEST_F(ChipCheckProgram, AFullStandardErrorKeepsTheCodeOfTheFailure) {
+  make_rom_set();
+  ASSERT_EQ(check({"bps", "create", "10A.bin", "new10A.bin", "set.bps"}).exit_code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{}, 2},
+      {{"diff", "10A.bin"}, 2},
+      {{"diff", "10A.bin", "new10A.bin"}, 1},
+      {{"info", "no-such.bin"}, 3},
+      {{"extract", "10A.bin", "no-such.bin", "out"}, 3},
+      {{"render", "10A.bin", "10B.bin", "no/such/folder"}, 4},
+      {{"bps", "apply", "10B.bin", "set.bps", "out.bin"}, 5},
+  };
+  const auto before = dir_.entries();
+  for (const char* redirect : {"2> /dev/full", "> /dev/full 2> /dev/full"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(redirect);
+      std::vector<std::string> words{"-c", std::string("exec \"$0\" \"$@\" ") + redirect,
+                                     test_support::built_program("CHIP_CHECK").string()};
+      words.insert(words.end(), c.args.begin(), c.args.end());
+      ProgramRun r = test_support::run_program("/bin/sh", "", dir_.path(), words);
+      const int expected = c.code == 1 && redirect[0] == '>' ? 4 : c.code;
+      EXPECT_EQ(r.exit_code, expected) << (c.args.empty() ? "" : c.args[0]);
+    }
+  }
+  EXPECT_EQ(dir_.entries(), before);
+}
 #endif
 
 // "-" as standard input and output of the program itself: the bytes that arrive are those the

@@ -145,6 +145,61 @@ TEST(ReadInput, AFolderStopsWithCode5NamingIt) {
   EXPECT_EQ(r.out, test_support::cannot_read(folder, EISDIR));
 }
 
+// Takes `room` bytes, then fails every write as a full disk does.
+struct FillingUp : std::streambuf {
+  explicit FillingUp(std::size_t room) : room_(room) {}
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    if (static_cast<std::size_t>(n) > room_) {
+      errno = ENOSPC;
+      return 0;
+    }
+    room_ -= static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    return xsputn(nullptr, 1) == 1 ? c : traits_type::eof();
+  }
+  std::size_t room_;
+};
+
+// A message that cannot be written leaves the code of the failure it reports; the dialogues'
+// own stream failing at a prompt is a failure of its own (6), CHIP_CHECK's stream of messages
+// (standard error) failing is none.
+TEST(Stop, AMessageThatCannotBeWrittenKeepsItsCode) {
+  struct Case {
+    const char* what;
+    console::Stream stream;
+    std::size_t room;
+    bool stops;  // else the body writes and returns
+    int code;
+  };
+  const Case cases[] = {
+      {"the dialogue's stop message fails", console::Stream::kStandardOutput, 4, true,
+       console::kExitPairNotFound},
+      {"the dialogue's prompt fails", console::Stream::kStandardOutput, 0, true,
+       console::kExitCannotWrite},
+      {"a message on standard error fails", console::Stream::kStandardError, 0, true,
+       console::kExitPairNotFound},
+      {"standard error fails and the run goes on", console::Stream::kStandardError, 0, false,
+       console::kExitSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillingUp buffer(c.room);
+    std::ostream out(&buffer);
+    std::istringstream in;
+    int code = console::run_dialogue(
+        in, out,
+        [&](console::Console& con) {
+          con.write("A?  ");
+          if (c.stops)
+            con.stop(console::kExitPairNotFound, "Cannot locate x\n");
+        },
+        c.stream);
+    EXPECT_EQ(code, c.code);
+  }
+}
+
 class WriteOutputs : public ::testing::Test {
  protected:
   Outcome write(const std::vector<std::string>& inputs, const std::vector<std::string>& names) {
