@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace rom {
 
@@ -188,6 +189,154 @@ std::optional<SetRefusal> place_pair(std::span<const BagFile> files, std::vector
   return std::nullopt;
 }
 
+// ---- a bag of members
+
+constexpr std::size_t kNoFile = static_cast<std::size_t>(-1);
+
+std::size_t role_size(Chip chip) {
+  return chip == Chip::k10A || chip == Chip::k10B ? kProgramChipSize : kHeroChipSize;
+}
+
+// What the user said of a file, else what its name says where its size fits the role.
+struct Told {
+  std::optional<Chip> chip;
+  RoleReason why = RoleReason::kNamed;
+};
+
+std::vector<Told> told_roles(std::span<const BagFile> files) {
+  std::vector<Told> told(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].said) {
+      told[i] = {files[i].said, RoleReason::kSaid};
+    } else if (auto named = chip_named(files[i].file.name);
+               named && role_size(*named) == files[i].file.bytes.size()) {
+      told[i] = {named, RoleReason::kNamed};
+    }
+  }
+  return told;
+}
+
+struct MemberBag {
+  std::span<const BagFile> files;
+  std::vector<Told> told;
+  std::vector<bool> taken;
+  std::vector<RoleChoice> choices;
+};
+
+SetRefusal candidates_refusal(const MemberBag& bag, SetRefusal::Why why, Chip role,
+                              const std::vector<std::size_t>& files) {
+  SetRefusal out = refusal(why);
+  out.role = role;
+  out.bag = true;
+  for (std::size_t i : files)
+    out.files.push_back(bag.files[i].file.name);
+  return out;
+}
+
+// The one file told to be `role` (said beats named), kNoFile when none, or the refusal of two.
+Result<std::size_t, SetRefusal> told_file(const MemberBag& bag, Chip role) {
+  std::vector<std::size_t> said, named;
+  for (std::size_t i = 0; i < bag.files.size(); ++i) {
+    if (bag.told[i].chip == role)
+      (bag.told[i].why == RoleReason::kSaid ? said : named).push_back(i);
+  }
+  const auto& found = said.empty() ? named : said;
+  if (found.size() > 1)
+    return candidates_refusal(bag, SetRefusal::Why::kAmbiguous, role, found);
+  return found.empty() ? kNoFile : found[0];
+}
+
+// reads(a, b): whether the pair reads with a as its A chip and b as its B chip.
+using PairReads = std::function<bool(std::size_t a, std::size_t b)>;
+
+std::optional<SetRefusal> take(MemberBag& bag, Chip role, std::size_t file, RoleReason why) {
+  bag.taken[file] = true;
+  bag.choices.push_back({role, file, why});
+  return std::nullopt;
+}
+
+// The other chip of a pair beside `found`, which is `role`'s partner.
+std::optional<SetRefusal> find_partner(MemberBag& bag, const PairRoles& pair, bool found_is_a,
+                                       std::size_t found, const std::vector<std::size_t>& open,
+                                       const PairReads& reads) {
+  const Chip role = found_is_a ? pair.b : pair.a;
+  std::vector<std::size_t> reading;
+  for (std::size_t c : open) {
+    if (found_is_a ? reads(found, c) : reads(c, found))
+      reading.push_back(c);
+  }
+  if (reading.size() == 1)
+    return take(bag, role, reading[0], RoleReason::kContent);
+  if (reading.empty() && open.size() == 1)
+    return take(bag, role, open[0], RoleReason::kPartner);
+  if (reading.empty())
+    return candidates_refusal(bag, SetRefusal::Why::kMissing, role, open);
+  return candidates_refusal(bag, SetRefusal::Why::kAmbiguous, role, reading);
+}
+
+// Both chips of a pair neither of which is told, from the pairs of `open` that read.
+std::optional<SetRefusal> find_by_content(MemberBag& bag, const PairRoles& pair, bool needed,
+                                          const std::vector<std::size_t>& open,
+                                          const PairReads& reads) {
+  std::vector<std::pair<std::size_t, std::size_t>> reading;
+  for (std::size_t x = 0; x < open.size(); ++x) {
+    for (std::size_t y = 0; y < open.size(); ++y) {
+      if (x != y && reads(open[x], open[y]))
+        reading.emplace_back(open[x], open[y]);
+    }
+  }
+  if (reading.size() == 1) {
+    take(bag, pair.a, reading[0].first, RoleReason::kContent);
+    return take(bag, pair.b, reading[0].second, RoleReason::kContent);
+  }
+  if (reading.empty())
+    return needed ? std::optional(candidates_refusal(bag, SetRefusal::Why::kMissing, pair.a, open))
+                  : std::nullopt;
+  std::vector<std::size_t> firsts;
+  for (const auto& [a, b] : reading) {
+    if (std::find(firsts.begin(), firsts.end(), a) == firsts.end())
+      firsts.push_back(a);
+  }
+  return candidates_refusal(bag, SetRefusal::Why::kAmbiguous, pair.a, firsts);
+}
+
+// One pair's chips: told ones first, the rest among the `eligible` files that took no role.
+std::optional<SetRefusal> find_pair(MemberBag& bag, const PairRoles& pair, bool needed,
+                                    const std::function<bool(const BagFile&)>& eligible,
+                                    const PairReads& reads) {
+  auto a = told_file(bag, pair.a);
+  if (!a)
+    return std::move(a).error();
+  auto b = told_file(bag, pair.b);
+  if (!b)
+    return std::move(b).error();
+  if (a.value() != kNoFile)
+    take(bag, pair.a, a.value(), bag.told[a.value()].why);
+  if (b.value() != kNoFile)
+    take(bag, pair.b, b.value(), bag.told[b.value()].why);
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < bag.files.size(); ++i) {
+    if (!bag.taken[i] && !bag.told[i].chip && bag.files[i].file.bytes.size() == role_size(pair.a) &&
+        eligible(bag.files[i]))
+      open.push_back(i);
+  }
+  if (a.value() != kNoFile && b.value() != kNoFile)
+    return std::nullopt;
+  if (a.value() != kNoFile || b.value() != kNoFile) {
+    const bool found_is_a = a.value() != kNoFile;
+    return find_partner(bag, pair, found_is_a, found_is_a ? a.value() : b.value(), open, reads);
+  }
+  return find_by_content(bag, pair, needed, open, reads);
+}
+
+std::size_t chosen(const MemberBag& bag, Chip role) {
+  for (const RoleChoice& choice : bag.choices) {
+    if (choice.role == role)
+      return choice.file;
+  }
+  return kNoFile;
+}
+
 }  // namespace
 
 std::string_view chip_label(Chip chip) {
@@ -247,6 +396,19 @@ std::string set_refusal_text(const SetRefusal& refusal) {
              "; give both or neither";
     case Why::kChips:
       return refusal.problem;
+    case Why::kAmbiguous: {
+      std::string list;
+      for (std::size_t i = 0; i < f.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == f.size() ? " and " : ", ") + f[i];
+      return list + " could each be " + std::string(chip_label(refusal.role));
+    }
+    case Why::kMissing: {
+      std::string text = "no file is " + std::string(chip_label(refusal.role));
+      std::string list;
+      for (const std::string& name : f)
+        list += (list.empty() ? "" : ", ") + name;
+      return f.empty() ? text : text + " (those of its size: " + list + ")";
+    }
     case Why::kAsk:
       return f[0] + " and " + f[1] +
              " cannot be told apart by their names or their content: " + "which is " +
@@ -318,6 +480,57 @@ Result<OpenedSet, SetRefusal> open_set_bag(std::span<const BagFile> files) {
   set.roles = std::move(roles);
   if (!sorted.hero.empty())
     set.hero = std::array{sorted.hero[0], sorted.hero[1]};
+  return opened;
+}
+
+}  // namespace rom
+
+namespace rom {
+
+std::string role_choice_text(const RoleChoice& choice, std::string_view file) {
+  static constexpr std::string_view kWhy[] = {"as told", "by its name", "by its content",
+                                              "the one left of its size"};
+  return std::string(chip_label(choice.role)) + " = " + std::string(file) + " (" +
+         std::string(kWhy[static_cast<std::size_t>(choice.why)]) + ")";
+}
+
+Result<OpenedSet, SetRefusal> open_set_members(std::span<const BagFile> files) {
+  MemberBag bag{files, told_roles(files), std::vector<bool>(files.size()), {}};
+  const auto chip = [&files](std::size_t i) { return files[i].file; };
+  const auto any = [](const BagFile&) { return true; };
+  const PairReads program_reads = [&](std::size_t a, std::size_t b) {
+    return program_order_by_content(chip(a), chip(b)) == true;
+  };
+  if (auto refused = find_pair(bag, kProgram, true, any, program_reads))
+    return *std::move(refused);
+  std::vector<ChipFile> in_order{chip(chosen(bag, Chip::k10A)), chip(chosen(bag, Chip::k10B))};
+  const RomPair program = RomPair::from_chips(in_order[0].bytes, in_order[1].bytes);
+  const PairReads maze_reads = [&](std::size_t a, std::size_t b) {
+    return maze_order_by_content(program, chip(a), chip(b)) == true;
+  };
+  const auto maze_image = [](const BagFile& f) { return halves_equal(f.file.bytes); };
+  if (auto refused = find_pair(bag, kMazes, false, maze_image, maze_reads))
+    return *std::move(refused);
+  if (chosen(bag, Chip::k5A) != kNoFile)
+    in_order.insert(in_order.end(), {chip(chosen(bag, Chip::k5A)), chip(chosen(bag, Chip::k5B))});
+  // Two hero chips that nothing tells apart are taken in the order given, as in a bag; hero
+  // chips are no part of the set, so where they cannot be told the set opens without them.
+  const auto hero_image = [](const BagFile& f) { return !halves_equal(f.file.bytes); };
+  const PairReads hero_reads = [&bag](std::size_t a, std::size_t b) {
+    return a < b && !bag.told[a].chip && !bag.told[b].chip;
+  };
+  const std::size_t before_hero = bag.choices.size();
+  if (find_pair(bag, kHero, false, hero_image, hero_reads))
+    bag.choices.resize(before_hero);
+  auto opened = open_set_in_order(in_order);
+  if (!opened)
+    return opened;
+  opened.value().roles.clear();
+  if (chosen(bag, Chip::k6A) != kNoFile)
+    opened.value().hero = std::array{chosen(bag, Chip::k6A), chosen(bag, Chip::k6B)};
+  std::stable_sort(bag.choices.begin(), bag.choices.end(),
+                   [](const RoleChoice& x, const RoleChoice& y) { return x.role < y.role; });
+  opened.value().choices = std::move(bag.choices);
   return opened;
 }
 

@@ -37,13 +37,34 @@ std::string_view chip_label(Chip chip);
 // A name holding two different roles ("10a_10b.bin") tells nothing.
 std::optional<Chip> chip_named(std::string_view name);
 
+// How a file of a bag of members came to have its role.
+enum class RoleReason {
+  kSaid,     // the user said so
+  kNamed,    // its name is the role
+  kContent,  // the content reads that way: the pair's mazes decode, or it is the other of
+             // two hero chips
+  kPartner,  // the one file left of its size beside its pair's other chip, though the
+             // content does not tell
+};
+
+struct RoleChoice {
+  Chip role;
+  std::size_t file;  // index in the files given
+  RoleReason why;
+};
+
 struct OpenedSet {
   RomSet set;
   std::optional<std::string> warning;  // swapped_warning of its 10A/10B
   std::vector<Chip> roles;             // the role of each file given, in the order given
   // In a bag: which of the files given are 6A and 6B (by their names, else in the order given).
   std::optional<std::array<std::size_t, 2>> hero;
+  // From open_set_members: which file took each role found and why, 10A first.
+  std::vector<RoleChoice> choices = {};
 };
+
+// "10A = prog.10a (by its name)", "5B = x.bin (by its content)", and so on.
+std::string role_choice_text(const RoleChoice& choice, std::string_view file);
 
 // Why a set was not opened, or the question that must be answered first.
 struct SetRefusal {
@@ -55,6 +76,8 @@ struct SetRefusal {
                  // both, 5A/5B and 6A/6B both or neither
     kChips,      // the images, placed, are no set: `problem` as RomSet::from_chips words it
     kAsk,        // which of files[0] and files[1] is `role`: neither names nor content tell
+    kAmbiguous,  // each of `files` could be `role`
+    kMissing,    // no file is `role`; `files` are those of its size that took no role
   };
   Why why = Why::kCount;
   bool bag = false;  // refused as a bag, whose counts differ from those in order
@@ -91,5 +114,16 @@ struct BagFile {
 // pair's mazes decodes cleanly decides (10A/10B: all 117; 5A/5B: those the directory puts in
 // 5A/5B), and otherwise the answer is kAsk. Hero chips are never asked about.
 Result<OpenedSet, SetRefusal> open_set_bag(std::span<const BagFile> files);
+
+// A set from a bag of any number of files, most of which may be no chip of it (the members of
+// an archive). Each role goes to the file the user said, else to the one whose name is the role
+// (chip_named) and whose size fits; the other chip of a pair one of whose chips is found, and a
+// pair none of whose chips is named, are found by content among the files of their size that
+// took no role: the order in which the pair's mazes read (10A/10B; 5A/5B, among images whose
+// halves are equal, as CHIP_MAKE writes them), or for 6A/6B the two 32768-byte images left.
+// 10A and 10B are needed; 5A/5B and 6A/6B are taken when found. Two files for one role is
+// kAmbiguous, none for 10A or 10B kMissing; each lists the candidates. Files that take no role
+// are left alone.
+Result<OpenedSet, SetRefusal> open_set_members(std::span<const BagFile> files);
 
 }  // namespace rom

@@ -15,7 +15,7 @@ base=(make cmake ninja-build zlib1g-dev)
 # GoogleTest for the Windows tests is built from the sources in /usr/src/googletest.
 windows=("${base[@]}" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip googletest)
 run=("${base[@]}" g++ qt6-base-dev libgl-dev fonts-dejavu-core)
-test=("${run[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux help2man
+test=("${run[@]}" unzip python3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool util-linux help2man
   "${windows[@]}")
 fuzz=("${base[@]}" clang libclang-rt-14-dev)
 # Node itself comes with emscripten when missing; npm only when no node on the path brings it.
