@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
@@ -15,8 +16,8 @@ namespace {
 int bps_create(Run& run, const std::vector<std::string>& names) {
   const std::string& patch_name = names[2];
   run.check_outputs("bps", std::span(names).first(2), std::span(&patch_name, 1));
-  rom::Bytes original = run.read(names[0]);
-  rom::Bytes modified = run.read(names[1]);
+  const rom::Bytes original = read_file_or_member(run, names[0]).bytes;
+  const rom::Bytes modified = read_file_or_member(run, names[1]).bytes;
   rom::Bytes patch = rom::create_bps(original, modified);
   const files::OutputFile output{patch_name, patch};
   run.write(std::span(&output, 1));
@@ -29,22 +30,38 @@ int bps_create(Run& run, const std::vector<std::string>& names) {
   return kExitOk;
 }
 
+// The original a patch applies to: a file, ARCHIVE:MEMBER, or the member of an archive whose
+// CRC32 is the one the patch names.
+FileInput bps_original(Run& run, const std::string& name, const rom::Bytes& patch) {
+  if (names_archive(name)) {
+    auto decoded = rom::decode_bps(patch);
+    if (decoded)
+      return read_member_by_crc(run, name, decoded.value().source_crc);
+  }
+  return read_file_or_member(run, name);
+}
+
 int bps_apply(Run& run, const std::vector<std::string>& names) {
   const std::string& output_name = names[2];
   run.check_outputs("bps", std::span(names).first(2), std::span(&output_name, 1));
-  rom::Bytes original = run.read(names[0]);
-  rom::Bytes patch = run.read(names[1]);
-  auto applied = rom::apply_bps(original, patch);
+  const rom::Bytes patch = run.read(names[1]);
+  const FileInput original = bps_original(run, names[0], patch);
+  auto applied = rom::apply_bps(original.bytes, patch);
   if (!applied) {
     const rom::BpsFailure& failed = applied.error();
-    const std::string blamed = input_name(rom::blames_source(failed.problem) ? names[0] : names[1]);
+    const std::string blamed =
+        rom::blames_source(failed.problem) ? original.shown : input_name(names[1]);
     run.fail(kExitPatchRefused, blamed + ": " + rom::describe(failed) + "; nothing written");
   }
   const rom::Bytes& target = applied.value();
-  const files::OutputFile output{output_name, target};
+  if (original.archive)
+    run.refuse_standard_output("bps", output_name, "the archive written");
+  const rom::Bytes written = original.archive ? archive_with(*original.archive, target) : target;
+  const files::OutputFile output{output_name, written};
   run.write(std::span(&output, 1));
   if (output_name != kStandardStream) {
-    run.out << output_name << ": " << plural(target.size(), "byte", "bytes") << ", CRC32 "
+    run.out << output_name << ": " << (original.archive ? original.shown + " " : "")
+            << plural(target.size(), "byte", "bytes") << ", CRC32 "
             << rom::crc32_hex(rom::crc32(target)) << '\n';
   }
   return kExitOk;
@@ -77,6 +94,9 @@ const Command kBpsCommand{
     "the three CRC32s it carries: it refuses an original that is not the one the patch was\n"
     "made for (saying which CRC32 it expected and which it found) and a damaged or truncated\n"
     "patch, and then writes nothing. OUTPUT may not name ORIGINAL or the patch.\n"
+    "ORIGINAL and MODIFIED may be ARCHIVE.zip:MEMBER, a member of a zip archive. apply to\n"
+    "SET.zip patches the member whose CRC32 is the one the patch was made for, and writes\n"
+    "OUTPUT as the archive with that member patched (stored), every other member as it was.\n"
     "Exit status 0; 3 when an input cannot be read; 4 when the output cannot be written;\n"
     "5 when the patch is refused.\n"};
 

@@ -19,8 +19,8 @@ namespace chip_check {
 namespace {
 
 const Command* const kCommands[] = {
-    &kInfoCommand,   &kMazesCommand,   &kDiffCommand, &kLintCommand,
-    &kRenderCommand, &kExtractCommand, &kPackCommand, &kBpsCommand,
+    &kInfoCommand,    &kMazesCommand, &kDiffCommand, &kLintCommand, &kRenderCommand,
+    &kExtractCommand, &kPackCommand,  &kBpsCommand,  &kIpsCommand,
 };
 
 constexpr std::string_view kHelpHead =
@@ -85,6 +85,13 @@ int parse_scale(Run& run, const std::string& text) {
   return scale;
 }
 
+// What cannot be NEW5A after --slots: a level N=LEVEL.lvl, a folder of them, an option.
+bool takes_no_name(const std::string& word) {
+  const std::size_t equals = word.find('=');
+  return word.starts_with("-") || word.ends_with('/') || files::locate_file(word).folder ||
+         (equals != std::string::npos && equals > 0 && is_decimal(word.substr(0, equals), 3));
+}
+
 Options parse_options(Run& run, const Command& command, std::span<const std::string> words) {
   Options options;
   bool operands_only = false;
@@ -105,10 +112,22 @@ Options parse_options(Run& run, const Command& command, std::span<const std::str
     } else if (command.takes_dry_run && word == "--dry-run") {
       options.dry_run = true;
     } else if (command.takes_slots && word == "--slots") {
-      if (i + 2 >= words.size() || !options.slot_outputs.empty())
+      if (options.slots)
         run.usage(command.name, "--slots needs NEW5A NEW5B, once");
-      options.slot_outputs = {words[i + 1], words[i + 2]};
-      i += 2;
+      options.slots = true;
+      // With an archive as output --slots takes no names: a level, an option or the end follows.
+      if (i + 1 < words.size() && !takes_no_name(words[i + 1])) {
+        if (i + 2 >= words.size())
+          run.usage(command.name, "--slots needs NEW5A NEW5B, once");
+        options.slot_outputs = {words[i + 1], words[i + 2]};
+        i += 2;
+      }
+    } else if (command.takes_as && (word == "--as" || word.starts_with("--as="))) {
+      if (word == "--as" && i + 1 == words.size())
+        run.usage(command.name, "--as needs ROLE=MEMBER");
+      options.roles_said.push_back(word == "--as" ? words[++i] : word.substr(5));
+    } else if (command.takes_replace && word == "--replace") {
+      options.replace = true;
     } else {
       run.usage(command.name, "unknown option '" + word + "' for " + std::string(command.name));
     }

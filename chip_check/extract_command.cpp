@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/pair_input.h"
 #include "chip_check/run.h"
@@ -18,11 +19,12 @@ namespace {
 
 // The maze numbers at the end of the operands, which are taken off them; all 117 when there
 // are none.
-std::vector<int> take_maze_numbers(Run& run, std::vector<std::string>& operands) {
+std::vector<int> take_maze_numbers(Run& run, std::vector<std::string>& operands,
+                                   std::size_t before) {
   std::vector<int> numbers;
   // Every word of digits at the end is a maze number, however long: one too long for any maze
   // is out of range, not a misplaced OUTDIR.
-  while (operands.size() > 3 && is_decimal(operands.back(), operands.back().size())) {
+  while (operands.size() > before && is_decimal(operands.back(), operands.back().size())) {
     const std::string& word = operands.back();
     if (!is_decimal(word, 9))
       run.usage("extract", "maze " + word + " is out of range: a maze number is 1 to 117");
@@ -46,13 +48,17 @@ std::vector<int> take_maze_numbers(Run& run, std::vector<std::string>& operands)
 
 int run_extract(Run& run, const Options& options) {
   std::vector<std::string> operands = options.operands;
-  std::vector<int> numbers = take_maze_numbers(run, operands);
-  if (operands.size() != 3 && operands.size() != 5)
-    run.usage("extract", "extract needs 10A 10B [5A 5B] OUTDIR, then maze numbers if any");
+  const bool archive = !operands.empty() && names_archive(operands[0]);
+  std::vector<int> numbers = take_maze_numbers(run, operands, archive ? 2 : 3);
+  if (archive ? operands.size() != 2 : operands.size() != 3 && operands.size() != 5)
+    run.usage("extract",
+              "extract needs 10A 10B [5A 5B] OUTDIR, or SET.zip OUTDIR, then maze "
+              "numbers if any");
   const std::vector<std::string> inputs(operands.begin(), operands.end() - 1);
   run.refuse_standard_output("extract", operands.back(), "OUTDIR");
   const std::string& folder = operands.back();
-  const rom::RomSet set = read_rom_set(run, inputs);
+  const rom::RomSet set = archive ? read_archive_set(run, inputs[0], options).set.opened.set
+                                  : read_rom_set(run, inputs);
 
   std::vector<rom::SetMaze> mazes;
   std::vector<std::string> names;
@@ -93,9 +99,13 @@ int run_extract(Run& run, const Options& options) {
 }  // namespace
 
 const Command kExtractCommand{
-    "extract", false, run_extract,
-    "extract 10A 10B [5A 5B] OUTDIR [N...]\tthe mazes of a ROM set as level files\n",
+    "extract",
+    false,
+    run_extract,
+    "extract 10A 10B [5A 5B] OUTDIR [N...]\tthe mazes of a ROM set as level files\n"
+    "extract SET.zip OUTDIR [N...]\tthe same from a zip archive\n",
     "Usage: CHIP_CHECK extract 10A 10B [5A 5B] OUTDIR [N...]\n"
+    "       CHIP_CHECK extract SET.zip OUTDIR [N...] [--as ROLE=MEMBER]...\n"
     "Writes the mazes of a ROM set as level files, OUTDIR/maze_001.lvl to maze_117.lvl, or\n"
     "only those of the numbers N given (1 to 117, after OUTDIR). A maze in 10A/10B is\n"
     "written exactly as CHIP_DIG writes it: its record's 11 header bytes, then its 992\n"
@@ -105,7 +115,16 @@ const Command kExtractCommand{
     "listed as \"in 5A/5B slot k\" and not written. Prints one line for each maze: its\n"
     "number, where its record lies, the stream bytes the decoder read and its verdict.\n"
     "OUTDIR is made when it does not exist. All files are written, or none.\n"
+    "A set may also be one zip archive SET.zip, known by its bytes: its members are the\n"
+    "chips that their names (10a, prog.10A, x-5b.bin; 15a is not 5A) or else their content\n"
+    "tell; standard error says which member took each role and why, and --as ROLE=MEMBER\n"
+    "(10A, 10B, 5A, 5B, 6A or 6B) chooses one where two could be it or none is.\n"
+
     "Exit status 0; 2 for a number outside 1 to 117 or one named twice; 3 when an image\n"
-    "cannot be read or has the wrong size; 4 when a file cannot be written.\n"};
+    "cannot be read or has the wrong size, or an archive is damaged or a role in it unclear;\n"
+    "4 when a file cannot be written.\n",
+    false,
+    false,
+    true};
 
 }  // namespace chip_check

@@ -1,6 +1,7 @@
 // CHIP_CHECK mazes: the maze directory of a 10A/10B pair, or the slots of a 5A/5B pair.
 #include <string>
 
+#include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/maze_survey.h"
 #include "chip_check/pair_input.h"
@@ -87,6 +88,8 @@ int report_slots(Run& run, const rom::RomPair& pair) {
 
 int run_mazes(Run& run, const Options& options) {
   const auto& names = options.operands;
+  if (names.size() == 1 && names_archive(names[0]))
+    return report_directory(run, read_archive_set(run, names[0], options).set.opened.set);
   if (names.size() == 4)
     return report_directory(run, read_rom_set(run, names));
   if (names.size() != 2)
@@ -102,11 +105,15 @@ int run_mazes(Run& run, const Options& options) {
 }  // namespace
 
 const Command kMazesCommand{
-    "mazes", false, run_mazes,
+    "mazes",
+    false,
+    run_mazes,
     "mazes 10A 10B [5A 5B]\tthe 117 mazes of a ROM set, wherever they lie\n"
-    "mazes 5A 5B\tthe 16 slots of a 5A/5B pair\n",
+    "mazes 5A 5B\tthe 16 slots of a 5A/5B pair\n"
+    "mazes SET.zip [--as ROLE=MEMBER]\tthe 117 mazes of a ROM set kept as a zip archive\n",
     "Usage: CHIP_CHECK mazes 10A 10B [5A 5B]\n"
     "       CHIP_CHECK mazes 5A 5B\n"
+    "       CHIP_CHECK mazes SET.zip [--as ROLE=MEMBER]...\n"
     "A 10A/10B pair (16384 bytes each): for each of the 117 mazes, its directory entry,\n"
     "its bank, the pair offset of its record, the stream bytes the decoder reads and its\n"
     "verdict, as CHIP_DIG decodes it. An entry whose whole value lies in 0x068000 to\n"
@@ -116,7 +123,16 @@ const Command kMazesCommand{
     "A 5A/5B pair alone (32768 bytes each, written by CHIP_MAKE, so each half is the same):\n"
     "which of the 16 slots hold a record, and whether each decodes to exactly a level's 992\n"
     "cells (992 literal bytes that leave the cursor at 1024).\n"
+    "A set may also be one zip archive SET.zip, known by its bytes: its members are the\n"
+    "chips that their names (10a, prog.10A, x-5b.bin; 15a is not 5A) or else their content\n"
+    "tell; standard error says which member took each role and why, and --as ROLE=MEMBER\n"
+    "(10A, 10B, 5A, 5B, 6A or 6B) chooses one where two could be it or none is.\n"
+
     "Exit status 0; 1 when a maze is probably garbled or a filled slot of 5A/5B does not\n"
-    "decode exactly; 3 when an image cannot be read or has the wrong size.\n"};
+    "decode exactly; 3 when an image cannot be read or has the wrong size, or an archive is\n"
+    "damaged or a role in it unclear.\n",
+    false,
+    false,
+    true};
 
 }  // namespace chip_check

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/pair_input.h"
 #include "chip_check/run.h"
@@ -16,6 +17,7 @@
 #include "rom_common/level_reader.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/rom_pair.h"
+#include "rom_files/file_io.h"
 #include "rom_files/folders.h"
 
 namespace chip_check {
@@ -176,7 +178,20 @@ std::vector<packer::Replacement> read_replacements(Run& run, const std::vector<N
 }
 
 // The way out of a maze in 5A/5B, as the command line gives it.
-std::string maze_pair_remedy(packer::MazePairBlock block) {
+std::string maze_pair_remedy(packer::MazePairBlock block, bool archive) {
+  if (archive) {
+    switch (block) {
+      case packer::MazePairBlock::kNoMazeImages:
+        return " (an archive with 5A and 5B, with --slots), or pack into the 10A/10B that "
+               "CHIP_MAKE started from";
+      case packer::MazePairBlock::kNoSlotStarts:
+        return "";
+      case packer::MazePairBlock::kSlotsNotAllowed:
+        return "; give --slots to replace it in its slot";
+      case packer::MazePairBlock::kNewImagesLoseIt:
+        return ": give an archive with the set's 5A and 5B";
+    }
+  }
   switch (block) {
     case packer::MazePairBlock::kNoMazeImages:
       return " (10A 10B 5A 5B, with --slots NEW5A NEW5B), or pack into the 10A/10B that "
@@ -192,19 +207,21 @@ std::string maze_pair_remedy(packer::MazePairBlock block) {
 }
 
 // The advice, one sentence a line, a bank without room pointed at --slots when it was not given.
-std::string pack_advice(const packer::PackFailure& failure) {
+std::string pack_advice(const packer::PackFailure& failure, bool archive) {
   std::string text;
   for (const std::string& line : packer::advice_lines(failure)) {
     text += (text.empty() ? "" : "\n") + line;
-    if (failure.problem == packer::PackProblem::kNoRoom && !failure.slots_allowed)
-      text += ", or give --slots NEW5A NEW5B to put what does not fit into a 5A/5B slot";
+    if (failure.problem == packer::PackProblem::kNoRoom && !failure.slots_allowed) {
+      text += archive ? ", or give --slots to put what does not fit into a 5A/5B slot"
+                      : ", or give --slots NEW5A NEW5B to put what does not fit into a 5A/5B slot";
+    }
     text += ".";
   }
   return text;
 }
 
 [[noreturn]] void refuse_pack(Run& run, const packer::PackFailure& failure,
-                              const PackArguments& given) {
+                              const PackArguments& given, bool archive = false) {
   switch (failure.problem) {
     case packer::PackProblem::kMazeNumber:
     case packer::PackProblem::kRepeatedMaze:
@@ -223,12 +240,13 @@ std::string pack_advice(const packer::PackFailure& failure) {
           images.push_back(input_name(name));
         file = and_list(images);
       }
-      const std::string remedy = failure.blocked ? maze_pair_remedy(*failure.blocked) : "";
+      const std::string remedy = failure.blocked ? maze_pair_remedy(*failure.blocked, archive) : "";
       run.fail(kExitBadInput, file + ": " + failure.message + remedy + "; nothing written");
     }
     case packer::PackProblem::kNoRoom:
     case packer::PackProblem::kNoSlot:
-      run.fail(kExitNoRoom, failure.message + "; nothing written\n" + pack_advice(failure));
+      run.fail(kExitNoRoom,
+               failure.message + "; nothing written\n" + pack_advice(failure, archive));
   }
   run.fail(kExitNoRoom, failure.message);
 }
@@ -274,7 +292,92 @@ void print_packing(std::ostream& out, const packer::PackedSet& packed) {
     out << "nothing changed\n";
 }
 
+// pack SET.zip NEW.zip N=LEVEL.lvl... [FOLDER/] [--slots] [--replace]: what the command line
+// names, NEW.zip absent with --replace.
+PackArguments archive_pack_arguments(Run& run, const Options& options) {
+  PackArguments given;
+  std::vector<std::string> positional;
+  std::vector<std::string> folders;
+  for (const std::string& word : options.operands) {
+    if (!positional.empty() && names_folder(word))
+      folders.push_back(word);
+    else if (word.find('=') != std::string::npos && !positional.empty())
+      given.named.push_back(parse_replacement(run, word));
+    else
+      positional.push_back(word);
+  }
+  const std::size_t wanted = options.replace ? 1 : 2;
+  if (positional.size() > wanted)
+    refuse_stray(run, positional[wanted]);
+  if (positional.size() < wanted || (given.named.empty() && folders.empty())) {
+    run.usage("pack", options.replace
+                          ? "pack --replace needs SET.zip and at least one N=LEVEL.lvl or FOLDER"
+                          : "pack needs SET.zip NEW.zip and at least one N=LEVEL.lvl or FOLDER");
+  }
+  if (!options.slot_outputs.empty())
+    run.usage("pack", "with an archive as output, --slots takes no names");
+  given.set_names = {positional[0]};
+  if (!options.replace)
+    given.outputs = {positional[1]};
+  for (const std::string& folder : folders) {
+    for (Named& level : folder_levels(run, folder))
+      given.named.push_back(std::move(level));
+  }
+  return given;
+}
+
+// The archive written, and with --replace the old one kept beside it unless one is kept already.
+std::vector<files::OutputFile> archive_outputs(const PackArguments& given, bool replace,
+                                               const rom::Bytes& old_archive,
+                                               const rom::Bytes& archive, std::string& kept) {
+  if (!replace)
+    return {{given.outputs[0], archive}};
+  std::vector<files::OutputFile> outputs{{given.set_names[0], archive}};
+  kept = given.set_names[0] + ".orig";
+  if (files::locate_file(kept).found)
+    kept.clear();
+  else
+    outputs.push_back({kept, old_archive});
+  return outputs;
+}
+
+int run_pack_archive(Run& run, const Options& options) {
+  const PackArguments given = archive_pack_arguments(run, options);
+  check_pack_arguments(run, given);
+  const ArchiveInput input = read_archive_set(run, given.set_names[0], options);
+  const std::vector<packer::Replacement> replacements = read_replacements(run, given.named);
+  const auto slots = options.slots ? packer::SlotUse::kAllowed : packer::SlotUse::kNever;
+  packer::ChipsResult result = packer::pack(input.set.opened.set, replacements, slots);
+  if (!result)
+    refuse_pack(run, result.error(), given, true);
+  const packer::PackedChips& chips = result.value();
+  std::vector<rom::ChipChange> changes{{rom::Chip::k10A, chips.a10}, {rom::Chip::k10B, chips.b10}};
+  if (chips.maze_chips) {
+    changes.push_back({rom::Chip::k5A, (*chips.maze_chips)[0]});
+    changes.push_back({rom::Chip::k5B, (*chips.maze_chips)[1]});
+  }
+  const rom::Bytes archive = rom::write_archive_set(input.bytes, input.set, changes);
+  std::string kept;
+  const auto outputs = archive_outputs(given, options.replace, input.bytes, archive, kept);
+  if (!options.dry_run)
+    run.write(outputs);
+  print_packing(run.out, chips.packed);
+  if (options.dry_run) {
+    run.out << "--dry-run: nothing written\n";
+  } else {
+    run.out << outputs[0].path << " written" << (archive == input.bytes ? ", as it was" : "");
+    run.out << (kept.empty() ? "" : "; the old archive kept as " + kept) << '\n';
+  }
+  return kExitOk;
+}
+
 int run_pack(Run& run, const Options& options) {
+  if (!options.operands.empty() && names_archive(options.operands[0]))
+    return run_pack_archive(run, options);
+  if (options.replace)
+    run.usage("pack", "--replace needs a SET.zip to write over");
+  if (options.slots && options.slot_outputs.empty())
+    run.usage("pack", "--slots needs NEW5A NEW5B, once");
   const PackArguments given = pack_arguments(run, options);
   check_pack_arguments(run, given);
   const rom::RomSet set = read_rom_set(run, given.set_names);
@@ -311,9 +414,14 @@ const Command kPackCommand{
     false,
     run_pack,
     "pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER] [--slots NEW5A NEW5B]\tlevels "
-    "compressed in place of mazes N\n",
+    "compressed in place of mazes N\n"
+    "pack SET.zip NEW.zip N=LEVEL.lvl... [FOLDER] [--slots] [--replace] [--as ROLE=MEMBER]\t"
+    "the same, from a zip archive to a new one\n",
     "Usage: CHIP_CHECK pack 10A 10B [5A 5B] NEW10A NEW10B N=LEVEL.lvl... [FOLDER]\n"
     "                       [--slots NEW5A NEW5B] [--dry-run]\n"
+    "       CHIP_CHECK pack SET.zip NEW.zip N=LEVEL.lvl... [FOLDER] [--slots] [--dry-run]\n"
+    "                       [--as ROLE=MEMBER]...\n"
+    "       CHIP_CHECK pack SET.zip --replace N=LEVEL.lvl... [FOLDER] [--slots] [--dry-run]\n"
     "Stores each level, compressed by the suite's encoder, in place of maze N (1 to 117) of\n"
     "the ROM set, in N's own bank of 10A/10B, and writes the new pair as NEW10A and NEW10B.\n"
     "A FOLDER (an existing one, with or without a / at its end) gives every maze_NNN.lvl\n"
@@ -333,6 +441,14 @@ const Command kPackCommand{
     "images are written as NEW5A and NEW5B: from the 5A and 5B given, whose mazes stay, or\n"
     "erased (0xFF) without them. A maze already in a slot is replaced there.\n"
     "Every packed maze reads back as its level, every other maze as before.\n"
+    "From a zip archive SET.zip (known by its bytes, whatever its name) the set's chips are\n"
+    "its members that names or content tell (standard error says which member took each role\n"
+    "and why; --as 10A=MEMBER chooses one, for any role), and NEW.zip is the archive again:\n"
+    "every member that did not change copied as it was, the changed chips stored in their\n"
+    "members' places. --slots then takes no names: the new 5A and 5B replace the archive's or\n"
+    "are added, named after the 10A member. A pack that changes nothing writes SET.zip as it\n"
+    "was. --replace writes over SET.zip itself, keeping the old one as SET.zip.orig unless\n"
+    "that exists.\n"
     "Prints each changed maze's stream length and record (or slot), and for each bank\n"
     "touched the bytes used and free and the mazes re-encoded. --dry-run prints the same and\n"
     "writes nothing.\n"
@@ -343,7 +459,10 @@ const Command kPackCommand{
     "cannot be replaced or lies in another maze's record (which would change with it); 4 when\n"
     "an output cannot be written; 6 when the levels of a bank do not fit (the message names\n"
     "the bank, the bytes needed and free, and what would help), or more mazes need a slot\n"
-    "than are free.\n",
+    "than are free. For an archive, 3 also when it is damaged or a role is unclear (the\n"
+    "candidates are listed: choose with --as).\n",
+    true,
+    true,
     true,
     true};
 

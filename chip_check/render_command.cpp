@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/pair_input.h"
 #include "chip_check/run.h"
@@ -62,7 +63,9 @@ int render_set(Run& run, const Options& options) {
   const std::vector<std::string> inputs(operands.begin(), operands.end() - 1);
   run.refuse_standard_output("render", operands.back(), "OUTDIR");
   const std::string& folder = operands.back();
-  const rom::RomSet set = read_rom_set(run, inputs);
+  const rom::RomSet set = inputs.size() == 1
+                              ? read_archive_set(run, inputs[0], options).set.opened.set
+                              : read_rom_set(run, inputs);
 
   const std::vector<rom::SetMaze> mazes = set.all_mazes();
   std::vector<rom::SheetMaze> sheet;
@@ -96,6 +99,8 @@ int render_set(Run& run, const Options& options) {
 }
 
 int run_render(Run& run, const Options& options) {
+  if (options.operands.size() == 2 && names_archive(options.operands[0]))
+    return render_set(run, options);
   if (options.operands.size() == 2)
     return render_level(run, options);
   if (options.operands.size() == 3 || options.operands.size() == 5)
@@ -106,11 +111,15 @@ int run_render(Run& run, const Options& options) {
 }  // namespace
 
 const Command kRenderCommand{
-    "render", true, run_render,
+    "render",
+    true,
+    run_render,
     "render LEVEL.lvl OUT.png [--scale N]\ta picture of a level\n"
-    "render 10A 10B [5A 5B] OUTDIR [--scale N]\tpictures of all 117 mazes and a contact sheet\n",
+    "render 10A 10B [5A 5B] OUTDIR [--scale N]\tpictures of all 117 mazes and a contact sheet\n"
+    "render SET.zip OUTDIR [--scale N]\tthe same from a zip archive\n",
     "Usage: CHIP_CHECK render LEVEL.lvl OUT.png [--scale N]\n"
     "       CHIP_CHECK render 10A 10B [5A 5B] OUTDIR [--scale N]\n"
+    "       CHIP_CHECK render SET.zip OUTDIR [--scale N] [--as ROLE=MEMBER]...\n"
     "A PNG picture of a level as the maze editor shows it: the top wall row as a black bar,\n"
     "then 31 rows of 32 tile pictures of 16 x 16 pixels (512 x 512 pixels in all), each\n"
     "pixel drawn as an N x N square (N from 1 to 8; 1 when not given). A cell above 63 is\n"
@@ -121,7 +130,15 @@ const Command kRenderCommand{
     "of them at a quarter of their size, 11 to a row under their numbers. A maze in 5A/5B\n"
     "when 5A and 5B are not given is not drawn: the sheet shows \"IN 5A/5B SLOT k\" in its\n"
     "place. OUTDIR is made when it does not exist. All files are written, or none.\n"
-    "Exit status 0; 3 when an input cannot be read or has the wrong size; 4 when an output\n"
-    "cannot be written.\n"};
+    "A set may also be one zip archive SET.zip, known by its bytes: its members are the\n"
+    "chips that their names (10a, prog.10A, x-5b.bin; 15a is not 5A) or else their content\n"
+    "tell; standard error says which member took each role and why, and --as ROLE=MEMBER\n"
+    "(10A, 10B, 5A, 5B, 6A or 6B) chooses one where two could be it or none is.\n"
+
+    "Exit status 0; 3 when an input cannot be read or has the wrong size, or an archive is\n"
+    "damaged or a role in it unclear; 4 when an output cannot be written.\n",
+    false,
+    false,
+    true};
 
 }  // namespace chip_check

@@ -23,6 +23,9 @@ struct Options {
   bool help = false;
   bool dry_run = false;
   std::vector<std::string> slot_outputs;  // pack --slots NEW5A NEW5B
+  bool slots = false;                     // pack --slots, with or without names
+  std::vector<std::string> roles_said;    // --as ROLE=MEMBER, for a set from an archive
+  bool replace = false;                   // pack --replace
 };
 
 class Run {
@@ -102,6 +105,8 @@ struct Command {
   std::string_view help;  // CHIP_CHECK COMMAND --help
   bool takes_dry_run = false;
   bool takes_slots = false;  // --slots NEW5A NEW5B
+  bool takes_as = false;     // --as ROLE=MEMBER
+  bool takes_replace = false;
 };
 
 // The commands, each in a file of its own.
@@ -113,5 +118,6 @@ extern const Command kRenderCommand;
 extern const Command kExtractCommand;
 extern const Command kPackCommand;
 extern const Command kBpsCommand;
+extern const Command kIpsCommand;
 
 }  // namespace chip_check
