@@ -38,11 +38,9 @@ void dialogue(console::Console& console) {
 
   // Each new image is its source's first 32768 bytes (0xFF past a short end), patched in
   // memory, so nothing reaches the disk until both are complete.
-  // The size test has passed: both images were located with the chip size.
-  rom::Bytes chip_a =
-      console::read_input(console, sources.a, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
-  rom::Bytes chip_b =
-      console::read_input(console, sources.b, rom::kHeroChipSize, rom::kHeroChipSize).bytes;
+  console::PairBytes chips = console::read_pair(console, sources, rom::kHeroChipSize);
+  rom::Bytes& chip_a = chips.a;
+  rom::Bytes& chip_b = chips.b;
   files::Prefix attribute_bytes =
       console::read_input(console, attribute_name, attributes::kAttributeFileSize, attribute_size);
   attributes::AttributeFile file = attributes::parse_attribute_file(

@@ -171,6 +171,11 @@ int chip_check(std::span<const std::string> args, std::istream& in, std::ostream
       in, err,
       [&](console::Console& console) {
         Run run(console, out);
+        files::ScopedLockWaitHook waits([&run](const files::LockWait& wait) {
+          if (wait.first)
+            run.complain(files::waiting_text(wait));
+          return true;
+        });
         code = dispatch(run, args);
       },
       console::Stream::kStandardError);

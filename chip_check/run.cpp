@@ -77,7 +77,10 @@ std::optional<rom::Bytes> Run::read_standard_input() {
 std::optional<rom::Bytes> Run::try_read(const std::string& path) {
   if (path == kStandardStream)
     return read_standard_input();
-  console_.input_locks().add(path);
+  if (auto given_up = console_.input_locks().add(path)) {
+    complain(cannot_read(*given_up));
+    return std::nullopt;
+  }
   files::Located located = files::locate_file(path);
   if (!located.found) {
     complain(path + ": " + files::not_located_reason(located));

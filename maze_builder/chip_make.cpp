@@ -64,7 +64,9 @@ void build_rom_set(console::Console& console) {
   MazeRomImage image;
   for (std::size_t slot = 0; slot < count; ++slot) {
     std::string name = console::ask_line(console, kLevelPrompt);
-    const std::uint64_t size = console::locate_or_stop(console, name, console::kExitLevelNotFound);
+    files::InputLocks reading;  // held while this level is located and read
+    const std::uint64_t size =
+        console::locate_or_stop(console, name, console::kExitLevelNotFound, reading);
     auto file = files::read_level_file(name, size);
     if (!file)
       console::stop_unreadable(console, file.error());

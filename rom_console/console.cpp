@@ -78,13 +78,35 @@ std::string ask_line(Console& console, std::string_view prompt) {
   return line;
 }
 
-std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code) {
-  console.input_locks().add(name);
+void lock_or_stop(Console& console, files::InputLocks& locks, const std::string& name) {
+  if (auto given_up = locks.add(name))
+    stop_unreadable(console, *given_up);
+}
+
+std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code,
+                             files::InputLocks& locks) {
+  lock_or_stop(console, locks, name);
   files::Located located = files::locate_file(name);
   if (!located.found)
     console.stop(exit_code, "Cannot locate " + name + "\n");
   return located.size;
 }
+
+std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code) {
+  files::InputLocks locks;
+  return locate_or_stop(console, name, exit_code, locks);
+}
+
+namespace {
+
+void check_pair_sizes(Console& console, std::uint64_t size_a, std::uint64_t size_b,
+                      std::size_t chip_size) {
+  if (!rom::pair_sizes_ok(size_a, size_b, chip_size)) {
+    console.stop(kExitPairDamaged, "The ROM files are damaged.  Exiting...\n");
+  }
+}
+
+}  // namespace
 
 PairNames ask_input_pair(Console& console, const PairPrompts& prompts) {
   PairNames names;
@@ -92,9 +114,7 @@ PairNames ask_input_pair(Console& console, const PairPrompts& prompts) {
   std::uint64_t size_a = locate_or_stop(console, names.a, kExitPairNotFound);
   names.b = ask_line(console, prompts.b);
   std::uint64_t size_b = locate_or_stop(console, names.b, kExitPairNotFound);
-  if (!rom::pair_sizes_ok(size_a, size_b, prompts.chip_size)) {
-    console.stop(kExitPairDamaged, "The ROM files are damaged.  Exiting...\n");
-  }
+  check_pair_sizes(console, size_a, size_b, prompts.chip_size);
   return names;
 }
 
@@ -103,19 +123,41 @@ void stop_unreadable(Console& console, const rom::IoError& error) {
                "Cannot read " + error.path + ": " + error.reason() + ".  Exiting...\n");
 }
 
-rom::RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size) {
-  // The size test has passed: both images were located with the chip size.
-  files::Prefix a = read_input(console, names.a, chip_size, chip_size);
-  files::Prefix b = read_input(console, names.b, chip_size, chip_size);
-  return rom::RomPair::from_chips(a.bytes, b.bytes);
-}
+namespace {
 
-files::Prefix read_input(Console& console, const std::string& name, std::size_t count,
-                         std::optional<std::uint64_t> located_size) {
+files::Prefix read_locked(Console& console, const std::string& name, std::size_t count,
+                          std::optional<std::uint64_t> located_size) {
   auto prefix = files::read_prefix(name, count, located_size);
   if (!prefix)
     stop_unreadable(console, prefix.error());
   return std::move(prefix.value());
+}
+
+}  // namespace
+
+PairBytes read_pair(Console& console, const PairNames& names, std::size_t chip_size) {
+  // Located under the same locks as they are read: a writer replacing the pair meanwhile has
+  // either not begun or finished with both.
+  files::InputLocks locks;
+  const std::uint64_t size_a = locate_or_stop(console, names.a, kExitPairNotFound, locks);
+  const std::uint64_t size_b = locate_or_stop(console, names.b, kExitPairNotFound, locks);
+  check_pair_sizes(console, size_a, size_b, chip_size);
+  PairBytes pair;
+  pair.a = read_locked(console, names.a, chip_size, size_a).bytes;
+  pair.b = read_locked(console, names.b, chip_size, size_b).bytes;
+  return pair;
+}
+
+rom::RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size) {
+  PairBytes pair = read_pair(console, names, chip_size);
+  return rom::RomPair::from_chips(pair.a, pair.b);
+}
+
+files::Prefix read_input(Console& console, const std::string& name, std::size_t count,
+                         std::optional<std::uint64_t> located_size) {
+  files::InputLocks locks;
+  lock_or_stop(console, locks, name);
+  return read_locked(console, name, count, located_size);
 }
 
 void write_outputs(Console& console, std::span<const std::string> inputs,
@@ -135,6 +177,13 @@ void write_outputs(Console& console, std::span<const std::string> inputs,
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body,
                  Stream stream) {
   Console console(in, out, stream);
+  // A wait for another run's lock is said on standard error, once: the dialogue's own texts
+  // on standard output stay as they are. CHIP_CHECK words it itself.
+  files::ScopedLockWaitHook waits([](const files::LockWait& wait) {
+    if (wait.first)
+      std::cerr << files::waiting_text(wait) << std::endl;
+    return true;
+  });
   try {
     body(console);
   } catch (const Stop& stop) {

@@ -57,8 +57,9 @@ class Console {
   void write(std::string_view text);
   std::istream& in() { return in_; }
 
-  // The shared locks of the run's input folders (file_io.h): taken as each input is located,
-  // let go when the outputs are written or the run ends.
+  // The shared locks of the run's input folders (file_io.h) for a run that holds them from
+  // its first input to its last (CHIP_CHECK's), let go when the outputs are written or the run
+  // ends. A dialogue holds its locks only while it locates or reads, never at a prompt.
   files::InputLocks& input_locks() { return input_locks_; }
 
   // Writes the message and ends the run with the exit code, even when the message cannot be
@@ -83,9 +84,16 @@ inline constexpr std::size_t kMaxAnswer = 4096;
 // end of input, stop with kExitEndOfInput, having held no more than kMaxAnswer bytes.
 std::string ask_line(Console& console, std::string_view prompt);
 
-// Locates an input, under the shared lock of its folder; a missing one stops with
-// "Cannot locate %s\n" and the given exit code.
+// Takes the shared lock of the input's folder into `locks`; a wait given up (file_io.h) stops
+// with kExitCannotRead, naming the input and the folder.
+void lock_or_stop(Console& console, files::InputLocks& locks, const std::string& name);
+
+// Locates an input, under the shared lock of its folder, let go again once it is located; a
+// missing one stops with "Cannot locate %s\n" and the given exit code.
 std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code);
+// The same, the lock kept in `locks` for reading the input next.
+std::uint64_t locate_or_stop(Console& console, const std::string& name, int exit_code,
+                             files::InputLocks& locks);
 
 struct PairPrompts {
   std::string_view a;
@@ -102,9 +110,18 @@ struct PairNames {
 // (exit codes 1 and 2). Nothing is opened.
 PairNames ask_input_pair(Console& console, const PairPrompts& prompts);
 
-// Reads inputs located earlier (a regular file must still have the size it was located with);
-// one that cannot be opened or read stops with kExitCannotRead.
+// Reads a pair asked for earlier: both images are located again and read under their folders'
+// locks, taken together, so the two are of one version of the set; located again, they stop as
+// ask_input_pair does (exit codes 1 and 2), and one that cannot be opened or read stops with
+// kExitCannotRead.
+struct PairBytes {
+  rom::Bytes a;
+  rom::Bytes b;
+};
+PairBytes read_pair(Console& console, const PairNames& names, std::size_t chip_size);
 rom::RomPair read_input_pair(Console& console, const PairNames& names, std::size_t chip_size);
+// Reads an input located earlier, under its folder's lock (a regular file must still have the
+// size it was located with); one that cannot be opened or read stops with kExitCannotRead.
 files::Prefix read_input(Console& console, const std::string& name, std::size_t count,
                          std::optional<std::uint64_t> located_size = std::nullopt);
 [[noreturn]] void stop_unreadable(Console& console, const rom::IoError& error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "rom_files/folder_locks.h"
 #include "rom_files/platform.h"
@@ -21,34 +22,89 @@ std::string not_located_reason(const Located& located) {
   return rom::IoError{"", "locate", located.error, {}}.reason();
 }
 
+namespace {
+
+constexpr const char* kAnotherRun = "another run is reading or writing there";
+
+ScopedLockWaitHook* innermost_hook = nullptr;
+
+}  // namespace
+
+std::int64_t wait_limit_ms() {
+  auto value = environment_value(kWaitLimitVariable);
+  if (!value)
+    return kDefaultWaitLimitMs;
+  char* end = nullptr;
+  const double seconds = std::strtod(value->c_str(), &end);
+  // A wrong value waits as if none were given: a typing error must not make every run give up.
+  if (end == value->c_str() || *end != '\0' || !(seconds > 0) || seconds > 1e9)
+    return kDefaultWaitLimitMs;
+  return std::max<std::int64_t>(1, static_cast<std::int64_t>(seconds * 1000));
+}
+
+std::string waiting_text(const LockWait& wait) {
+  return "waiting for " + wait.folder + ": " + kAnotherRun;
+}
+
+std::string given_up_text(const std::string& folder, int code) {
+  if (code == ECANCELED)
+    return "the wait for " + folder + " was cancelled";
+  if (code != ETIMEDOUT)
+    return {};
+  const std::int64_t limit = wait_limit_ms();
+  const std::string seconds =
+      limit % 1000 == 0 ? std::to_string(limit / 1000)
+                        : std::to_string(limit / 1000) + "." + std::to_string(limit % 1000 / 100);
+  return "gave up waiting for " + folder + " after " + seconds +
+         (limit == 1000 ? " second: " : " seconds: ") + kAnotherRun;
+}
+
+ScopedLockWaitHook::ScopedLockWaitHook(LockWaitHook hook)
+    : hook_(std::move(hook)), previous_(innermost_hook) {
+  innermost_hook = this;
+}
+
+ScopedLockWaitHook::~ScopedLockWaitHook() {
+  innermost_hook = previous_;
+}
+
+bool tell_lock_wait(const LockWait& wait) {
+  return innermost_hook == nullptr || !innermost_hook->hook_ || innermost_hook->hook_(wait);
+}
+
 InputLocks::InputLocks()
     : locks_(std::make_unique<FolderLocks>(system_platform(), LockKind::kShared)) {}
 
 InputLocks::~InputLocks() = default;
 
-void InputLocks::add(const std::string& name) {
+std::optional<rom::IoError> InputLocks::add(const std::string& name) {
   Platform& os = system_platform();
   auto named = os.status(name, false);
   if (!named)
-    return;
+    return std::nullopt;
   // A regular file lies in the folder its name says (the folder is locked by what it is, so
   // links on the way make no difference); only a link at the end needs looking up.
+  std::optional<std::string> folder;
   if (named.value.kind == FileKind::kRegular) {
-    locks_->add(os.split_name(name).first);
-    return;
+    folder = os.split_name(name).first;
+  } else if (named.value.kind == FileKind::kLink) {
+    auto found = os.open(name, OpenFor::kLookUp);
+    if (!found)
+      return std::nullopt;
+    auto status = os.status(found.value);
+    std::optional<std::string> real;
+    if (status && status.value.kind == FileKind::kRegular)
+      real = os.kernel_name(found.value, name);
+    os.release(found.value);
+    if (real)
+      folder = os.split_name(*real).first;
   }
-  if (named.value.kind != FileKind::kLink)
-    return;
-  auto found = os.open(name, OpenFor::kLookUp);
-  if (!found)
-    return;
-  auto status = os.status(found.value);
-  std::optional<std::string> real;
-  if (status && status.value.kind == FileKind::kRegular)
-    real = os.kernel_name(found.value, name);
-  os.release(found.value);
-  if (real)
-    locks_->add(os.split_name(*real).first);
+  if (!folder)
+    return std::nullopt;
+  const std::string shown = os.join(*folder, "");
+  if (int code = locks_->add(*folder, shown))
+    return rom::IoError{name, "read", code, given_up_text(shown, code)};
+  return std::nullopt;
 }
 
 void InputLocks::release() {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,51 @@ Located locate_file(const std::string& name);
 // folder this process may not search, ...).
 std::string not_located_reason(const Located& located);
 
+// The longest a run waits for a folder's lock (held by another run of the suite, or by anyone
+// who can open the folder) before it gives up, having written nothing: the environment's
+// DUNMARROW_WAIT_LIMIT in seconds (a number above 0, fractions allowed), else 30 seconds. A
+// non-regular output holds its folders' locks at most this long in all, however it trickles.
+std::int64_t wait_limit_ms();
+inline constexpr const char* kWaitLimitVariable = "DUNMARROW_WAIT_LIMIT";
+inline constexpr std::int64_t kDefaultWaitLimitMs = 30'000;
+
+// How long a wait for a lock lasts before it is told of.
+inline constexpr std::int64_t kLockWaitToldAfterMs = 1000;
+
+// A wait for a folder's lock, as its hook is told of it.
+struct LockWait {
+  std::string folder;  // as the user would name it, with its separator at the end: "shared/"
+  std::int64_t waited_ms = 0;
+  std::int64_t limit_ms = 0;
+  bool first = true;  // the first time this wait is told of
+};
+
+// "waiting for shared/: another run is reading or writing there"
+std::string waiting_text(const LockWait& wait);
+// The reason of a wait given up: "gave up waiting for shared/ after 30 seconds: another run is
+// reading or writing there" (ETIMEDOUT), "the wait for shared/ was cancelled" (ECANCELED).
+std::string given_up_text(const std::string& folder, int code);
+
+// Told of a wait for a lock from one second into it, about every hundredth of a second until it
+// ends, in the thread that waits; false gives the wait up (a window's Cancel), which then fails
+// with ECANCELED.
+using LockWaitHook = std::function<bool(const LockWait&)>;
+
+// Puts a hook in place for every wait of this process while it lives; scopes nest and the
+// innermost wins. Without one, a wait is silent, and still ends at the limit.
+class ScopedLockWaitHook {
+ public:
+  explicit ScopedLockWaitHook(LockWaitHook hook);
+  ~ScopedLockWaitHook();
+  ScopedLockWaitHook(const ScopedLockWaitHook&) = delete;
+  ScopedLockWaitHook& operator=(const ScopedLockWaitHook&) = delete;
+
+ private:
+  friend bool tell_lock_wait(const LockWait& wait);
+  LockWaitHook hook_;
+  ScopedLockWaitHook* previous_;
+};
+
 class FolderLocks;
 
 // Shared locks on the folders that hold a run's inputs, held from locating the first input to
@@ -60,9 +106,10 @@ class InputLocks {
   InputLocks& operator=(const InputLocks&) = delete;
 
   // Takes the lock of the folder that holds the regular file `name` leads to, links followed,
-  // waiting while a writer holds it. A name that leads to no regular file, or to a folder this
-  // process may not open, takes none.
-  void add(const std::string& name);
+  // waiting while a writer holds it, at most the wait limit: the failure (ETIMEDOUT, ECANCELED
+  // or EINTR, for reading `name`, its reason naming the folder) when the wait is given up. A
+  // name that leads to no regular file, or to a folder this process may not open, takes none.
+  std::optional<rom::IoError> add(const std::string& name);
 
   // Lets every lock go: the end of reading.
   void release();

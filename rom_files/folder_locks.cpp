@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+
+#include "rom_files/file_io.h"
 
 namespace files {
 
@@ -18,20 +21,55 @@ std::optional<FolderLocks::Held> FolderLocks::open_folder(const std::string& fol
   return Held{status.value.id, handle.value, index};
 }
 
+namespace {
+
+// One wait for a lock, from its first try: how long it has lasted, whether the hook has been
+// told, and when it must end.
+class Wait {
+ public:
+  explicit Wait(Platform& os) : os_(os), start_(monotonic_ms()), limit_(wait_limit_ms()) {}
+
+  // After a try that found the lock taken: 0 once it has paused to try again, else the code
+  // that ends the wait.
+  int pause(const std::string& shown) {
+    const std::int64_t waited = monotonic_ms() - start_;
+    if (waited >= limit_)
+      return ETIMEDOUT;
+    if (waited >= kLockWaitToldAfterMs) {
+      if (!tell_lock_wait(LockWait{shown, waited, limit_, !told_}))
+        return ECANCELED;
+      told_ = true;
+    }
+    os_.pause_briefly();
+    return 0;
+  }
+
+ private:
+  Platform& os_;
+  std::int64_t start_;
+  std::int64_t limit_;
+  bool told_ = false;
+};
+
+}  // namespace
+
 // Tried without waiting, and again after a pause: a signal that comes just before a call that
 // waits would not end its wait.
-int FolderLocks::wait_for(Handle handle) {
+int FolderLocks::wait_for(Handle handle, const std::string& shown) {
+  Wait wait(os_);
   for (;;) {
     int code = os_.try_lock(handle, kind_);
     if (code == 0)
       return 0;
     if ((code != EWOULDBLOCK && code != EINTR) || os_.signal_came())
       return os_.signal_came() ? EINTR : code;
-    os_.pause_briefly();
+    if (int ended = wait.pause(shown))
+      return ended;
   }
 }
 
-std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std::string>& folders) {
+std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std::string>& folders,
+                                                          const std::vector<std::string>& shown) {
   std::vector<Held> opened;
   for (std::size_t i = 0; i < folders.size(); ++i) {
     if (auto held = open_folder(folders[i], i))
@@ -48,6 +86,7 @@ std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std:
   // All or none: a lock that another holds lets every one taken go again, so this run never
   // waits while it holds one, and a reader that holds its folders in any order is never kept
   // waiting by it for ever.
+  Wait wait(os_);
   for (;;) {
     std::size_t taken = 0;
     int code = 0;
@@ -59,21 +98,29 @@ std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std:
       return Failure{held_[taken].index, os_.signal_came() ? EINTR : code};
     for (std::size_t i = 0; i < taken; ++i)
       (void)os_.unlock(held_[i].handle);
-    os_.pause_briefly();
+    const std::size_t index = held_[taken].index;
+    if (int ended = wait.pause(shown[index])) {
+      release();
+      return Failure{index, ended};
+    }
   }
 }
 
-void FolderLocks::add(const std::string& folder) {
+int FolderLocks::add(const std::string& folder, const std::string& shown) {
   auto added = open_folder(folder, held_.size());
   if (!added)
-    return;
+    return 0;
   auto at = std::lower_bound(held_.begin(), held_.end(), *added);
   if (at != held_.end() && !(*added < *at)) {
     os_.release(added->handle);  // held already
-    return;
+    return 0;
+  }
+  if (int ended = wait_for(added->handle, shown)) {
+    os_.release(added->handle);
+    return ended;
   }
   held_.insert(at, *added);
-  (void)wait_for(added->handle);
+  return 0;
 }
 
 std::vector<Handle> FolderLocks::handles() const {

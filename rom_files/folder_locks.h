@@ -18,6 +18,10 @@
 
 namespace files {
 
+struct LockWait;
+// Tells the innermost wait hook (file_io.h) of a wait: false when it gives the wait up.
+bool tell_lock_wait(const LockWait& wait);
+
 class FolderLocks {
  public:
   FolderLocks(Platform& os, LockKind kind) : os_(os), kind_(kind) {}
@@ -27,15 +31,19 @@ class FolderLocks {
 
   struct Failure {
     std::size_t folder;  // the index in the names given
-    int code;            // EINTR when a held-off signal came while it waited
+    int code;            // EINTR when a held-off signal came while it waited; ETIMEDOUT when
+                         // the wait limit passed, ECANCELED when the wait hook gave it up
   };
 
   // Locks every folder named, all at once: until every lock is free, none is held and the
-  // run waits. Names of one folder take one lock.
-  std::optional<Failure> lock_all(const std::vector<std::string>& folders);
+  // run waits, at most the wait limit (file_io.h), telling the wait hook of it as it goes.
+  // Names of one folder take one lock. `shown`: each folder as the user would name it.
+  std::optional<Failure> lock_all(const std::vector<std::string>& folders,
+                                  const std::vector<std::string>& shown);
 
-  // Adds the lock of one more folder to those held, waiting for it while a writer holds it.
-  void add(const std::string& folder);
+  // Adds the lock of one more folder to those held, waiting for it while a writer holds it,
+  // as lock_all waits: 0, or the code that ended the wait.
+  int add(const std::string& folder, const std::string& shown);
 
   // The folders locked, in their order.
   std::vector<Handle> handles() const;
@@ -52,7 +60,7 @@ class FolderLocks {
 
   std::optional<Held> open_folder(const std::string& folder, std::size_t index);
   // 0, or the code that ended the wait.
-  int wait_for(Handle handle);
+  int wait_for(Handle handle, const std::string& shown);
 
   Platform& os_;
   LockKind kind_;

@@ -197,16 +197,21 @@ Commit::~Commit() {
 
 std::optional<WriteError> Commit::lock() {
   std::vector<std::string> folders;
+  std::vector<std::string> shown;
   std::vector<const Job*> owners;
   for (const Job& job : jobs_) {
     if (job.dir.empty())
       continue;
     folders.push_back(job.dir);
+    shown.push_back(os_.join(os_.split_name(job.output->path).first, ""));
     owners.push_back(&job);
   }
-  if (auto failed = locks_.lock_all(folders))
-    return error_for(*owners[failed->folder], "lock the folder of", failed->code);
-  return std::nullopt;
+  auto failed = locks_.lock_all(folders, shown);
+  if (!failed)
+    return std::nullopt;
+  WriteError error = error_for(*owners[failed->folder], "lock the folder of", failed->code);
+  error.detail = given_up_text(shown[failed->folder], failed->code);
+  return error;
 }
 
 std::optional<WriteError> Commit::rename_all() {

@@ -106,11 +106,14 @@ TEST(ReadersAndAWriter, TheConsoleSkeletonReadsOnePairWhole) {
     std::istringstream in;
     std::ostringstream out;
     console::run_dialogue(in, out, [&](console::Console& console) {
-      const std::uint64_t size_a = console::locate_or_stop(console, a, console::kExitPairNotFound);
-      const std::uint64_t size_b = console::locate_or_stop(console, b, console::kExitPairNotFound);
-      got.push_back(console::read_input(console, a, kSize, size_a).bytes);
+      // Located as the dialogue's prompts locate them, then read as it reads them, with the
+      // time of a prompt between: the pair is located again and read under its locks.
+      (void)console::locate_or_stop(console, a, console::kExitPairNotFound);
+      (void)console::locate_or_stop(console, b, console::kExitPairNotFound);
       between_reads();
-      got.push_back(console::read_input(console, b, kSize, size_b).bytes);
+      console::PairBytes pair = console::read_pair(console, {a, b}, kSize);
+      got.push_back(std::move(pair.a));
+      got.push_back(std::move(pair.b));
     });
     return got;
   };
