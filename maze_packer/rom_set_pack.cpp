@@ -1,6 +1,9 @@
 #include "maze_packer/rom_set_pack.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -105,22 +108,41 @@ NewRecord record_for(int maze, const level::LevelHeader& header, std::size_t hea
   return record;
 }
 
-// An unchanged maze whose record re-encoded with its own pattern table is shorter: its whole
-// header stays, so it reads back exactly as before. Only a clean record that no other maze's
-// record and not the directory overlaps, whose entry no other record reads, is one.
-std::optional<NewRecord> reencoding_of(const rom::RomPair& program,
-                                       const std::vector<Extent>& extents, int maze) {
+// Why the record in 10A/10B of a maze must stay as and where it is, or nothing when it may be
+// moved: only a clean record, inside its bank, that neither another record nor the directory
+// overlaps and whose entry no other record reads can be.
+std::optional<Pinned> pinned_record(const std::vector<Extent>& extents, int maze) {
   const Extent& own = extent(extents, maze);
-  if (own.in_maze_pair || !own.clean || own.first < rom::kDirectoryEnd)
-    return std::nullopt;
+  if (!own.clean)
+    return Pinned::kGarbled;
+  if (own.first < rom::kDirectoryEnd)
+    return Pinned::kInDirectory;
   const std::size_t entry = rom::directory_entry_offset(maze);
+  std::optional<Pinned> pinned;
   for (int other = 1; other <= rom::kMazeCount; ++other) {
     if (other == maze)
       continue;
     const Extent& e = extent(extents, other);
-    if (e.overlaps(own.first, own.end) || e.overlaps(entry + 2, entry + 4))
-      return std::nullopt;
+    if (e.overlaps(own.first, own.end))
+      return Pinned::kShared;
+    if (e.overlaps(entry + 2, entry + 4))
+      pinned = Pinned::kEntryRead;
   }
+  if (!pinned && own.end > rom::bank_of(maze)->base + rom::kBankSize)
+    pinned = Pinned::kPastBank;
+  return pinned;
+}
+
+// An unchanged maze whose record re-encoded with its own pattern table is shorter: its whole
+// header stays, so it reads back exactly as before. Only a record that could be moved is one,
+// though it may run past its bank: its new record goes inside.
+std::optional<NewRecord> reencoding_of(const rom::RomPair& program,
+                                       const std::vector<Extent>& extents, int maze) {
+  const Extent& own = extent(extents, maze);
+  if (own.in_maze_pair)
+    return std::nullopt;
+  if (auto pinned = pinned_record(extents, maze); pinned && *pinned != Pinned::kPastBank)
+    return std::nullopt;
   rom::DecodedRecord decoded = *rom::decode_maze(program, maze);
   rom::PatternTable table;
   std::copy_n(decoded.level.header.bytes.begin() + level::kPatternTableOffset, table.size(),
@@ -178,6 +200,46 @@ std::size_t total_length(const std::vector<FreeRun>& runs) {
   for (const FreeRun& run : runs)
     total += run.length;
   return total;
+}
+
+// Whether records of these sizes fit in the runs, one run holding several side by side.
+bool sizes_fit(std::vector<std::size_t> sizes, const std::vector<FreeRun>& runs) {
+  std::sort(sizes.begin(), sizes.end(), std::greater<>());
+  std::size_t total = 0;
+  for (std::size_t size : sizes)
+    total += size;
+  if (total > total_length(runs))
+    return false;
+  std::vector<std::size_t> room;
+  for (const FreeRun& run : runs)
+    room.push_back(run.length);
+  return choose_runs(sizes, std::move(room)).has_value();
+}
+
+// The runs of a bank once the bytes of `joining` (records moved or re-encoded away) are free as
+// well: touching runs become one.
+std::vector<FreeRun> joined_runs(std::vector<FreeRun> runs, const rom::Bank& bank,
+                                 std::span<const FreeRun> joining) {
+  for (const FreeRun& bytes : joining) {
+    const std::size_t first = std::max<std::size_t>(bytes.first, bank.base);
+    const std::size_t end =
+        std::min<std::size_t>(bytes.first + bytes.length, bank.base + rom::kBankSize);
+    if (first < end)
+      runs.push_back({first, end - first});
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const FreeRun& x, const FreeRun& y) { return x.first < y.first; });
+  std::vector<FreeRun> joined;
+  for (const FreeRun& run : runs) {
+    if (!joined.empty() && run.first <= joined.back().first + joined.back().length) {
+      const std::size_t end =
+          std::max(joined.back().first + joined.back().length, run.first + run.length);
+      joined.back().length = end - joined.back().first;
+    } else {
+      joined.push_back(run);
+    }
+  }
+  return joined;
 }
 
 // Places the bank's records into its runs; false when they do not fit.
@@ -251,6 +313,38 @@ std::optional<std::size_t> fit_bank(const rom::Bank& bank, std::vector<NewRecord
   }
 }
 
+// "maze 20's record (garbled: where it ends is not known)".
+std::string pinned_text(const PinnedRecord& pinned) {
+  std::string why;
+  switch (pinned.why) {
+    case Pinned::kGarbled:
+      why = "garbled: where it ends is not known";
+      break;
+    case Pinned::kShared:
+      why = "shared with another maze's record";
+      break;
+    case Pinned::kInDirectory:
+      why = "it overlaps the maze directory";
+      break;
+    case Pinned::kEntryRead:
+      why = "another record reads its entry";
+      break;
+    case Pinned::kPastBank:
+      why = "it runs past the bank";
+      break;
+  }
+  return "maze " + std::to_string(pinned.maze) + "'s record (" + why + ")";
+}
+
+// ", and maze 20's record (...), between them, cannot move".
+std::string pinned_list(const std::vector<PinnedRecord>& pinned) {
+  std::string text;
+  for (std::size_t i = 0; i < pinned.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == pinned.size() ? " and " : ", ") + pinned_text(pinned[i]);
+  }
+  return pinned.empty() ? "" : ", and " + text + ", between them, " + "cannot move";
+}
+
 // "bank 0x2000 (mazes 34 to 48): the new records need 300 bytes and 120 are free, in 2 runs
 // of at most 80 bytes": how the bank's bytes stand, before any re-encoding.
 std::string no_room_text(const Shortfall& shortfall) {
@@ -262,6 +356,8 @@ std::string no_room_text(const Shortfall& shortfall) {
     text += ", in " + std::to_string(shortfall.runs) + " runs of at most " +
             std::to_string(shortfall.largest_run) + " bytes";
   }
+  if (shortfall.needed <= shortfall.free)
+    text += pinned_list(shortfall.pinned);
   for (int maze : shortfall.garbled) {
     text += " (maze " + std::to_string(maze) +
             " gives none: its record is garbled, so where it ends is not known)";
@@ -439,10 +535,12 @@ class Packing {
   void find_unchanged() {
     unchanged_.assign(replacements_.size(), false);
     changed_.assign(rom::kMazeCount + 1, false);
+    named_.assign(rom::kMazeCount + 1, false);
     for (std::size_t i = 0; i < replacements_.size(); ++i) {
       const rom::SetMaze now = set_.maze(replacements_[i].maze);
       unchanged_[i] = now.present && same_level(now.decoded.level, replacements_[i].level);
       changed_[static_cast<std::size_t>(replacements_[i].maze)] = !unchanged_[i];
+      named_[static_cast<std::size_t>(replacements_[i].maze)] = true;
     }
   }
 
@@ -553,6 +651,7 @@ class Packing {
                        std::vector<bool>(rom::kMazeCount + 1)};
     bank_candidates_.assign(rom::kBankTable.size(), {});
     bank_taken_.assign(rom::kBankTable.size(), 0);
+    bank_moved_.assign(rom::kBankTable.size(), {});
     PackFailure no_room = refuse(PackProblem::kNoRoom, 0, {});
     for (std::size_t b = 0; b < rom::kBankTable.size(); ++b)
       fit_one_bank(b, no_room);
@@ -577,7 +676,7 @@ class Packing {
       return;
     std::sort(bank_mazes.begin(), bank_mazes.end());
     const std::vector<FreeRun> runs = runs_in(bank, freed_);
-    BankSpace space{bank, total_length(runs), total_size(in_bank), {}};
+    BankSpace space{bank, total_length(runs), total_size(in_bank), {}, {}};
 
     std::vector<NewRecord>& candidates = bank_candidates_[b];
     std::optional<std::size_t> taken = fit_bank(bank, in_bank, freed_, candidates, extents_);
@@ -585,6 +684,8 @@ class Packing {
       gather_candidates(bank, candidates);
       taken = fit_bank(bank, in_bank, freed_, candidates, extents_);
     }
+    if (!taken && options_.move)
+      taken = fit_by_moving(b, in_bank, candidates);
     std::vector<NewRecord*> staying = in_bank;
     if (!taken && options_.into_slots)
       taken = fit_with_slots(bank, in_bank, staying, candidates);
@@ -595,6 +696,169 @@ class Packing {
       return;
     }
     keep_bank(b, std::move(space), staying, *taken);
+  }
+
+  // The unchanged mazes of bank b that may move whole, less the first `taken` candidates for
+  // re-encoding: none that a replacement names, even as it is, whose record and entry stay.
+  std::vector<int> movers(std::size_t b, const std::vector<NewRecord>& candidates,
+                          std::size_t taken) const {
+    std::vector<int> mazes;
+    const rom::Bank& bank = rom::kBankTable[b];
+    for (int maze = bank.first_maze; maze <= bank.last_maze; ++maze) {
+      const auto reencoded = candidates.begin() + static_cast<std::ptrdiff_t>(taken);
+      if (named_[static_cast<std::size_t>(maze)] || extent(extents_, maze).in_maze_pair ||
+          pinned_record(extents_, maze) ||
+          std::any_of(candidates.begin(), reencoded,
+                      [&](const NewRecord& c) { return c.maze == maze; }))
+        continue;
+      mazes.push_back(maze);
+    }
+    return mazes;
+  }
+
+  FreeRun bytes_of(int maze) const {
+    const Extent& e = extent(extents_, maze);
+    return {e.first, e.size()};
+  }
+
+  // Bank b's records with unchanged records moved: the fewest re-encoded that let moving make
+  // room, then the fewest bytes moved. Gives how many candidates it took, or nothing.
+  std::optional<std::size_t> fit_by_moving(std::size_t b, const std::vector<NewRecord*>& in_bank,
+                                           std::vector<NewRecord>& candidates) {
+    const rom::Bank& bank = rom::kBankTable[b];
+    const std::vector<FreeRun> runs = runs_in(bank, freed_);
+    for (std::size_t taken = 0; taken <= candidates.size(); ++taken) {
+      std::vector<std::size_t> sizes;
+      std::vector<FreeRun> joining;
+      for (const NewRecord* record : in_bank)
+        sizes.push_back(record->bytes.size());
+      for (std::size_t k = 0; k < taken; ++k) {
+        sizes.push_back(candidates[k].bytes.size());
+        joining.push_back(bytes_of(candidates[k].maze));
+      }
+      const std::vector<FreeRun> room = joined_runs(runs, bank, joining);
+      const std::vector<int> mazes = movers(b, candidates, taken);
+      auto moved = fewest_moved(bank, room, sizes, mazes);
+      if (!moved)
+        continue;
+      place_moved(b, in_bank, candidates, taken, *moved);
+      return taken;
+    }
+    return std::nullopt;
+  }
+
+  // The movers worth trying: a record alone between bytes that stay would only trade its place
+  // for a run of its own size, so only those in a stretch of free bytes and movable records
+  // that holds free bytes or another mover are.
+  std::vector<int> useful_movers(const std::vector<FreeRun>& room,
+                                 const std::vector<int>& mazes) const {
+    struct Piece {
+      FreeRun bytes;
+      int maze;  // 0 for free bytes
+    };
+    std::vector<Piece> pieces;
+    for (const FreeRun& run : room)
+      pieces.push_back({run, 0});
+    for (int maze : mazes)
+      pieces.push_back({bytes_of(maze), maze});
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& x, const Piece& y) { return x.bytes.first < y.bytes.first; });
+    std::vector<int> useful;
+    for (std::size_t i = 0; i < pieces.size();) {
+      std::size_t j = i + 1, end = pieces[i].bytes.first + pieces[i].bytes.length;
+      while (j < pieces.size() && pieces[j].bytes.first <= end) {
+        end = std::max(end, pieces[j].bytes.first + pieces[j].bytes.length);
+        ++j;
+      }
+      if (j - i > 1) {
+        for (std::size_t k = i; k < j; ++k) {
+          if (pieces[k].maze != 0)
+            useful.push_back(pieces[k].maze);
+        }
+      }
+      i = j;
+    }
+    std::sort(useful.begin(), useful.end());
+    return useful;
+  }
+
+  // The set of movers of fewest bytes (then fewest records) whose moving fits the records of
+  // `sizes` and the movers themselves; nothing when even moving them all does not.
+  std::optional<std::vector<int>> fewest_moved(const rom::Bank& bank,
+                                               const std::vector<FreeRun>& room,
+                                               const std::vector<std::size_t>& sizes,
+                                               const std::vector<int>& mazes) const {
+    const std::vector<int> useful = useful_movers(room, mazes);
+    auto fits = [&](std::uint32_t mask) {
+      std::vector<std::size_t> all = sizes;
+      std::vector<FreeRun> joining;
+      for (std::size_t i = 0; i < useful.size(); ++i) {
+        if (mask >> i & 1u) {
+          joining.push_back(bytes_of(useful[i]));
+          all.push_back(joining.back().length);
+        }
+      }
+      return sizes_fit(std::move(all), joined_runs(room, bank, joining));
+    };
+    const std::uint32_t every = (std::uint32_t{1} << useful.size()) - 1;
+    if (useful.empty() || !fits(every))
+      return std::nullopt;
+    std::vector<std::size_t> moved_bytes(std::size_t{every} + 1);
+    std::vector<std::uint32_t> masks;
+    for (std::uint32_t mask = 1; mask <= every; ++mask) {
+      const std::size_t low = static_cast<std::size_t>(std::countr_zero(mask));
+      moved_bytes[mask] = moved_bytes[mask & (mask - 1)] + bytes_of(useful[low]).length;
+      masks.push_back(mask);
+    }
+    std::sort(masks.begin(), masks.end(), [&](std::uint32_t x, std::uint32_t y) {
+      if (moved_bytes[x] != moved_bytes[y])
+        return moved_bytes[x] < moved_bytes[y];
+      if (std::popcount(x) != std::popcount(y))
+        return std::popcount(x) < std::popcount(y);
+      return x < y;
+    });
+    for (std::uint32_t mask : masks) {
+      if (!fits(mask))
+        continue;
+      std::vector<int> chosen;
+      for (std::size_t i = 0; i < useful.size(); ++i) {
+        if (mask >> i & 1u)
+          chosen.push_back(useful[i]);
+      }
+      return chosen;
+    }
+    return std::nullopt;  // not reached: every mask fits
+  }
+
+  // Places bank b's records, the first `taken` candidates and the moved records, whose bytes
+  // are copied as they are.
+  void place_moved(std::size_t b, std::vector<NewRecord*> records,
+                   std::vector<NewRecord>& candidates, std::size_t taken,
+                   const std::vector<int>& moved) {
+    const rom::Bank& bank = rom::kBankTable[b];
+    std::vector<bool> freed = freed_;
+    auto free_bytes_of = [&](int maze) {
+      const Extent& e = extent(extents_, maze);
+      std::fill(freed.begin() + static_cast<std::ptrdiff_t>(e.first),
+                freed.begin() + static_cast<std::ptrdiff_t>(e.end), true);
+    };
+    for (std::size_t k = 0; k < taken; ++k) {
+      free_bytes_of(candidates[k].maze);
+      records.push_back(&candidates[k]);
+    }
+    std::vector<NewRecord>& kept = bank_moved_[b];
+    for (int maze : moved) {
+      const Extent& e = extent(extents_, maze);
+      NewRecord record{maze, {}, e.size() - rom::kRecordStreamOffset};
+      for (std::size_t at = e.first; at < e.end; ++at)
+        record.bytes.push_back(program_.byte(at));
+      kept.push_back(std::move(record));
+      free_bytes_of(maze);
+    }
+    for (NewRecord& record : kept)
+      records.push_back(&record);
+    if (!place_records(records, runs_in(bank, freed)))
+      throw std::logic_error("the moves found do not place");
   }
 
   // The bank's unchanged mazes that re-encoding shortens, largest gain first.
@@ -664,7 +928,35 @@ class Packing {
     shortfall.reencoding_allowed = options_.reencode;
     shortfall.reencodable = std::move(reencodable);
     shortfall.reencoding_gain = gain;
+    shortfall.moving_allowed = options_.move;
+    if (options_.move)
+      shortfall.pinned = pinned_between(b, runs, candidates);
     return shortfall;
+  }
+
+  // The unchanged records of bank b that cannot move and lie between its free bytes, with
+  // every candidate re-encoded: what keeps those bytes apart.
+  std::vector<PinnedRecord> pinned_between(std::size_t b, const std::vector<FreeRun>& runs,
+                                           const std::vector<NewRecord>& candidates) const {
+    std::vector<FreeRun> joining;
+    for (const NewRecord& candidate : candidates)
+      joining.push_back(bytes_of(candidate.maze));
+    for (int maze : movers(b, candidates, candidates.size()))
+      joining.push_back(bytes_of(maze));
+    const rom::Bank& bank = rom::kBankTable[b];
+    const std::vector<FreeRun> room = joined_runs(runs, bank, joining);
+    std::vector<PinnedRecord> pinned;
+    if (room.size() < 2)
+      return pinned;
+    const std::size_t from = room.front().first, to = room.back().first + room.back().length;
+    for (int maze = bank.first_maze; maze <= bank.last_maze; ++maze) {
+      const Extent& e = extent(extents_, maze);
+      if (changed_[static_cast<std::size_t>(maze)] || e.in_maze_pair || !e.overlaps(from, to))
+        continue;
+      if (auto why = pinned_record(extents_, maze))
+        pinned.push_back({maze, *why});
+    }
+    return pinned;
   }
 
   // What bank b ends up with: the records staying, and the candidates taken.
@@ -680,6 +972,15 @@ class Packing {
       std::fill(promise_.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.first),
                 promise_.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.end), true);
     }
+    for (const NewRecord& record : bank_moved_[b]) {
+      const Extent& e = extent(extents_, record.maze);
+      std::fill(promise_.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.first),
+                promise_.program_may_change.begin() + static_cast<std::ptrdiff_t>(e.end), true);
+      if (record.at != e.first)
+        space.moved.push_back({record.maze, e.first, record.at, e.size()});
+    }
+    std::sort(space.moved.begin(), space.moved.end(),
+              [](const MovedMaze& x, const MovedMaze& y) { return x.maze < y.maze; });
     // fit_bank leaves the places of its last, successful try in the records.
     bank_taken_[b] = taken;
     std::sort(space.reencoded.begin(), space.reencoded.end(),
@@ -763,6 +1064,8 @@ class Packing {
         put_in_bank(bank_candidates_[b][k]);
         promise_.reencoded[static_cast<std::size_t>(bank_candidates_[b][k].maze)] = true;
       }
+      for (const NewRecord& record : bank_moved_[b])
+        put_in_bank(record);
     }
     for (BankSpace& space : packed_.banks) {
       for (ReencodedMaze& maze : space.reencoded) {
@@ -781,6 +1084,7 @@ class Packing {
   const SlotRoom room_;
   std::vector<bool> unchanged_;                    // by replacement
   std::vector<bool> changed_;                      // by maze number
+  std::vector<bool> named_;                        // by maze number: any replacement names it
   std::vector<Home> homes_;                        // by replacement
   std::vector<std::optional<NewRecord>> records_;  // by replacement, for the changed ones
   std::vector<Extent> extents_;
@@ -788,7 +1092,8 @@ class Packing {
   std::vector<std::vector<int>> garbled_;  // by bank: replaced mazes whose record gives none
   std::vector<std::vector<NewRecord>> bank_candidates_;
   std::vector<std::size_t> bank_taken_;
-  std::vector<int> to_slots_;  // mazes moved out of their banks
+  std::vector<std::vector<NewRecord>> bank_moved_;  // by bank: unchanged records moved whole
+  std::vector<int> to_slots_;                       // mazes moved out of their banks
   Promise promise_;
   PackedSet packed_;
 };
@@ -807,7 +1112,7 @@ PackResult pack_set(const rom::RomSet& set, std::span<const Replacement> replace
 PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> replacements) {
   if (program.size() != 2 * rom::kProgramChipSize)
     throw std::invalid_argument("a 10A/10B pair image has 32768 bytes");
-  return pack_set(rom::RomSet(program), replacements, PackOptions{false, false});
+  return pack_set(rom::RomSet(program), replacements, PackOptions{false, false, false});
 }
 
 ChipsResult pack_chips(const rom::RomSet& set, std::span<const Replacement> replacements,
@@ -868,11 +1173,25 @@ std::vector<std::string> advice_lines(const PackFailure& failure) {
               std::to_string(shortfall.reencoding_gain) + ")";
     }
     line += ": " + std::to_string(shortfall.over()) + " bytes over";
-    if (shortfall.over() == 0)
+    if (shortfall.over() == 0) {
       line += ", but the free bytes lie in runs too short for the records";
+      line += pinned_list(shortfall.pinned);
+    }
     line += ". Make " + std::string(one ? "it" : "one of them") +
             " simpler (long straight walls and runs of one tile take the fewest bytes)";
     lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<std::string> moved_lines(const PackedSet& packed) {
+  std::vector<std::string> lines;
+  for (const BankSpace& space : packed.banks) {
+    for (const MovedMaze& maze : space.moved) {
+      lines.push_back("maze " + std::to_string(maze.maze) + ": moved 0x" +
+                      rom::hex_digits(maze.from, 4) + " -> 0x" + rom::hex_digits(maze.to, 4) +
+                      ", unchanged");
+    }
   }
   return lines;
 }
@@ -889,6 +1208,8 @@ std::vector<std::string> report_lines(const PackedSet& packed) {
                       rom::hex_digits(maze.record, 4));
     }
   }
+  for (const std::string& line : moved_lines(packed))
+    lines.push_back(line);
   for (const BankSpace& space : packed.banks) {
     std::string line = bank_name(space.bank) + ": " + std::to_string(space.used) + " bytes used, " +
                        std::to_string(space.free()) + " free";
@@ -911,6 +1232,7 @@ BudgetPlanner::BudgetPlanner(rom::RomSet set) : set_(std::move(set)) {
     extents_.push_back({e.first, e.end, e.clean, e.in_maze_pair});
     auto again = reencoding_of(program, extents, maze);
     gains_.push_back(again ? e.size() - again->bytes.size() : 0);
+    movable_.push_back(!e.in_maze_pair && !pinned_record(extents, maze));
     rom::SetMaze now = set_.maze(maze);
     current_.push_back(now.present ? std::optional(now.decoded.level) : std::nullopt);
     if (auto slot = rom::slot_holding(now.entry))
@@ -954,46 +1276,92 @@ rom::Result<MazeBudget, PackFailure> BudgetPlanner::budget(
     return budget;
   }
 
-  // The bank's replaced mazes: this one and the others of its bank that change it.
-  std::vector<bool> replaced(rom::kMazeCount + 1);
-  replaced[static_cast<std::size_t>(maze)] = true;
-  std::size_t others_need = 0;
+  // The replaced mazes: this one and the others that change theirs. Those of its bank need room.
+  std::vector<bool> replaced(rom::kMazeCount + 1), named(rom::kMazeCount + 1);
+  replaced[static_cast<std::size_t>(maze)] = named[static_cast<std::size_t>(maze)] = true;
+  std::vector<std::size_t> sizes;  // the records to place, but this maze's
   for (const Replacement& other : others) {
-    if (other.maze == maze || !rom::bank_of(other.maze) || !holds(*bank, other.maze) ||
-        is_current(other.maze, other.level) || extents_[index(other.maze)].in_maze_pair)
+    if (other.maze == maze || !rom::bank_of(other.maze))
+      continue;
+    named[static_cast<std::size_t>(other.maze)] = true;
+    if (is_current(other.maze, other.level) || extents_[index(other.maze)].in_maze_pair)
       continue;
     EncodeResult theirs = encode_maze_stream(other.level.cells);
     if (!theirs)
       continue;
     replaced[static_cast<std::size_t>(other.maze)] = true;
-    others_need += level::kHeaderSize + theirs.value().stream.size();
+    if (holds(*bank, other.maze))
+      sizes.push_back(level::kHeaderSize + theirs.value().stream.size());
   }
+  budget.offers = bank_offers(*bank, replaced, named, std::move(sizes));
+  return budget;
+}
+
+// The largest record that bank's packing would fit beside the records of `sizes`: the bytes the
+// replaced records give, with every record re-encoded that gains and every other that may move
+// moved, as pack_set tries them last.
+std::size_t BudgetPlanner::bank_offers(const rom::Bank& bank, const std::vector<bool>& replaced,
+                                       const std::vector<bool>& named,
+                                       std::vector<std::size_t> sizes) const {
   // Per byte of the bank: given by a replaced clean record, kept by any other record.
   std::array<std::uint8_t, rom::kBankSize> marks{};  // bit 0 given, bit 1 kept
   auto mark = [&](const BudgetExtent& e, std::uint8_t bit) {
-    std::size_t from = std::max<std::size_t>(e.first, bank->base);
-    std::size_t to = std::min<std::size_t>(e.end, bank->base + rom::kBankSize);
+    std::size_t from = std::max<std::size_t>(e.first, bank.base);
+    std::size_t to = std::min<std::size_t>(e.end, bank.base + rom::kBankSize);
     for (std::size_t at = from; at < to; ++at)
-      marks[at - bank->base] |= bit;
+      marks[at - bank.base] |= bit;
   };
-  if (bank->base < rom::kDirectoryEnd)
+  if (bank.base < rom::kDirectoryEnd)
     mark({0, rom::kDirectoryEnd, true, false}, 2);
-  std::size_t gain = 0;
+  std::vector<FreeRun> joining;
   for (int n = 1; n <= rom::kMazeCount; ++n) {
-    const BudgetExtent& e = extents_[index(n)];
+    const BudgetExtent& e = extents_[static_cast<std::size_t>(n - 1)];
     if (e.in_maze_pair)
       continue;
-    bool is_replaced = replaced[static_cast<std::size_t>(n)];
+    const bool is_replaced = replaced[static_cast<std::size_t>(n)];
     if (is_replaced && !e.clean)
       continue;
     mark(e, is_replaced ? 1 : 2);
-    if (!is_replaced && holds(*bank, n))
-      gain += gains_[index(n)];
+    if (is_replaced || !holds(bank, n))
+      continue;
+    const std::size_t gain = gains_[static_cast<std::size_t>(n - 1)];
+    if (gain > 0 ||
+        (movable_[static_cast<std::size_t>(n - 1)] && !named[static_cast<std::size_t>(n)])) {
+      joining.push_back({e.first, e.end - e.first});
+      sizes.push_back(e.end - e.first - gain);
+    }
   }
-  std::size_t freed =
-      static_cast<std::size_t>(std::count(marks.begin(), marks.end(), std::uint8_t{1}));
-  budget.offers = freed + gain > others_need ? freed + gain - others_need : 0;
-  return budget;
+  std::vector<FreeRun> runs;
+  for (std::size_t at = 0; at < rom::kBankSize;) {
+    std::size_t first = at;
+    while (at < rom::kBankSize && marks[at] == 1)
+      ++at;
+    if (at > first)
+      runs.push_back({bank.base + first, at - first});
+    else
+      ++at;
+  }
+  const std::vector<FreeRun> room = joined_runs(std::move(runs), bank, joining);
+  const std::size_t placed = std::accumulate(sizes.begin(), sizes.end(), std::size_t{0});
+  const std::size_t total = total_length(room);
+  if (placed > total)
+    return 0;
+  auto fits = [&](std::size_t own) {
+    std::vector<std::size_t> all = sizes;
+    all.push_back(own);
+    return sizes_fit(std::move(all), room);
+  };
+  // Whether a record fits only grows as it shrinks: the largest that does, by halves.
+  std::size_t low = 0, high = total - placed;
+  if (fits(high))
+    return high;
+  if (!fits(0))
+    return 0;
+  while (high - low > 1) {
+    const std::size_t mid = low + (high - low) / 2;
+    (fits(mid) ? low : high) = mid;
+  }
+  return low;
 }
 
 std::string budget_text(const MazeBudget& budget) {

@@ -17,6 +17,11 @@
 //   and bits 0 to 11 of their entries. Garbled records, and records another maze's record or
 //   the directory overlaps, are never re-encoded. The fewest are taken, largest gain first;
 //   their old bytes join the freed ones;
+// - with moving allowed, and only for a bank whose new records do not fit even so: unchanged
+//   records of that bank moved whole, their bytes unchanged, so that the freed bytes join, and
+//   bits 0 to 11 of their entries. The fewest bytes are moved (then the fewest re-encoded). A
+//   record is never moved when it is garbled (where it ends is not known), another record or
+//   the directory overlaps it, another record reads its entry, or it runs past its bank;
 // - with slots allowed: the whole directory entry of a maze put into a 5A/5B slot (the slot's
 //   address, as CHIP_MAKE writes it), and the first 1003 bytes of that slot (the level file's
 //   bytes, as CHIP_MAKE stores them). Only free slots are used (no entry points into them);
@@ -57,6 +62,9 @@ struct PackOptions {
   bool reencode = true;
   // Put a maze that does not fit its bank into a free 5A/5B slot; replace a maze in its slot.
   bool into_slots = false;
+  // Move unchanged records of a bank whose new records do not fit otherwise, so that its free
+  // bytes join; tried before any slot.
+  bool move = true;
 };
 
 struct PackedMaze {
@@ -77,12 +85,22 @@ struct ReencodedMaze {
   std::size_t gain() const { return old_bytes - new_bytes; }
 };
 
+// An unchanged maze whose record was moved whole, its bytes as they were, to make room.
+struct MovedMaze {
+  int maze = 0;
+  std::size_t from = 0, to = 0;  // pair offsets of its record before and after
+  std::size_t bytes = 0;         // its record: header and stream
+};
+
 // The space of one bank that the packing touched.
 struct BankSpace {
   rom::Bank bank;
-  std::size_t freed = 0;                 // bytes the replaced (and re-encoded) records gave
-  std::size_t used = 0;                  // bytes the new records take of them
+  // Bytes the replaced and re-encoded records gave, and the new and re-encoded records take
+  // of them; a moved record gives and takes as many, and is counted in neither.
+  std::size_t freed = 0;
+  std::size_t used = 0;
   std::vector<ReencodedMaze> reencoded;  // in maze order
+  std::vector<MovedMaze> moved;          // in maze order
   std::size_t free() const { return freed - used; }
 };
 
@@ -115,6 +133,20 @@ enum class MazePairBlock {
   kNewImagesLoseIt,  // slots allowed without the set's 5A/5B images: new ones would not hold it
 };
 
+// Why an unchanged record of a bank stays where it is, whatever the packing needs.
+enum class Pinned {
+  kGarbled,      // where it ends is not known
+  kShared,       // another maze's record overlaps it, or two entries name it
+  kInDirectory,  // it overlaps the maze directory or the 12 bytes before it
+  kEntryRead,    // another record reads its entry as its stream
+  kPastBank,     // it runs past the end of its bank
+};
+
+struct PinnedRecord {
+  int maze = 0;
+  Pinned why = Pinned::kGarbled;
+};
+
 // A bank whose new records did not fit, and what would help, as values.
 struct Shortfall {
   rom::Bank bank;
@@ -131,6 +163,10 @@ struct Shortfall {
   bool reencoding_allowed = false;
   std::vector<int> reencodable;
   std::size_t reencoding_gain = 0;
+  // Moving: whether it was allowed, and the unchanged records between the bank's free bytes
+  // that cannot move, so that those bytes cannot join.
+  bool moving_allowed = false;
+  std::vector<PinnedRecord> pinned;
 };
 
 struct PackFailure {
@@ -162,7 +198,7 @@ using PackResult = rom::Result<PackedSet, PackFailure>;
 PackResult pack_set(const rom::RomSet& set, std::span<const Replacement> replacements,
                     const PackOptions& options = {});
 
-// The 10A/10B pair alone, with no re-encoding and no slots: only the replaced records' bytes
+// The 10A/10B pair alone, with no re-encoding, moving or slots: only the replaced records' bytes
 // and the low 12 bits of their entries change.
 PackResult pack_mazes(const rom::RomPair& program, std::span<const Replacement> replacements);
 
@@ -203,10 +239,14 @@ ChipsResult pack(const rom::RomSet& set, std::span<const Replacement> replacemen
 std::vector<std::string> advice_lines(const PackFailure& failure);
 
 // A packing's report for the user, one line a changed maze ("maze 42: 120 stream bytes, its
-// record at 0x2345", "maze 42: in 5A/5B slot 0, entry 00068000"), then one a bank touched
+// record at 0x2345", "maze 42: in 5A/5B slot 0, entry 00068000"), one a moved record ("maze 17:
+// moved 0x7A40 -> 0x7B12, unchanged"), then one a bank touched
 // ("bank 0x2000 (mazes 34 to 48): 2039 bytes used, 4 free; maze 40 re-encoded, freeing 12
 // bytes"). Names no option, button or control.
 std::vector<std::string> report_lines(const PackedSet& packed);
+
+// The report's lines of the records moved, alone, for a front end that words the rest itself.
+std::vector<std::string> moved_lines(const PackedSet& packed);
 
 // The live budget of one maze being edited: how many bytes its level needs, what its bank
 // offers it, and whether a slot would take it, with other replacements pending.
@@ -218,8 +258,10 @@ struct MazeBudget {
   // given.
   bool needs_maze_images = false;
   std::size_t needs = 0;  // bytes of its new record in the bank: header and stream
-  // Bytes its bank has for it: what it and the bank's other replaced mazes give, and what
-  // re-encoding the bank's unchanged mazes would free, less the other replacements' records.
+  // Bytes its bank has for it: the largest record of this maze that the packing would fit in
+  // its bank, with the bank's other replacements, re-encoding and moving: what it and the
+  // bank's other replaced mazes give and re-encoding frees, less the other replacements'
+  // records, unless records that cannot move keep the free bytes apart.
   std::size_t offers = 0;
   bool slot_free = false;  // a 5A/5B slot is free for it
   bool fits_bank() const { return unchanged || in_slot || (!needs_maze_images && needs <= offers); }
@@ -233,9 +275,10 @@ struct MazeBudget {
 std::string budget_text(const MazeBudget& budget);
 
 // Answers budgets for one set, fast enough to ask on every change of a level: what does not
-// depend on the level (the records' extents, what re-encoding each unchanged maze would free)
-// is worked out once, when it is made. The totals ignore how the freed bytes are split into
-// runs, which pack_set alone decides; it may still refuse a bank a budget calls a fit.
+// depend on the level (the records' extents, what re-encoding each unchanged maze would free,
+// which records may move) is worked out once, when it is made. A budget that fits its bank is
+// a level that pack_set, with re-encoding and moving and without slots, fits there, and the
+// other way round.
 class BudgetPlanner {
  public:
   explicit BudgetPlanner(rom::RomSet set);
@@ -260,10 +303,17 @@ class BudgetPlanner {
     bool clean = false;
     bool in_maze_pair = false;
   };
+  // The largest record for a maze of `bank` beside the records of `sizes` (the bank's other
+  // replacements'), with the mazes `replaced` (by number) giving their bytes and those `named`
+  // by a replacement staying where they are.
+  std::size_t bank_offers(const rom::Bank& bank, const std::vector<bool>& replaced,
+                          const std::vector<bool>& named, std::vector<std::size_t> sizes) const;
+
   rom::RomSet set_;
   // Maze n at index n - 1: its record, what re-encoding it would free, what the set reads.
   std::vector<BudgetExtent> extents_;
   std::vector<std::size_t> gains_;
+  std::vector<bool> movable_;
   std::vector<std::optional<level::Level>> current_;
   std::size_t free_slots_ = 0;
 };
