@@ -251,7 +251,7 @@ std::string pack_advice(const packer::PackFailure& failure, bool archive) {
   run.fail(kExitNoRoom, failure.message);
 }
 
-// Each changed maze's record or slot, then each bank touched.
+// Each changed maze's record or slot, each record moved, then each bank touched.
 void print_packing(std::ostream& out, const packer::PackedSet& packed) {
   for (const packer::PackedMaze& maze : packed.mazes) {
     if (maze.unchanged)
@@ -265,6 +265,8 @@ void print_packing(std::ostream& out, const packer::PackedSet& packed) {
     out << plural(maze.stream_bytes, "stream byte", "stream bytes") << ", its record at 0x"
         << rom::hex_digits(maze.record, 4) << ", entry " << rom::hex_digits(maze.entry, 8) << '\n';
   }
+  for (const std::string& line : packer::moved_lines(packed))
+    out << line << '\n';
   for (const packer::BankSpace& space : packed.banks) {
     out << "bank 0x" << rom::hex_digits(space.bank.base, 4) << " (mazes " << space.bank.first_maze
         << " to " << space.bank.last_maze << "): " << space.used << " bytes used, " << space.free()
@@ -436,6 +438,10 @@ const Command kPackCommand{
     "re-encoded with their own pattern table, largest gain first and only as many as needed,\n"
     "where that is shorter (their records and entries' bits 0 to 11 change; they read back\n"
     "exactly as before); garbled records and records that others overlap are never touched.\n"
+    "When they still do not fit, unchanged records of the bank are moved whole, their bytes\n"
+    "as they are and their entries' bits 0 to 11 changed, so that its free bytes join: the\n"
+    "fewest bytes moved, and never a garbled record, one another record shares or reads the\n"
+    "entry of, or one that runs past its bank.\n"
     "With --slots, a level that still does not fit goes to a free 5A/5B slot (one no entry\n"
     "points into) as CHIP_MAKE stores it, its whole entry pointing there, and the new 5A/5B\n"
     "images are written as NEW5A and NEW5B: from the 5A and 5B given, whose mazes stay, or\n"
@@ -449,9 +455,9 @@ const Command kPackCommand{
     "are added, named after the 10A member. A pack that changes nothing writes SET.zip as it\n"
     "was. --replace writes over SET.zip itself, keeping the old one as SET.zip.orig unless\n"
     "that exists.\n"
-    "Prints each changed maze's stream length and record (or slot), and for each bank\n"
-    "touched the bytes used and free and the mazes re-encoded. --dry-run prints the same and\n"
-    "writes nothing.\n"
+    "Prints each changed maze's stream length and record (or slot), each record moved\n"
+    "(\"maze 17: moved 0x7A40 -> 0x7B12, unchanged\"), and for each bank touched the bytes\n"
+    "used and free and the mazes re-encoded. --dry-run prints the same and writes nothing.\n"
     "Exit status 0; 2 for a word that is neither N=LEVEL.lvl nor a folder, a maze number\n"
     "outside 1 to 117, one given twice, or an output that names an input; 3 when an image\n"
     "cannot be read or has the wrong size, a level file is not 1003 bytes or holds a cell\n"

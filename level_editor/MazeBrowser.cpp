@@ -132,6 +132,11 @@ QString stored_text(const packer::PackedSet& result, const QStringList& outputs,
                 .arg(again.join(", "))
                 .arg(gain);
   }
+  QStringList moved;
+  for (const std::string& line : packer::moved_lines(result))
+    moved << QString::fromStdString(line);
+  if (!moved.isEmpty())
+    text += " Moved to make room: " + moved.join("; ") + ".";
   return text;
 }
 

@@ -11,6 +11,7 @@
 
 #include "chip_check/chip_check.h"
 #include "level_editor/core/level.h"
+#include "maze_packer/maze_encoder.h"
 #include "maze_packer/rom_set_pack.h"
 #include "rom_common/rom_set.h"
 #include "tests/chip_check/fixtures.h"
@@ -82,6 +83,45 @@ TEST_F(PackSet, AnEditedFolderChangesExactlyTheEditedMazes) {
   }
   EXPECT_EQ(after.maze(5).decoded.level.cells,
             level::parse_level(std::span<const std::uint8_t, 1003>(five.data(), 1003)).cells);
+}
+
+// Maze 52 made bare and maze 50 grown past either record but not past both: the free bytes
+// join only when records between move, and CHIP_CHECK lists each record moved as the packer
+// reports it.
+TEST_F(PackSet, RecordsMovedToMakeRoomAreListed) {
+  const rom::RomSet set(
+      rom::RomPair::from_chips(test_support::read_file(a_), test_support::read_file(b_)));
+  Bytes empty = test_support::read_file(maze_file(52));
+  std::fill(empty.begin() + 11, empty.end(), 0);
+  const level::Level bare =
+      level::parse_level(std::span<const std::uint8_t, 1003>(empty.data(), 1003));
+  const auto record = [](const level::Level& level) {
+    return 11 + packer::encode_maze_stream(level.cells).value().stream.size();
+  };
+  const std::size_t r50 = 11 + set.maze(50).decoded.result.bytes_read;
+  const std::size_t r52 = 11 + set.maze(52).decoded.result.bytes_read;
+  Bytes fifty = test_support::read_file(maze_file(50));
+  std::fill(fifty.begin() + 11, fifty.end(), 0);
+  level::Level grown = level::parse_level(std::span<const std::uint8_t, 1003>(fifty.data(), 1003));
+  for (std::size_t k = 0; record(grown) <= std::max(r50, r52); ++k) {
+    fifty[11 + k] = static_cast<std::uint8_t>((k * 2654435761u >> 7) % 64);
+    grown = level::parse_level(std::span<const std::uint8_t, 1003>(fifty.data(), 1003));
+  }
+  ASSERT_LE(record(grown) + record(bare), r50 + r52);
+  const std::vector<packer::Replacement> replacements{{50, grown}, {52, bare}};
+  auto packed = packer::pack(set, replacements, packer::SlotUse::kNever);
+  ASSERT_TRUE(packed.ok()) << packed.error().message;
+  const std::vector<std::string> moved = packer::moved_lines(packed.value().packed);
+  ASSERT_FALSE(moved.empty());
+
+  const std::string new_a = dir_.file("new10A"), new_b = dir_.file("new10B");
+  auto written = run({"pack", a_, b_, new_a, new_b, "50=" + dir_.write("fifty.lvl", fifty),
+                      "52=" + dir_.write("empty.lvl", empty)});
+  ASSERT_EQ(written.code, 0) << written.err;
+  for (const std::string& line : moved)
+    EXPECT_NE(written.out.find("\n" + line + "\n"), std::string::npos) << line << "\n"
+                                                                       << written.out;
+  EXPECT_TRUE(test_support::read_file(new_a) == packed.value().a10);
 }
 
 TEST_F(PackSet, AnOverflowGoesToA5A5BSlotWithSlotsAndReadsBackThroughExtract) {
