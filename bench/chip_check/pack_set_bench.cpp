@@ -1,6 +1,9 @@
 // Figures for packing into a whole ROM set:
 // - the live budget of one changed maze, over the sample set's mazes: median and worst of one
-//   answer (target: under 2 ms);
+//   answer (target: median under 1 ms, worst under 3 ms), alone, and grown past its record
+//   with another maze of its bank made bare, where only moving records makes room;
+// - a pack of the sample set that moves records to make room (target: under 30 ms): maze 52
+//   made bare, maze 50 grown past either record but not past both;
 // - pack of all 117 mazes where re-encoding does work (target: under 0.5 s): a set whose
 //   streams come from a plainer encoder (literals and repeats only, as another tool might
 //   write them), all 117 extracted mazes given back with one maze of each bank made larger;
@@ -173,6 +176,89 @@ void BM_BudgetOneChange(benchmark::State& state) {
   state.counters["worst_ms"] = times.back();
 }
 BENCHMARK(BM_BudgetOneChange)->Unit(benchmark::kMillisecond);
+
+// `from` with its first `cells` cells made noise: its record grows by about a byte a cell.
+level::Level grown(const level::Level& from, std::size_t cells) {
+  level::Level level = from;
+  for (std::size_t k = 0; k < cells && k < level::kCellCount; ++k)
+    level.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  return level;
+}
+
+std::size_t record_size(const level::Level& level) {
+  return level::kHeaderSize + packer::encode_maze_stream(level.cells).value().stream.size();
+}
+
+// Maze n's level grown until its record is larger than `than`.
+level::Level grown_past(int maze, std::size_t than) {
+  const level::Level& own = sample_set().levels[static_cast<std::size_t>(maze - 1)];
+  level::Level level = own;
+  for (std::size_t cells = 0; record_size(level) <= than && cells <= level::kCellCount; ++cells)
+    level = grown(own, cells);
+  return level;
+}
+
+void BM_BudgetWithMoving(benchmark::State& state) {
+  const rom::RomSet set(sample_set().program);
+  const packer::BudgetPlanner planner(set);
+  // Each maze grown 20 bytes past its record, the maze two after it in its bank made bare.
+  std::vector<int> mazes;
+  std::vector<level::Level> levels;
+  std::vector<packer::Replacement> others;
+  for (const rom::Bank& bank : rom::kBankTable) {
+    for (int maze = bank.first_maze; maze + 2 <= bank.last_maze; ++maze) {
+      mazes.push_back(maze);
+      levels.push_back(
+          grown_past(maze, sample_set().record_sizes[static_cast<std::size_t>(maze - 1)] + 20));
+      others.push_back({maze + 2, level::Level{}});
+    }
+  }
+  std::vector<double> times;
+  std::size_t fit = 0;
+  for (auto _ : state) {
+    times.clear();
+    fit = 0;
+    for (std::size_t i = 0; i < mazes.size(); ++i) {
+      auto start = std::chrono::steady_clock::now();
+      auto budget = planner.budget(mazes[i], levels[i], std::span(&others[i], 1));
+      auto end = std::chrono::steady_clock::now();
+      fit += budget.value().fits_bank() ? 1 : 0;
+      times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["median_ms"] = times[times.size() / 2];
+  state.counters["worst_ms"] = times.back();
+  state.counters["mazes"] = static_cast<double>(mazes.size());
+  state.counters["fit"] = static_cast<double>(fit);
+}
+BENCHMARK(BM_BudgetWithMoving)->Unit(benchmark::kMillisecond);
+
+void BM_PackThatMovesRecords(benchmark::State& state) {
+  const rom::RomSet set(sample_set().program);
+  const std::size_t r50 = sample_set().record_sizes[49], r52 = sample_set().record_sizes[51];
+  const std::vector<packer::Replacement> replacements{{50, grown_past(50, std::max(r50, r52))},
+                                                      {52, level::Level{}}};
+  std::size_t moved = 0, moved_bytes = 0;
+  for (auto _ : state) {
+    auto result = packer::pack(set, replacements, packer::SlotUse::kNever);
+    if (!result) {
+      state.SkipWithError(result.error().message.c_str());
+      return;
+    }
+    moved = moved_bytes = 0;
+    for (const packer::BankSpace& bank : result.value().packed.banks) {
+      for (const auto& maze : bank.moved) {
+        ++moved;
+        moved_bytes += maze.bytes;
+      }
+    }
+    benchmark::DoNotOptimize(result.value().a10.data());
+  }
+  state.counters["moved"] = static_cast<double>(moved);
+  state.counters["moved_bytes"] = static_cast<double>(moved_bytes);
+}
+BENCHMARK(BM_PackThatMovesRecords)->Unit(benchmark::kMillisecond);
 
 void BM_PlannerForASet(benchmark::State& state) {
   const rom::RomSet set(sample_set().program);
