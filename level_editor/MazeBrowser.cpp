@@ -136,7 +136,7 @@ QString stored_text(const packer::PackedSet& result, const QStringList& outputs,
   for (const std::string& line : packer::moved_lines(result))
     moved << QString::fromStdString(line);
   if (!moved.isEmpty())
-    text += " Moved to make room: " + moved.join("; ") + ".";
+    text += " " + moved.join("; ") + ".";
   return text;
 }
 

@@ -342,7 +342,7 @@ std::string pinned_list(const std::vector<PinnedRecord>& pinned) {
   for (std::size_t i = 0; i < pinned.size(); ++i) {
     text += (i == 0 ? "" : i + 1 == pinned.size() ? " and " : ", ") + pinned_text(pinned[i]);
   }
-  return pinned.empty() ? "" : ", and " + text + ", between them, " + "cannot move";
+  return pinned.empty() ? "" : ", and " + text + ", between them, cannot move";
 }
 
 // "bank 0x2000 (mazes 34 to 48): the new records need 300 bytes and 120 are free, in 2 runs
