@@ -20,6 +20,20 @@ constexpr std::array<std::uint32_t, 256> make_crc_table() {
 
 constexpr auto kCrcTable = make_crc_table();
 
+// Slicing by eight: table k gives the CRC of a byte followed by k zero bytes, so eight bytes
+// cost eight look-ups and no dependent chain (a zip archive's members are checked whole).
+constexpr std::array<std::array<std::uint32_t, 256>, 8> make_crc_slices() {
+  std::array<std::array<std::uint32_t, 256>, 8> slices{};
+  slices[0] = kCrcTable;
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t n = 0; n < 256; ++n)
+      slices[k][n] = kCrcTable[slices[k - 1][n] & 0xFFu] ^ (slices[k - 1][n] >> 8);
+  }
+  return slices;
+}
+
+constexpr auto kCrcSlices = make_crc_slices();
+
 constexpr std::uint32_t rotate_left(std::uint32_t value, int bits) {
   return (value << bits) | (value >> (32 - bits));
 }
@@ -68,9 +82,17 @@ void sha1_block(std::array<std::uint32_t, 5>& state, const std::uint8_t* block) 
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes, std::uint32_t crc) {
   crc = ~crc;
-  for (std::uint8_t byte : bytes) {
-    crc = kCrcTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
+  std::size_t at = 0;
+  const auto& t = kCrcSlices;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    const std::uint8_t* b = bytes.data() + at;
+    const std::uint32_t low = crc ^ (std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+    crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^
+          t[4][low >> 24] ^ t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]];
   }
+  for (; at < bytes.size(); ++at)
+    crc = kCrcTable[(crc ^ bytes[at]) & 0xFFu] ^ (crc >> 8);
   return ~crc;
 }
 

@@ -246,8 +246,9 @@ Result<std::size_t, SetRefusal> told_file(const MemberBag& bag, Chip role) {
   return found.empty() ? kNoFile : found[0];
 }
 
-// reads(a, b): whether the pair reads with a as its A chip and b as its B chip.
-using PairReads = std::function<bool(std::size_t a, std::size_t b)>;
+// order(first, second): true when the pair reads with `first` as its A chip, false when with
+// `second`, nothing when neither way reads. One call answers both orders of two files.
+using PairOrder = std::function<std::optional<bool>(std::size_t first, std::size_t second)>;
 
 std::optional<SetRefusal> take(MemberBag& bag, Chip role, std::size_t file, RoleReason why) {
   bag.taken[file] = true;
@@ -258,11 +259,11 @@ std::optional<SetRefusal> take(MemberBag& bag, Chip role, std::size_t file, Role
 // The other chip of a pair beside `found`, which is `role`'s partner.
 std::optional<SetRefusal> find_partner(MemberBag& bag, const PairRoles& pair, bool found_is_a,
                                        std::size_t found, const std::vector<std::size_t>& open,
-                                       const PairReads& reads) {
+                                       const PairOrder& order) {
   const Chip role = found_is_a ? pair.b : pair.a;
   std::vector<std::size_t> reading;
   for (std::size_t c : open) {
-    if (found_is_a ? reads(found, c) : reads(c, found))
+    if (order(found, c) == found_is_a)
       reading.push_back(c);
   }
   if (reading.size() == 1)
@@ -277,12 +278,12 @@ std::optional<SetRefusal> find_partner(MemberBag& bag, const PairRoles& pair, bo
 // Both chips of a pair neither of which is told, from the pairs of `open` that read.
 std::optional<SetRefusal> find_by_content(MemberBag& bag, const PairRoles& pair, bool needed,
                                           const std::vector<std::size_t>& open,
-                                          const PairReads& reads) {
+                                          const PairOrder& order) {
   std::vector<std::pair<std::size_t, std::size_t>> reading;
   for (std::size_t x = 0; x < open.size(); ++x) {
-    for (std::size_t y = 0; y < open.size(); ++y) {
-      if (x != y && reads(open[x], open[y]))
-        reading.emplace_back(open[x], open[y]);
+    for (std::size_t y = x + 1; y < open.size(); ++y) {
+      if (const auto first_is_a = order(open[x], open[y]))
+        reading.push_back(*first_is_a ? std::pair{open[x], open[y]} : std::pair{open[y], open[x]});
     }
   }
   if (reading.size() == 1) {
@@ -303,7 +304,7 @@ std::optional<SetRefusal> find_by_content(MemberBag& bag, const PairRoles& pair,
 // One pair's chips: told ones first, the rest among the `eligible` files that took no role.
 std::optional<SetRefusal> find_pair(MemberBag& bag, const PairRoles& pair, bool needed,
                                     const std::function<bool(const BagFile&)>& eligible,
-                                    const PairReads& reads) {
+                                    const PairOrder& order) {
   auto a = told_file(bag, pair.a);
   if (!a)
     return std::move(a).error();
@@ -324,9 +325,9 @@ std::optional<SetRefusal> find_pair(MemberBag& bag, const PairRoles& pair, bool 
     return std::nullopt;
   if (a.value() != kNoFile || b.value() != kNoFile) {
     const bool found_is_a = a.value() != kNoFile;
-    return find_partner(bag, pair, found_is_a, found_is_a ? a.value() : b.value(), open, reads);
+    return find_partner(bag, pair, found_is_a, found_is_a ? a.value() : b.value(), open, order);
   }
-  return find_by_content(bag, pair, needed, open, reads);
+  return find_by_content(bag, pair, needed, open, order);
 }
 
 std::size_t chosen(const MemberBag& bag, Chip role) {
@@ -498,29 +499,29 @@ Result<OpenedSet, SetRefusal> open_set_members(std::span<const BagFile> files) {
   MemberBag bag{files, told_roles(files), std::vector<bool>(files.size()), {}};
   const auto chip = [&files](std::size_t i) { return files[i].file; };
   const auto any = [](const BagFile&) { return true; };
-  const PairReads program_reads = [&](std::size_t a, std::size_t b) {
-    return program_order_by_content(chip(a), chip(b)) == true;
+  const PairOrder program_order = [&](std::size_t a, std::size_t b) {
+    return program_order_by_content(chip(a), chip(b));
   };
-  if (auto refused = find_pair(bag, kProgram, true, any, program_reads))
+  if (auto refused = find_pair(bag, kProgram, true, any, program_order))
     return *std::move(refused);
   std::vector<ChipFile> in_order{chip(chosen(bag, Chip::k10A)), chip(chosen(bag, Chip::k10B))};
   const RomPair program = RomPair::from_chips(in_order[0].bytes, in_order[1].bytes);
-  const PairReads maze_reads = [&](std::size_t a, std::size_t b) {
-    return maze_order_by_content(program, chip(a), chip(b)) == true;
+  const PairOrder maze_order = [&](std::size_t a, std::size_t b) {
+    return maze_order_by_content(program, chip(a), chip(b));
   };
   const auto maze_image = [](const BagFile& f) { return halves_equal(f.file.bytes); };
-  if (auto refused = find_pair(bag, kMazes, false, maze_image, maze_reads))
+  if (auto refused = find_pair(bag, kMazes, false, maze_image, maze_order))
     return *std::move(refused);
   if (chosen(bag, Chip::k5A) != kNoFile)
     in_order.insert(in_order.end(), {chip(chosen(bag, Chip::k5A)), chip(chosen(bag, Chip::k5B))});
   // Two hero chips that nothing tells apart are taken in the order given, as in a bag; hero
   // chips are no part of the set, so where they cannot be told the set opens without them.
   const auto hero_image = [](const BagFile& f) { return !halves_equal(f.file.bytes); };
-  const PairReads hero_reads = [&bag](std::size_t a, std::size_t b) {
-    return a < b && !bag.told[a].chip && !bag.told[b].chip;
+  const PairOrder hero_order = [&bag](std::size_t a, std::size_t b) {
+    return !bag.told[a].chip && !bag.told[b].chip ? std::optional(a < b) : std::nullopt;
   };
   const std::size_t before_hero = bag.choices.size();
-  if (find_pair(bag, kHero, false, hero_image, hero_reads))
+  if (find_pair(bag, kHero, false, hero_image, hero_order))
     bag.choices.resize(before_hero);
   auto opened = open_set_in_order(in_order);
   if (!opened)
