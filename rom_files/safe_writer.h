@@ -18,13 +18,15 @@
 //   or the first removal of a kept file fail, every output renamed goes back to its old file,
 //   and one that was not there is removed. Other outputs (a pipe with a reader, a terminal, a
 //   device, a descriptor) are written directly once the regular ones are complete on disk,
-//   before the renames; one that takes no byte for kInputWaitMs fails (the error's reason
-//   says so), and every regular output stays as it was.
+//   before the renames; one that takes no byte for kInputWaitMs, or has not taken them all
+//   by the wait limit (wait_limit_ms), fails (the error's reason says so), and every regular
+//   output stays as it was.
 // - An existing output that another user owns, in a sticky folder that everyone may write
 //   (as /tmp), is refused with EACCES unless the folder is that user's: the kernel refuses to
 //   open such a file for a program that would replace it, and a rename must not go round it.
 // - Runs that share an output folder are serialised: a lock on each folder (flock), taken in
-//   one fixed order, is held from the check of the names to the end of the renames; readers
+//   one fixed order, is held from the check of the names to the end of the renames (a lock
+//   that another holds is waited for at most the wait limit, then given up: ETIMEDOUT); readers
 //   that take their inputs' folders' shared locks (InputLocks, file_io.h) never see a set
 //   half replaced. A folder this process may not read is written without its lock and its
 //   sync.

@@ -20,6 +20,34 @@ WriteError stalled(const Job& job) {
   return error;
 }
 
+WriteError too_slow(const Job& job, std::int64_t limit_ms) {
+  WriteError error = error_for(job, "write", EAGAIN);
+  const std::string seconds = limit_ms % 1000 == 0 ? std::to_string(limit_ms / 1000)
+                                                   : std::to_string(limit_ms / 1000) + "." +
+                                                         std::to_string(limit_ms % 1000 / 100);
+  error.detail =
+      "it did not take all its bytes in " + seconds + (limit_ms == 1000 ? " second" : " seconds");
+  return error;
+}
+
+// How long an output may still wait for room: the stall limit for each piece, and what is
+// left of the wait limit for them all, since the folders stay locked while it trickles.
+class Deadline {
+ public:
+  Deadline() : end_(monotonic_ms() + wait_limit_ms()), limit_(wait_limit_ms()) {}
+  // The wait for the next piece, at most kInputWaitMs; 0 once the limit has passed.
+  int next_wait_ms() const {
+    const std::int64_t left = end_ - monotonic_ms();
+    return left <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(left, kInputWaitMs));
+  }
+  bool passed() const { return next_wait_ms() == 0; }
+  std::int64_t limit_ms() const { return limit_; }
+
+ private:
+  std::int64_t end_;
+  std::int64_t limit_;
+};
+
 }  // namespace
 
 std::optional<WriteError> write_all(Platform& os, Handle handle, const Job& job,
@@ -32,12 +60,19 @@ std::optional<WriteError> write_all(Platform& os, Handle handle, const Job& job,
     ask_first =
         status && (status.value.kind == FileKind::kPipe || status.value.kind == FileKind::kSocket);
   }
+  const Deadline deadline;
+  // A wait cut short by the limit for them all times out as a stall would: told apart here.
+  auto wait = [&]() {
+    if (deadline.passed())
+      return ETIMEDOUT;
+    return os.wait_writable(handle, deadline.next_wait_ms());
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::size_t want = bytes.size() - done;
     int waited = 0;
     if (ask_first) {
-      waited = os.wait_writable(handle, kInputWaitMs);
+      waited = wait();
       want = std::min(want, kPipeChunk);
     }
     Outcome<std::size_t> n{0, waited};
@@ -46,13 +81,13 @@ std::optional<WriteError> write_all(Platform& os, Handle handle, const Job& job,
     if (!n && n.error == EINTR && !os.signal_came())
       continue;
     if (!n && n.error == EAGAIN && !ask_first) {
-      waited = os.wait_writable(handle, kInputWaitMs);
+      waited = wait();
       if (waited == 0 || (waited == EINTR && !os.signal_came()))
         continue;
       n.error = waited;
     }
     if (!n && n.error == ETIMEDOUT)
-      return stalled(job);
+      return deadline.passed() ? too_slow(job, deadline.limit_ms()) : stalled(job);
     if (!n)
       return error_for(job, "write", n.error);
     if (n.value == 0)

@@ -17,7 +17,8 @@
 namespace files {
 
 // Writes every byte. A non-regular output takes them as fast as its reader does, but one that
-// takes no byte for kInputWaitMs fails: it never holds the folders' locks for longer.
+// takes no byte for kInputWaitMs, or has not taken them all by the wait limit, fails: it never
+// holds the folders' locks for longer.
 std::optional<WriteError> write_all(Platform& os, Handle handle, const Job& job,
                                     std::span<const std::uint8_t> bytes);
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -102,6 +103,54 @@ TEST(StalledPipeOutput, GivesUpAndNeverHoldsTheFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("pics/maze_001.png")))
       << "a regular output of the failed run is in place";
   EXPECT_TRUE(std::filesystem::is_fifo(sheet));
+}
+
+// A reader that takes a piece now and then, never stalling for the 2 seconds of one piece: the
+// run gives up once the wait limit (1.5 seconds here) has passed for the whole output, so the
+// folder is held no longer, and a second run waiting for it finishes.
+TEST(StalledPipeOutput, ATricklingReaderIsBoundedInAll) {
+  TempDir dir;
+  rom::Bytes a, b;
+  rom::write_rom_pair(test_support::sample_set().program, a, b);
+  dir.write("10A", a);
+  dir.write("10B", b);
+  std::filesystem::create_directory(dir.file("pics"));
+  const std::string sheet = dir.file("pics/contact_sheet.png");
+  ASSERT_EQ(::mkfifo(sheet.c_str(), 0644), 0);
+  int reader = ::open(sheet.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    char piece[4096];
+    while (!stop) {
+      (void)::read(reader, piece, sizeof piece);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+  });
+
+  ::setenv("DUNMARROW_WAIT_LIMIT", "1.5", 1);
+  pid_t render = start_chip_check(dir, {"render", "10A", "10B", "pics", "--scale", "2"},
+                                  dir.file("render.err"));
+  ::setenv("DUNMARROW_WAIT_LIMIT", "30", 1);
+  pid_t extract =
+      start_chip_check(dir, {"extract", "10A", "10B", "pics", "1"}, dir.file("extract.err"));
+  ::unsetenv("DUNMARROW_WAIT_LIMIT");
+  const std::optional<int> rendered = finish_within(render, 20);
+  const std::optional<int> extracted = finish_within(extract, 20);
+  stop = true;
+  trickle.join();
+  ::close(reader);
+
+  EXPECT_EQ(rendered, chip_check::kExitWriteFailed);
+  EXPECT_EQ(extracted, chip_check::kExitOk);
+  const rom::Bytes said = test_support::read_file(dir.file("render.err"));
+  EXPECT_NE(std::string(said.begin(), said.end())
+                .find("pics/contact_sheet.png: cannot write: it did not take all its bytes in "
+                      "1.5 seconds"),
+            std::string::npos)
+      << std::string(said.begin(), said.end());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("pics/maze_001.png")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("pics/maze_001.lvl")));
 }
 
 }  // namespace
