@@ -149,6 +149,9 @@ void Run::write(std::span<const files::OutputFile> outputs) {
 
 void Run::write_into_folder(const std::string& folder, std::span<const files::OutputFile> outputs) {
   console_.input_locks().release();  // the end of reading
+  // A signal that comes while the folder is made or written waits until a folder left empty
+  // is removed again.
+  files::SignalsHeld held;
   const files::Located found = files::locate_file(folder);
   if (found.found && !found.folder)
     fail(kExitWriteFailed, folder + ": not a folder");
@@ -157,11 +160,11 @@ void Run::write_into_folder(const std::string& folder, std::span<const files::Ou
       fail(kExitWriteFailed,
            folder + ": cannot make the folder: " + rom::IoError{folder, "mkdir", code}.reason());
   }
-  if (auto failed = files::write_files(outputs)) {
-    if (!found.folder)
-      files::remove_folder(folder);  // the folder made for them
+  auto failed = files::write_files(outputs);
+  if ((failed || held.came()) && !found.folder)
+    files::remove_folder(folder);  // the folder made for them, if it is still empty
+  if (failed)
     fail(kExitWriteFailed, cannot_write(*failed));
-  }
 }
 
 }  // namespace chip_check

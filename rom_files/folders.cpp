@@ -19,6 +19,18 @@ int remove_folder(const std::string& folder) {
   return system_platform().remove_folder(folder);
 }
 
+struct SignalsHeld::Hold {
+  std::unique_ptr<SignalHold> held = writer_platform().hold_signals();
+};
+
+SignalsHeld::SignalsHeld() : hold_(std::make_unique<Hold>()) {}
+
+SignalsHeld::~SignalsHeld() = default;
+
+bool SignalsHeld::came() const {
+  return writer_platform().signal_came();
+}
+
 std::string name_in_folder(const std::string& folder, const std::string& name) {
   return system_platform().join(folder, name);
 }

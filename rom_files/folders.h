@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,24 @@ rom::Result<std::vector<std::string>> folder_entries(const std::string& folder);
 int make_folder(const std::string& folder);
 // Removes an empty folder: 0, or the errno of the failure.
 int remove_folder(const std::string& folder);
+
+// Holds off the signals that end the process, as write_files does, for as long as it lives,
+// the writer's own hold nesting inside it: a step around a write (removing a folder made for
+// its outputs when it fails) is done before a signal that came during the write takes its
+// course, which it takes when this ends.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+  // Whether a signal came meanwhile: it ends the process when this ends.
+  bool came() const;
+
+ private:
+  struct Hold;
+  std::unique_ptr<Hold> hold_;
+};
 
 // The name of `name` inside `folder`, joined as this system joins names: "out" and "a.png" are
 // "out/a.png" (on Windows "out\a.png"), "out/" and "a.png" "out/a.png", "" and "a.png" "a.png".

@@ -37,8 +37,11 @@ constexpr std::array<int, 4> kHeldSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 // is ignored stays ignored.
 class HeldSignals : public SignalHold {
  public:
+  // Only the outermost hold starts unmarked: a signal that came during a hold around this one
+  // must still take its course.
   HeldSignals() {
-    caught_signal = 0;
+    if (depth_++ == 0)
+      caught_signal = 0;
     for (std::size_t i = 0; i < kHeldSignals.size(); ++i) {
       struct sigaction mine {};
       mine.sa_handler = note_signal;
@@ -55,6 +58,7 @@ class HeldSignals : public SignalHold {
       if (installed_[i])
         ::sigaction(kHeldSignals[i], &previous_[i], nullptr);
     }
+    --depth_;
     const int came = caught_signal;
     caught_signal = 0;
     if (came != 0)
@@ -67,6 +71,7 @@ class HeldSignals : public SignalHold {
  private:
   std::array<struct sigaction, kHeldSignals.size()> previous_{};
   std::array<bool, kHeldSignals.size()> installed_{};
+  static inline int depth_ = 0;
 };
 
 // ---- files
