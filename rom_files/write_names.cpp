@@ -194,6 +194,13 @@ std::vector<std::string> parts_of(const std::string& path, bool& rooted) {
 // the writer refuses it always. Nothing when there is none, or when the way cannot be walked
 // (the look-up that follows reports why).
 std::optional<std::string> planted_link(Platform& os, std::string path) {
+#ifdef _WIN32
+  // No Windows folder is sticky; and a look at a named pipe's name there would take the
+  // pipe's one instance from the writer.
+  (void)os;
+  (void)path;
+  return std::nullopt;
+#else
   constexpr int kMostLinks = 40;  // as many as the kernel follows
   for (int links = 0; links <= kMostLinks; ++links) {
     bool rooted = false;
@@ -227,6 +234,7 @@ std::optional<std::string> planted_link(Platform& os, std::string path) {
     path = *rest;
   }
   return std::nullopt;  // a loop: the look-up fails with ELOOP
+#endif
 }
 
 LookUp resolve_once(Platform& os, Job& job) {
