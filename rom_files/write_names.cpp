@@ -171,6 +171,7 @@ bool sticky_for_everyone(const FileStatus& folder) {
   return (folder.mode & kSticky) != 0 && (folder.mode & kOthersWrite) != 0;
 }
 
+#ifndef _WIN32
 // The parts of a name, "." and empty ones left out; `rooted` when it starts at the root.
 std::vector<std::string> parts_of(const std::string& path, bool& rooted) {
   std::vector<std::string> parts;
@@ -187,6 +188,7 @@ std::vector<std::string> parts_of(const std::string& path, bool& rooted) {
   }
   return parts;
 }
+#endif
 
 // The first link on the way to `path`, as the kernel would follow it, that another user made
 // in a sticky folder that everyone may write: one that neither this user nor the folder's
