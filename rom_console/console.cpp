@@ -6,6 +6,8 @@
 #include <istream>
 #include <ostream>
 
+#include "rom_files/folders.h"
+
 namespace console {
 
 namespace {
@@ -170,8 +172,14 @@ void write_outputs(Console& console, std::span<const std::string> inputs,
     console.stop(kExitSameFile,
                  "Cannot write " + failed->path + ": " + failed->reason() + ".  Exiting...\n");
   }
-  console.stop(kExitCannotWrite, "Cannot write " + failed->path + ": " + failed->reason() + ".  " +
-                                     failed->note + "Exiting...\n");
+  const std::string message = "Cannot write " + failed->path + ": " + failed->reason() + ".  " +
+                              failed->note + "Exiting...\n";
+  // Standard output itself failed (a reader that stalled): the message would wait behind it.
+  if (files::names_standard_output(failed->path)) {
+    std::cerr << message << std::flush;
+    throw Stop{kExitCannotWrite};
+  }
+  console.stop(kExitCannotWrite, message);
 }
 
 int run_dialogue(std::istream& in, std::ostream& out, const std::function<void(Console&)>& body,

@@ -9,7 +9,8 @@
 namespace files {
 
 std::optional<FolderLocks::Held> FolderLocks::open_folder(const std::string& folder,
-                                                          std::size_t index) {
+                                                          std::size_t index,
+                                                          const std::string& shown) {
   auto handle = os_.open(folder, OpenFor::kLocking);
   if (!handle)
     return std::nullopt;
@@ -18,7 +19,7 @@ std::optional<FolderLocks::Held> FolderLocks::open_folder(const std::string& fol
     os_.release(handle.value);
     return std::nullopt;
   }
-  return Held{status.value.id, handle.value, index};
+  return Held{status.value.id, handle.value, index, shown};
 }
 
 namespace {
@@ -72,7 +73,7 @@ std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std:
                                                           const std::vector<std::string>& shown) {
   std::vector<Held> opened;
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (auto held = open_folder(folders[i], i))
+    if (auto held = open_folder(folders[i], i, shown[i]))
       opened.push_back(*held);
   }
   std::stable_sort(opened.begin(), opened.end());
@@ -107,7 +108,7 @@ std::optional<FolderLocks::Failure> FolderLocks::lock_all(const std::vector<std:
 }
 
 int FolderLocks::add(const std::string& folder, const std::string& shown) {
-  auto added = open_folder(folder, held_.size());
+  auto added = open_folder(folder, held_.size(), shown);
   if (!added)
     return 0;
   auto at = std::lower_bound(held_.begin(), held_.end(), *added);
@@ -128,6 +129,13 @@ std::vector<Handle> FolderLocks::handles() const {
   for (const Held& held : held_)
     handles.push_back(held.handle);
   return handles;
+}
+
+std::vector<std::string> FolderLocks::shown() const {
+  std::vector<std::string> shown;
+  for (const Held& held : held_)
+    shown.push_back(held.shown);
+  return shown;
 }
 
 void FolderLocks::release() {

@@ -45,8 +45,9 @@ class FolderLocks {
   // as lock_all waits: 0, or the code that ended the wait.
   int add(const std::string& folder, const std::string& shown);
 
-  // The folders locked, in their order.
+  // The folders locked, in their order, and each as the user would name it.
   std::vector<Handle> handles() const;
+  std::vector<std::string> shown() const;
 
   void release();
 
@@ -55,10 +56,12 @@ class FolderLocks {
     FileId id;  // on Windows the identity of the folder's lock file, which stands for it
     Handle handle;
     std::size_t index;
+    std::string shown;
     friend bool operator<(const Held& a, const Held& b) { return a.id < b.id; }
   };
 
-  std::optional<Held> open_folder(const std::string& folder, std::size_t index);
+  std::optional<Held> open_folder(const std::string& folder, std::size_t index,
+                                  const std::string& shown);
   // 0, or the code that ended the wait.
   int wait_for(Handle handle, const std::string& shown);
 

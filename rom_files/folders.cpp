@@ -39,6 +39,12 @@ std::string folder_of(const std::string& name) {
   return system_platform().split_name(name).first;
 }
 
+bool names_standard_output(const std::string& name) {
+  Platform& os = system_platform();
+  auto handle = os.descriptor_named(name);
+  return handle && handle->value == os.descriptor(1).value;
+}
+
 rom::Result<std::size_t> write_descriptor(int fd, std::span<const std::uint8_t> bytes) {
   Platform& os = system_platform();
   auto written = os.write(os.descriptor(fd), bytes);

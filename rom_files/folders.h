@@ -48,6 +48,10 @@ std::string name_in_folder(const std::string& folder, const std::string& name);
 // in the root, the name less its last part otherwise.
 std::string folder_of(const std::string& name);
 
+// Whether an output name means this process's standard output ("/dev/stdout", "/dev/fd/1",
+// ...), where no message about it can go.
+bool names_standard_output(const std::string& name);
+
 // Writes to the open descriptor `fd` (1 is standard output) what it takes in one call: how many
 // bytes, or the system's reason. EPIPE on every system where the reader of a pipe has gone.
 rom::Result<std::size_t> write_descriptor(int fd, std::span<const std::uint8_t> bytes);

@@ -281,11 +281,16 @@ std::optional<WriteError> Commit::rename_all() {
 
 std::optional<WriteError> Commit::sync_folders() {
   std::optional<WriteError> failed;
-  for (Handle folder : locks_.handles()) {
+  const std::vector<Handle> folders = locks_.handles();
+  const std::vector<std::string> shown = locks_.shown();
+  for (std::size_t i = 0; i < folders.size(); ++i) {
     // EINVAL: a file system that syncs no folders.
-    int code = os_.sync_folder(folder);
-    if (code != 0 && code != EINVAL && !failed)
-      failed = error_for(jobs_.front(), "sync the folder of", code);
+    int code = os_.sync_folder(folders[i]);
+    if (code != 0 && code != EINVAL && !failed) {
+      // The folder failed, not any one output in it: the error names the folder.
+      failed = error_for(jobs_.front(), "sync", code);
+      failed->path = shown[i];
+    }
   }
   if (failed)
     undo(*failed);

@@ -3,7 +3,10 @@
 // output; "/dev/stdout" as an output name writes into whatever standard output is, a pipe or a
 // redirected file, after the dialogue's transcript, and never replaces it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -87,6 +90,48 @@ INSTANTIATE_TEST_SUITE_P(Programs, StandardOutput, testing::ValuesIn(console_pro
                          [](const testing::TestParamInfo<const ConsoleProgram*>& test) {
                            return test.param->name;
                          });
+
+// /dev/stdout as an output, into a pipe whose reader has stopped reading: the output stalls,
+// and its failure is said on standard error, since standard output is the stream that stalled.
+TEST(StandardOutputStalled, ItsFailureIsSaidOnStandardError) {
+  const ConsoleProgram& program = chip_hero();  // its outputs are larger than the room left
+  test_support::TempDir dir, elsewhere;
+  program.place_inputs(dir.path());
+  std::map<std::size_t, std::string> answers{{program.output_prompt(0), "/dev/stdout"}};
+  const std::string input = program.answers_in(dir.path(), answers);
+  const std::string in_file = elsewhere.write("answers.txt", Bytes(input.begin(), input.end()));
+  const std::string err = elsewhere.file("err.txt");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  // Filled up to the room the transcript takes, so the output finds too little room.
+  const int capacity = ::fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 16384);
+  const std::string filler(static_cast<std::size_t>(capacity) - 8192, 'x');
+  ASSERT_EQ(::write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+  const std::string program_path = test_support::built_program(program.name).string();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int in = ::open(in_file.c_str(), O_RDONLY);
+    int to = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || to < 0 || ::chdir(dir.path().c_str()) != 0)
+      ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(ends[1], 1);
+    ::dup2(to, 2);
+    ::close(ends[0]);
+    ::execl(program_path.c_str(), program_path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ends[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 6) << status;
+  const Bytes said = test_support::read_file(err);
+  EXPECT_EQ(std::string(said.begin(), said.end()),
+            "Cannot write /dev/stdout: it took no byte for 2 seconds.  Exiting...\n");
+}
 
 }  // namespace
 }  // namespace hardening

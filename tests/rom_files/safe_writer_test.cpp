@@ -513,6 +513,41 @@ TEST(SafeWriter, ARunThatFailsKeepsTheFileAnotherRunMadeThroughTheSameLink) {
 
 namespace {
 
+// A folder whose sync fails is what the error names, as the user would name it, not the first
+// output; every output is put back.
+TEST(SafeWriter, AFailedFolderSyncNamesTheFolder) {
+  struct FailingSync : FailingPlatform {
+    int sync_folder(files::Handle folder) override {
+      auto status = FailingPlatform::status(folder);
+      if (status && status.value.id.index == failing_index)
+        return EIO;
+      return FailingPlatform::sync_folder(folder);
+    }
+    std::uint64_t failing_index = 0;
+  };
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("first"));
+  std::filesystem::create_directory(dir.file("second"));
+  const std::string a = dir.write("first/a.bin", Bytes(5, 1));
+  const std::string b = dir.write("second/b.bin", Bytes(5, 2));
+  FailingSync ops;
+  struct stat second {};
+  ASSERT_EQ(::stat(dir.file("second").c_str(), &second), 0);
+  ops.failing_index = second.st_ino;
+  const Bytes fresh = test_support::pattern(1003, 4);
+  const std::vector<files::OutputFile> outputs{{a, fresh}, {b, fresh}};
+  std::optional<files::WriteError> failed;
+  {
+    files::ScopedPlatform scope(ops);
+    failed = files::write_files(outputs);
+  }
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->path, dir.file("second") + "/");
+  EXPECT_EQ(failed->code, EIO);
+  EXPECT_EQ(test_support::read_file(a), Bytes(5, 1));
+  EXPECT_EQ(test_support::read_file(b), Bytes(5, 2));
+}
+
 // A file replaced in a folder that gives new files its own group (set-group-ID) keeps the
 // group it had, as it keeps its owner.
 TEST(SafeWriter, AReplacedFileKeepsItsGroupInAFolderThatGivesItsOwn) {
