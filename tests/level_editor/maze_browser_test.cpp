@@ -26,6 +26,7 @@
 #include "level_editor/core/tile_pictures.h"
 #include "maze_builder/chip_make.h"
 #include "maze_builder/maze_rom_image.h"
+#include "maze_packer/maze_encoder.h"
 #include "maze_packer/rom_set_pack.h"
 #include "tests/level_editor/window_user.h"
 #include "tests/support/run_program.h"
@@ -621,6 +622,62 @@ TEST_F(Browser, TheInformationWindowShowsTheBudgetAndALoadedFileDropsTheTarget) 
   EXPECT_EQ(browser().target_maze(), 0);
   EXPECT_EQ(browser().budget_line(), "");
   EXPECT_EQ(form_.level_info()->budget_text(), "");
+}
+
+// A bank where the level on screen fits only when an unchanged record moves: mazes 50, 51 and 52
+// side by side in bank 0x3000 (50 and 52 as 200 literals and floor rows, which re-encoding
+// shortens, 51 as the sample stores it), every other maze in one shared record. Maze 50 grown
+// past either of the long records fits once 52 is re-encoded and 51 moves between them.
+TEST_F(Browser, AStoreThatMovesARecordSaysSoInTheReportsWords) {
+  rom::RomPair program(rom::kProgramChipSize);
+  for (int maze = 1; maze <= 117; ++maze)
+    program.set_long_word(rom::directory_entry_offset(maze), 0x00030F00u);
+  std::size_t at = 0x3800;
+  auto place = [&](int maze, const rom::Bytes& record) {
+    program.set_long_word(rom::directory_entry_offset(maze),
+                          0x00030000u | static_cast<std::uint32_t>(at - 0x3000));
+    for (std::uint8_t byte : record)
+      program.set_byte(at++, byte);
+  };
+  rom::Bytes literals(11, 0x10);
+  literals.insert(literals.end(), 200, 3);
+  for (std::size_t cells = 992 - 200; cells > 0; cells -= std::min<std::size_t>(32, cells))
+    literals.push_back(static_cast<std::uint8_t>(0xC0 + std::min<std::size_t>(32, cells) - 1));
+  const std::size_t from51 = sample_set().record_offsets[50];
+  place(50, literals);
+  const std::size_t at51 = at;
+  place(51, rom::Bytes(sample_set().program.bytes().begin() + static_cast<long>(from51),
+                       sample_set().program.bytes().begin() +
+                           static_cast<long>(from51 + sample_set().record_sizes[50])));
+  place(52, literals);
+  test_support::TempDir dir;
+  rom::Bytes chip_a, chip_b;
+  rom::write_rom_pair(program, chip_a, chip_b);
+  const std::string a = dir.write("10A.bin", chip_a), b = dir.write("10B.bin", chip_b);
+
+  ASSERT_TRUE(browser().open_set({QString::fromStdString(a), QString::fromStdString(b)}));
+  ASSERT_TRUE(browser().load_maze(50));
+  const std::size_t reencoded =
+      literals.size() - packer::BudgetPlanner(rom::RomSet(program)).reencoding_gain(52);
+  level::Level big = form_.level_on_screen();
+  for (std::size_t k = 0;
+       11 + packer::encode_maze_stream(big.cells).value().stream.size() <= literals.size(); ++k)
+    big.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  ASSERT_LE(11 + packer::encode_maze_stream(big.cells).value().stream.size(),
+            2 * literals.size() - reencoded);
+  form_.show_level(big);
+
+  answers_ = {QString::fromStdString(dir.file("n10A")), QString::fromStdString(dir.file("n10B"))};
+  ASSERT_TRUE(browser().store_level()) << (errors_.empty() ? "" : errors_[0].toStdString());
+  const QString summary = browser().summary();
+  EXPECT_TRUE(summary.contains(
+      QString(" maze 51: moved 0x%1 -> 0x").arg(QString::fromStdString(rom::hex_digits(at51, 4)))))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains(", unchanged.")) << summary.toStdString();
+  EXPECT_TRUE(summary.contains("re-encoded")) << summary.toStdString();
+  const rom::RomSet after(read_pair(dir.file("n10A"), dir.file("n10B")));
+  EXPECT_EQ(after.maze(50).decoded.level.cells, big.cells);
+  EXPECT_EQ(after.maze(51).decoded.level, rom::RomSet(program).maze(51).decoded.level);
 }
 
 TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
