@@ -1,7 +1,6 @@
 #include "maze_packer/rom_set_pack.h"
 
 #include <algorithm>
-#include <bit>
 #include <functional>
 #include <numeric>
 #include <optional>
@@ -803,19 +802,22 @@ class Packing {
     const std::uint32_t every = (std::uint32_t{1} << useful.size()) - 1;
     if (useful.empty() || !fits(every))
       return std::nullopt;
-    std::vector<std::size_t> moved_bytes(std::size_t{every} + 1);
+    // By subset: its bytes and its records, each from the subset less its lowest mover.
+    std::vector<std::size_t> moved_bytes(std::size_t{every} + 1), count(std::size_t{every} + 1);
     std::vector<std::uint32_t> masks;
     for (std::uint32_t mask = 1; mask <= every; ++mask) {
-      const std::size_t low = static_cast<std::size_t>(std::countr_zero(mask));
-      moved_bytes[mask] = moved_bytes[mask & (mask - 1)] + bytes_of(useful[low]).length;
+      std::size_t low = 0;
+      while (!(mask >> low & 1u))
+        ++low;
+      const std::uint32_t rest = mask & (mask - 1);
+      moved_bytes[mask] = moved_bytes[rest] + bytes_of(useful[low]).length;
+      count[mask] = count[rest] + 1;
       masks.push_back(mask);
     }
     std::sort(masks.begin(), masks.end(), [&](std::uint32_t x, std::uint32_t y) {
       if (moved_bytes[x] != moved_bytes[y])
         return moved_bytes[x] < moved_bytes[y];
-      if (std::popcount(x) != std::popcount(y))
-        return std::popcount(x) < std::popcount(y);
-      return x < y;
+      return count[x] != count[y] ? count[x] < count[y] : x < y;
     });
     for (std::uint32_t mask : masks) {
       if (!fits(mask))
