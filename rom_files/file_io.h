@@ -61,7 +61,9 @@ struct LockWait {
   std::string folder;  // as the user would name it, with its separator at the end: "shared/"
   std::int64_t waited_ms = 0;
   std::int64_t limit_ms = 0;
-  bool first = true;  // the first time this wait is told of
+  bool first = true;   // the first time this wait is told of
+  bool ended = false;  // the wait is over (the lock taken or the wait given up): told once, and
+                       // only of a wait that was told of before
 };
 
 // "waiting for shared/: another run is reading or writing there"
@@ -70,9 +72,9 @@ std::string waiting_text(const LockWait& wait);
 // reading or writing there" (ETIMEDOUT), "the wait for shared/ was cancelled" (ECANCELED).
 std::string given_up_text(const std::string& folder, int code);
 
-// Told of a wait for a lock from one second into it, about every hundredth of a second until it
-// ends, in the thread that waits; false gives the wait up (a window's Cancel), which then fails
-// with ECANCELED.
+// Told of a wait for a lock from one second into it, every few milliseconds until it ends, and
+// once more as it ends, in the thread that waits; false gives the wait up (a window's Cancel),
+// which then fails with ECANCELED.
 using LockWaitHook = std::function<bool(const LockWait&)>;
 
 // Puts a hook in place for every wait of this process while it lives; scopes nest and the

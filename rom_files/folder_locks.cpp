@@ -29,6 +29,12 @@ namespace {
 class Wait {
  public:
   explicit Wait(Platform& os) : os_(os), start_(monotonic_ms()), limit_(wait_limit_ms()) {}
+  ~Wait() {
+    if (told_)
+      (void)tell_lock_wait(LockWait{shown_, monotonic_ms() - start_, limit_, false, true});
+  }
+  Wait(const Wait&) = delete;
+  Wait& operator=(const Wait&) = delete;
 
   // After a try that found the lock taken: 0 once it has paused to try again, else the code
   // that ends the wait.
@@ -37,9 +43,11 @@ class Wait {
     if (waited >= limit_)
       return ETIMEDOUT;
     if (waited >= kLockWaitToldAfterMs) {
-      if (!tell_lock_wait(LockWait{shown, waited, limit_, !told_}))
-        return ECANCELED;
+      const bool first = !told_;
       told_ = true;
+      shown_ = shown;
+      if (!tell_lock_wait(LockWait{shown, waited, limit_, first, false}))
+        return ECANCELED;
     }
     os_.pause_briefly();
     return 0;
@@ -50,6 +58,7 @@ class Wait {
   std::int64_t start_;
   std::int64_t limit_;
   bool told_ = false;
+  std::string shown_;  // the folder last told of
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui_common/error_box.h"
+#include "ui_common/lock_wait_window.h"
 
 namespace ui {
 
@@ -56,6 +57,10 @@ std::unique_ptr<QApplication> open_application(int& argc, char** argv) {
     qt_message_output(held.type, context, held.text);
   }
   held_messages().clear();
+
+  // Every wait of the file layer for another run's lock shows in a window with its Cancel,
+  // for the whole life of the application.
+  static LockWaitWindow lock_waits;
 
   // The windows' fixed geometry was laid out for classic bevelled controls.
   if (QStyleFactory::keys().contains("Windows"))

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cerrno>
 #include <utility>
 
 #include "rom_files/file_io.h"
@@ -44,8 +45,11 @@ void show_error(QWidget* parent, const QString& text) {
 }
 
 QString io_error_message(const rom::IoError& error) {
-  // A failure that is not the operating system's has no number to show: its reason is shown.
-  if (error.code == 0) {
+  // A failure that is not the operating system's has no number to show: its reason is shown;
+  // so is a wait for another run's lock given up, whose reason names the folder.
+  const bool wait_given_up =
+      (error.code == ETIMEDOUT || error.code == ECANCELED) && !error.detail.empty();
+  if (error.code == 0 || wait_given_up) {
     QString reason = text_of(error.reason());
     if (!reason.isEmpty())
       reason[0] = reason[0].toUpper();
