@@ -279,17 +279,37 @@ class Page {
   // {ok: false, message}, or {ok: false, message, ask: [names], role} when two files cannot be
   // told apart: the page asks which of them is `role` and calls again.
   val open_set(const val& files, const val& roles) {
+    val checked = check_set(files, roles);
+    return checked["ok"].as<bool>() ? take_checked_set() : checked;
+  }
+
+  // Opening in two steps, so that the page can ask before the edits go: check_set gives what
+  // open_set would refuse or ask, or {ok: true} holding the set; take_checked_set then opens it,
+  // giving what open_set gives.
+  val check_set(const val& files, const val& roles) {
     return guarded([&] {
+      checked_.reset();
       std::vector<Offered> offered = offered_files(files);
       auto opened = rom::open_set_bag(bag_of(offered, roles));
       if (!opened)
         return set_refusal(opened.error());
-      return take_set(std::move(offered), std::move(opened).value());
+      checked_.emplace(std::move(offered), std::move(opened).value());
+      return success();
+    });
+  }
+  val take_checked_set() {
+    return guarded([&] {
+      if (!checked_)
+        return refusal("no ROM set was checked");
+      auto [offered, opened] = std::move(*checked_);
+      checked_.reset();
+      return take_set(std::move(offered), std::move(opened));
     });
   }
 
-  // The suite's sample set, made here by the generator the build uses, opened as open_set opens
-  // a bag of its 10A, 10B, 6A and 6B: its 6A/6B come back as the hero chips ({heroA, heroB}).
+  // The suite's sample set, made here by the generator the build uses and checked as check_set
+  // checks a bag of its 10A, 10B, 6A and 6B (take_checked_set opens it; its 6A/6B come back as
+  // the hero chips, {heroA, heroB}).
   val open_sample_set() {
     return guarded([&] {
       auto built = tools::build_sample_set();
@@ -302,7 +322,7 @@ class Page {
       files.call<void>("push", download("10B.bin", b));
       files.call<void>("push", download("6A.bin", built.value().hero_a));
       files.call<void>("push", download("6B.bin", built.value().hero_b));
-      return open_set(files, val::array());
+      return check_set(files, val::array());
     });
   }
 
@@ -422,7 +442,7 @@ class Page {
     val out = val::object();
     int cells = 0;
     if (gestures_.gesture() == level::Gesture::kNone) {
-      const level::Press press{button_of(button), {shift, control}, {cell_at(x, y)}};
+      const level::Press press = with_tool({button_of(button), {shift, control}, {cell_at(x, y)}});
       cells = size(gestures_.press(history(), press));
     }
     out.set("started", gestures_.gesture() != level::Gesture::kNone);
@@ -489,6 +509,41 @@ class Page {
   }
   // {x, y, width, height}: where a cell is in the grid picture (the keyboard's cursor).
   val cell_box(int column, int row) const { return box_of({column, row, column + 1, row + 1}); }
+
+  // ---- the tool bar: what the plain left button (a finger, a pen) does
+
+  // 0 stroke, 1 rectangle, 2 fill, 3 pick, 4 stamp capture, 5 stamp place. Choosing the stroke
+  // puts the tile back as the brush; a stamp place needs a stamp taken or pasted.
+  val set_tool(int tool) {
+    if (tool == kStampTool && !gestures_.brush().stamp)
+      return refusal("no stamp is taken yet: capture one with the stamp capture tool first");
+    tool_ = std::clamp(tool, 0, kStampTool);
+    if (tool_ == 0)
+      gestures_.set_brush({gestures_.brush().tile, std::nullopt});
+    return success();
+  }
+  int tool() const { return tool_; }
+  bool has_stamp() const { return gestures_.brush().stamp.has_value(); }
+
+  // ---- the keyboard's gestures: the same gestures as the pointer's, from the cell cursor
+
+  // The rectangle from one cell to another filled with the brush's tile; the cells changed.
+  int key_rectangle(int c0, int r0, int c1, int r1) {
+    return key_gesture({level::Button::kLeft, {true, false}, {{c0, r0}}}, {{c1, r1}}).cells;
+  }
+  int key_fill(int column, int row) {
+    return key_gesture({level::Button::kLeft, {false, true}, {{column, row}}}, {{column, row}})
+        .cells;
+  }
+  // The tile of the cell as the brush: the tile code, or -1 off the grid.
+  int key_pick(int column, int row) {
+    return key_gesture({level::Button::kRight, {}, {{column, row}}}, {{column, row}}).picked;
+  }
+  // The rectangle taken as the stamp (one cell: that tile picked); whether the brush changed.
+  bool key_capture(int c0, int r0, int c1, int r1) {
+    const KeyEnd end = key_gesture({level::Button::kRight, {}, {{c0, r0}}}, {{c1, r1}});
+    return end.captured || end.picked >= 0;
+  }
 
   // ---- editing by keyboard and buttons: each gives the number of cells it changed (the page
   // repaints when not 0)
@@ -584,6 +639,87 @@ class Page {
     });
   }
 
+  // ---- the session the page keeps in the browser's storage, to offer back after a reload
+
+  // The files the set was opened from, with their roles: [{name, bytes, role}], 6A and 6B too.
+  val session_set() const {
+    static constexpr std::array<const char*, 6> kRoles = {"10A", "10B", "5A", "5B", "6A", "6B"};
+    val out = val::array();
+    std::vector<const Offered*> files;
+    for (const Offered& file : chips_)
+      files.push_back(&file);
+    if (chips_.size() == 2)
+      files.resize(4, nullptr);
+    for (const Offered& file : hero_)
+      files.push_back(&file);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      if (!files[k])
+        continue;
+      val file = download(files[k]->name, files[k]->bytes);
+      file.set("role", std::string(kRoles.at(k)));
+      out.call<void>("push", file);
+    }
+    return out;
+  }
+
+  // The mazes worth keeping: those with a step to undo or a level that differs from the set's.
+  val session_mazes() const {
+    val out = val::array();
+    for (const auto& [number, history] : histories_) {
+      if (number > 0 && (history.can_undo() || pending(number)))
+        out.call<void>("push", number);
+    }
+    return out;
+  }
+
+  // Maze n's history as level files one after the other, oldest first, the level as it stands
+  // last: the levels its last kSessionSteps undos would give. Redo is not kept.
+  val session_maze(int number) const {
+    const auto found = histories_.find(number);
+    if (found == histories_.end())
+      return val::null();
+    level::EditHistory walk = found->second;
+    std::vector<level::Level> levels = {walk.level()};
+    for (std::size_t k = 0; k < kSessionSteps && walk.can_undo(); ++k) {
+      walk.undo();
+      levels.push_back(walk.level());
+    }
+    levels.pop_back();  // where the walk stopped is the start a restore begins from
+    std::vector<std::uint8_t> bytes;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+      const level::LevelFile file = level::serialize_level(*level);
+      bytes.insert(bytes.end(), file.begin(), file.end());
+    }
+    return array_of(bytes);
+  }
+
+  // Puts maze n back as session_maze kept it: the set's level, then one step to each level kept.
+  // Refuses, changing nothing, bytes that are not whole level files or a maze the set lacks.
+  val restore_maze(int number, const val& bytes_in) {
+    return guarded([&] {
+      const rom::Bytes bytes = bytes_of(bytes_in);
+      if (!set_ || number < 1 || number > rom::kMazeCount || !set_->maze(number).present ||
+          bytes.size() % level::kFileSize != 0)
+        return refusal("maze " + std::to_string(number) + " of the session does not fit this set");
+      const level::Level start = set_->maze(number).decoded.level;
+      level::EditHistory restored(start);
+      for (std::size_t at = 0; at < bytes.size(); at += level::kFileSize) {
+        restored.replace(level::parse_level(
+            std::span<const std::uint8_t, level::kFileSize>(bytes.data() + at, level::kFileSize)));
+      }
+      gestures_.finish(history());
+      originals_.insert_or_assign(number, level::EditHistory(start).level());
+      histories_.insert_or_assign(number, std::move(restored));
+      return success();
+    });
+  }
+
+  // {ok} when open_level_file would take the file, else its refusal; nothing changes.
+  val check_level_file(const std::string& name, const val& bytes_in) const {
+    const auto accepted = rom::accept_level_file(bytes_of(bytes_in));
+    return accepted ? success() : refusal(name + ": " + accepted.error().text());
+  }
+
   // ---- storing into the set
 
   // The mazes whose level differs from the set's, in order.
@@ -596,52 +732,93 @@ class Page {
     return out;
   }
 
-  // Packs every pending maze into the set as CHIP_CHECK pack does, into 5A/5B slots (as its
-  // --slots) only when a bank has no room: {ok, report: [lines], downloads: [{name, bytes}]}
-  // with the new chips and a BPS patch of each changed chip against the one given.
-  val store() {
+  // Packs every pending maze into the set as CHIP_CHECK pack does. `slots` false is Store:
+  // every maze in its bank (a maze that lies in a 5A/5B slot already is replaced there), and a
+  // bank without room is refused with {slot: true} when a free 5A/5B slot would take what does
+  // not fit. `slots` true is Store in a 5A/5B slot, as CHIP_CHECK pack --slots. Gives {ok,
+  // report: [lines], downloads: [{name, bytes}], stored: [mazes]} with the new chips and a BPS
+  // patch of each changed chip against the one given.
+  val store(bool slots) {
     return guarded([&] {
       if (!set_)
         return refusal("no ROM set is open");
       const std::vector<packer::Replacement> replacements = pending_replacements();
       if (replacements.empty())
         return refusal("no maze has been edited; nothing to store");
-      packer::ChipsResult packed = packer::pack(*set_, replacements, packer::SlotUse::kWhenNeeded);
+      packer::ChipsResult packed = packer::pack(
+          *set_, replacements, slots ? packer::SlotUse::kWhenNeeded : packer::SlotUse::kNever);
+      if (!packed && !slots && packed.error().blocked == packer::MazePairBlock::kSlotsNotAllowed)
+        packed = packer::pack(*set_, replacements, packer::SlotUse::kWhenNeeded);
       if (!packed)
-        return refusal(store_refusal(packed.error()));
-      const packer::PackedChips& chips = packed.value();
-      const std::vector<std::string> report = packer::report_lines(chips.packed);
-
-      // The new images, and a patch of each that changed against the image given.
-      std::vector<std::pair<std::string, const rom::Bytes*>> images = {{"10A", &chips.a10},
-                                                                       {"10B", &chips.b10}};
-      if (chips.maze_chips) {
-        images.push_back({"5A", &(*chips.maze_chips)[0]});
-        images.push_back({"5B", &(*chips.maze_chips)[1]});
-      }
-      val downloads = val::array();
-      for (const auto& [role, bytes] : images)
-        downloads.call<void>("push", download("new-" + role + ".bin", *bytes));
-      for (std::size_t k = 0; k < images.size(); ++k) {
-        if (k < chips_.size() && *images[k].second != chips_[k].bytes) {
-          downloads.call<void>("push",
-                               download(images[k].first + "-mazes.bps",
-                                        rom::create_bps(chips_[k].bytes, *images[k].second)));
-        }
-      }
-      for (auto& [number, history] : histories_) {
-        if (pending(number))
-          history.mark_saved();
-      }
-      val out = success();
-      out.set("report", strings(report));
-      out.set("downloads", downloads);
-      return out;
+        return store_refused(packed.error(), slots);
+      return stored(packed.value());
     });
   }
 
-  // A refusal of Store in the page's words. Store takes 5A/5B slots by itself, so a bank
-  // without room is told only what a slot cannot do for it.
+  // The mazes edited since they were last stored, in order: what a new set would lose.
+  val unstored_mazes() const {
+    val out = val::array();
+    for (const auto& [number, history] : histories_) {
+      const auto at = stored_.find(number);
+      if (pending(number) && (at == stored_.end() || at->second != history.level()))
+        out.call<void>("push", number);
+    }
+    return out;
+  }
+
+  val stored(const packer::PackedChips& chips) {
+    const std::vector<std::string> report = packer::report_lines(chips.packed);
+    // The new images, and a patch of each that changed against the image given.
+    std::vector<std::pair<std::string, const rom::Bytes*>> images = {{"10A", &chips.a10},
+                                                                     {"10B", &chips.b10}};
+    if (chips.maze_chips) {
+      images.push_back({"5A", &(*chips.maze_chips)[0]});
+      images.push_back({"5B", &(*chips.maze_chips)[1]});
+    }
+    val downloads = val::array();
+    for (const auto& [role, bytes] : images)
+      downloads.call<void>("push", download("new-" + role + ".bin", *bytes));
+    for (std::size_t k = 0; k < images.size(); ++k) {
+      if (k < chips_.size() && *images[k].second != chips_[k].bytes) {
+        downloads.call<void>("push", download(images[k].first + "-mazes.bps",
+                                              rom::create_bps(chips_[k].bytes, *images[k].second)));
+      }
+    }
+    val numbers = val::array();
+    for (auto& [number, history] : histories_) {
+      if (pending(number)) {
+        history.mark_saved();
+        stored_[number] = history.level();
+        numbers.call<void>("push", number);
+      }
+    }
+    val out = success();
+    out.set("report", strings(report));
+    out.set("downloads", downloads);
+    out.set("stored", numbers);
+    return out;
+  }
+
+  // Store's refusal; a bank without room that a free slot would help offers the slot, saying
+  // what it means for the board.
+  val store_refused(const packer::PackFailure& failure, bool slots) const {
+    std::string text = store_refusal(failure);
+    const bool offer = !slots && failure.problem == packer::PackProblem::kNoRoom &&
+                       failure.slots_free > 0 && !failure.maze_images_needed;
+    if (offer) {
+      text += chips_.size() == 4
+                  ? "\nStore in a 5A/5B slot puts it into a free slot of the set's 5A and 5B: the "
+                    "board's 5A and 5B chips are then replaced too."
+                  : "\nStore in a 5A/5B slot puts it into a slot of new 5A and 5B chips: the board "
+                    "then needs 5A and 5B fitted.";
+    }
+    val out = refusal(text);
+    out.set("slot", offer);
+    return out;
+  }
+
+  // A refusal of Store in the page's words; a bank without room is told what a slot cannot do
+  // for it (store_refused offers the slot where one can).
   static std::string store_refusal(const packer::PackFailure& failure) {
     std::string text = failure.message;
     if (failure.blocked == packer::MazePairBlock::kNoMazeImages ||
@@ -660,6 +837,45 @@ class Page {
   }
 
  private:
+  struct KeyEnd {
+    int cells = 0;
+    int picked = -1;
+    bool captured = false;
+  };
+  // A press at one cell, a move to the other and the release, with nothing held in between.
+  KeyEnd key_gesture(const level::Press& press, const level::Pointer& to) {
+    gestures_.finish(history());
+    KeyEnd out;
+    out.cells = size(gestures_.press(history(), press));
+    out.cells += size(gestures_.move(history(), to));
+    const level::GestureEnd end = gestures_.release(history(), to);
+    out.cells += size(end.change);
+    out.picked = end.picked ? int{*end.picked} : -1;
+    out.captured = end.captured;
+    return out;
+  }
+
+  // A plain left press as the chosen tool makes it; any button or key held says for itself.
+  level::Press with_tool(level::Press press) const {
+    if (press.button != level::Button::kLeft || press.keys.shift || press.keys.control)
+      return press;
+    switch (tool_) {
+      case 1:
+        press.keys.shift = true;
+        break;
+      case 2:
+        press.keys.control = true;
+        break;
+      case 3:
+      case 4:
+        press.button = level::Button::kRight;
+        break;
+      default:
+        break;
+    }
+    return press;
+  }
+
   // Holds the set opened and its chips in their roles' order, and gives the page's answer.
   val take_set(std::vector<Offered> offered, rom::OpenedSet opened) {
     set_.emplace(std::move(opened.set));
@@ -677,9 +893,11 @@ class Page {
     for (const Offered& file : chips_)
       names.push_back(file.name);
     out.set("names", strings(names));
+    hero_.clear();
     if (opened.hero) {
       const Offered& a = offered[(*opened.hero)[0]];
       const Offered& b = offered[(*opened.hero)[1]];
+      hero_ = {a, b};
       out.set("heroA", download(a.name, a.bytes));
       out.set("heroB", download(b.name, b.bytes));
     }
@@ -712,6 +930,7 @@ class Page {
   void reset_mazes() {
     histories_.clear();
     originals_.clear();
+    stored_.clear();
     maze_ = 0;
   }
 
@@ -728,9 +947,15 @@ class Page {
   // Maze 0 is a level with no maze of a set behind it (a .lvl opened on its own).
   std::map<int, level::EditHistory> histories_;
   std::map<int, level::Level> originals_;  // each opened maze as the set holds it
+  std::map<int, level::Level> stored_;     // each maze as it was last stored
+  std::vector<Offered> hero_;              // 6A, 6B when they came with the set
+  std::optional<std::pair<std::vector<Offered>, rom::OpenedSet>> checked_;
   int maze_ = 0;
   std::vector<std::uint8_t> picture_;
   level::GestureMachine gestures_{page_gesture};
+  static constexpr int kStampTool = 5;
+  static constexpr std::size_t kSessionSteps = 50;  // the undo steps a session keeps of a maze
+  int tool_ = 0;
 };
 
 // ---- BPS and hero attributes: no state, the bytes in and the result out
@@ -783,19 +1008,50 @@ val attribute_file(const val& positions) {
   return download("heroes.atr", file);
 }
 
+// Why two images are no 6A/6B pair, or nothing.
+std::optional<std::string> hero_refusal(const std::string& name_a, const rom::Bytes& chip_a,
+                                        const std::string& name_b, const rom::Bytes& chip_b) {
+  for (const auto& [name, chip] : {std::pair{&name_a, &chip_a}, std::pair{&name_b, &chip_b}}) {
+    if (chip->size() != rom::kHeroChipSize) {
+      return *name + ": " + std::to_string(chip->size()) + " bytes; a 6A or 6B chip has " +
+             std::to_string(rom::kHeroChipSize);
+    }
+  }
+  if (chip_a == chip_b)
+    return name_a + " and " + name_b + " are the same chip image";
+  return std::nullopt;
+}
+
+// Two files given as the hero chips, checked as they are opened: {ok, a, b} with 6A first (by
+// the names, else in the order given), or the refusal Apply would give.
+val check_hero_chips(const val& files) {
+  return guarded([&] {
+    std::vector<Offered> offered = offered_files(files);
+    if (offered.size() != 2) {
+      return refusal(std::to_string(offered.size()) +
+                     (offered.size() == 1 ? " file was" : " files were") +
+                     " given; give 6A and 6B together");
+    }
+    if (rom::chip_named(offered[0].name) == rom::Chip::k6B ||
+        rom::chip_named(offered[1].name) == rom::Chip::k6A)
+      std::swap(offered[0], offered[1]);
+    if (auto refused =
+            hero_refusal(offered[0].name, offered[0].bytes, offered[1].name, offered[1].bytes))
+      return refusal(*refused);
+    val out = success();
+    out.set("a", download(offered[0].name, offered[0].bytes));
+    out.set("b", download(offered[1].name, offered[1].bytes));
+    return out;
+  });
+}
+
 // 6A and 6B patched with the attribute file of the positions, as CHIP_HERO patches them.
 val apply_attributes(const val& positions, const std::string& name_a, const val& chip_a_in,
                      const std::string& name_b, const val& chip_b_in) {
   return guarded([&] {
     rom::Bytes chip_a = bytes_of(chip_a_in), chip_b = bytes_of(chip_b_in);
-    for (const auto& [name, chip] : {std::pair{&name_a, &chip_a}, std::pair{&name_b, &chip_b}}) {
-      if (chip->size() != rom::kHeroChipSize) {
-        return refusal(*name + ": " + std::to_string(chip->size()) +
-                       " bytes; a 6A or 6B chip has " + std::to_string(rom::kHeroChipSize));
-      }
-    }
-    if (chip_a == chip_b)
-      return refusal(name_a + " and " + name_b + " are the same chip image");
+    if (auto refused = hero_refusal(name_a, chip_a, name_b, chip_b))
+      return refusal(*refused);
     const auto selection = positions_of(positions);
     rom::patch_hero_chips(attributes::attribute_file_from_selection(selection),
                           rom::HeroChip(chip_a.data(), rom::kHeroChipSize),
@@ -818,6 +1074,7 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
   function("openAttributeFile", &web::open_attribute_file);
   function("attributeFile", &web::attribute_file);
   function("applyAttributes", &web::apply_attributes);
+  function("checkHeroChips", &web::check_hero_chips);
   class_<web::Page>("Page")
       .constructor<>()
       .function("openSet", &web::Page::open_set)
@@ -854,5 +1111,20 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
       .function("levelFile", &web::Page::level_file)
       .function("openLevelFile", &web::Page::open_level_file)
       .function("pendingMazes", &web::Page::pending_mazes)
-      .function("store", &web::Page::store);
+      .function("store", &web::Page::store)
+      .function("unstoredMazes", &web::Page::unstored_mazes)
+      .function("checkLevelFile", &web::Page::check_level_file)
+      .function("checkSet", &web::Page::check_set)
+      .function("takeCheckedSet", &web::Page::take_checked_set)
+      .function("setTool", &web::Page::set_tool)
+      .function("tool", &web::Page::tool)
+      .function("hasStamp", &web::Page::has_stamp)
+      .function("keyRectangle", &web::Page::key_rectangle)
+      .function("keyFill", &web::Page::key_fill)
+      .function("keyPick", &web::Page::key_pick)
+      .function("keyCapture", &web::Page::key_capture)
+      .function("sessionSet", &web::Page::session_set)
+      .function("sessionMazes", &web::Page::session_mazes)
+      .function("sessionMaze", &web::Page::session_maze)
+      .function("restoreMaze", &web::Page::restore_maze);
 }

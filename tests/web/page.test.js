@@ -162,8 +162,20 @@ describe('room for edited mazes', () => {
     const needs = (text) => Number(/needs (\d+)/.exec(text)[1]);
     assert.ok(needs(await page.textContent('#budget')) > needs(first), 'more detail needs more bytes');
 
+    // Store keeps every maze in its bank: it says what a slot would mean for the board and
+    // offers it as a second action, storing nothing yet.
     await page.click('#store');
+    assert.match(await page.textContent('#message'),
+      /^bank 0x2000 \(mazes 34 to 48\): the new records need \d+ bytes and 101 are free; nothing stored\n.*\.\nStore in a 5A\/5B slot puts it into a slot of new 5A and 5B chips: the board then needs 5A and 5B fitted\.$/s);
+    assert.equal(await page.textContent('#store-downloads'), '');
+    assert.match(await page.textContent('#pending'), /^Edited, not yet stored: maze 42$/);
+    await page.click('#store-slot');
     assert.match(await page.textContent('#store-report'), /maze 42: in 5A\/5B slot 0, entry 00068000/);
+    assert.equal(await page.isHidden('#store-slot'), true);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Download new-10A.bin (16384 bytes)',
+      'the downloads take the focus');
+    assert.equal(await page.textContent('#pending'),
+      'Stored maze 42 in new-10A.bin, new-10B.bin, new-5A.bin, new-5B.bin: download them, or the patches, below');
     const got = await h.downloadAll(page, '#store-downloads');
     assert.deepEqual(Object.keys(got).sort(),
       ['10A-mazes.bps', '10B-mazes.bps', 'new-10A.bin', 'new-10B.bin', 'new-5A.bin', 'new-5B.bin']);
@@ -260,10 +272,17 @@ describe('files as the native programs write them', () => {
     const {page} = session;
     await tabTo(page, () => document.activeElement.id === 'sample-set');
     await page.keyboard.press('Enter');
-    await tabTo(page, () => document.activeElement.id === 'maze-7');
+    // One Tab stop for the mazes, arrows inside; one for the tiles, whose arrows choose.
+    await tabTo(page, () => document.activeElement.id === 'maze-1');
+    for (let k = 1; k < 7; ++k) await page.keyboard.press('ArrowRight');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'maze-7');
     await page.keyboard.press('Enter');
-    await tabTo(page, () => document.activeElement.getAttribute('aria-label') === '16: Must Have An Exit');
+    await tabTo(page, () => document.activeElement.parentElement.id === 'palette');
+    await page.keyboard.press('Home');
+    for (let k = 0; k < 16; ++k) await page.keyboard.press('ArrowRight');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), '16: Must Have An Exit');
     await page.keyboard.press('Space');
+    assert.equal(await page.getAttribute('#tile-16', 'aria-checked'), 'true');
     await tabTo(page, () => document.activeElement.id === 'grid', true);
     for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowDown', 'ArrowDown', 'Space',
       'ArrowRight', 'Space', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'Space']) {
@@ -477,7 +496,7 @@ describe('bad input', () => {
     {name: 'a truncated patch', patch: (d) => d.truncated, source: h.sample('10B.bin'),
       message: /cut\.bps: the patch is damaged or truncated/},
     {name: 'hero chips of the wrong size', input: '#hero-chips', files: (d) => [d.short10A, h.sample('6B.bin')],
-      then: '#hero-apply', message: /short10A\.bin: 16383 bytes; a 6A or 6B chip has 32768/},
+      message: /short10A\.bin: 16383 bytes; a 6A or 6B chip has 32768/},
     {name: 'an attribute file of the wrong size', input: '#atr-file', files: (d) => [d.shortAtr],
       message: /short\.atr: 23 bytes; an attribute file has 24/},
   ];
