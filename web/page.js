@@ -159,7 +159,8 @@
     if (session.failed) return;
     session.failed = true;
     const why = error && (error.name || error.message) ? ` (${error.name || error.message})` : '';
-    say(`The browser keeps no copy of this session${why}: the work on screen is safe while the page is open; Store or download it to keep it.`);
+    $('storage').textContent = `The browser keeps no copy of this session${why}: the work on screen is safe while the page is open; Store or download it to keep it.`;
+    $('storage').hidden = false;
   }
   const done = (request) => new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
@@ -213,6 +214,8 @@
     tx.objectStore('sessions').put({id: session.id, time: Date.now(), maze: page.maze(),
       edited: Array.from(page.pendingMazes()), kept: Array.from(page.sessionMazes())});
     await finished(tx);
+    // How many times the session was written, for whoever waits on it.
+    document.body.dataset.sessionWrites = String(Number(document.body.dataset.sessionWrites || 0) + 1);
   }
   async function forget(db, id) {
     const tx = db.transaction(['sessions', 'sets', 'levels'], 'readwrite');
@@ -234,7 +237,7 @@
     for (const s of all.filter((s) => !s.edited.length).concat(left.slice(kKeepSessions))) await forget(db, s.id);
     const offered = left[0];
     if (!offered) return;
-    const time = new Date(offered.time).toLocaleTimeString([], {hour: '2-digit', minute: '2-digit'});
+    const time = new Date(offered.time).toLocaleTimeString([], {hour: '2-digit', minute: '2-digit', hour12: false});
     $('restore-text').textContent = `Restore the session of ${time}: ${mazeList(offered.edited)} edited?`;
     $('restore').hidden = false;
     $('restore-yes').onclick = () => restoreSession(db, offered).catch((error) => say(`The session could not be restored: ${error}`));
@@ -511,9 +514,15 @@
 
   // ---- zoom: fit to the width by default, whole factors where they fit, sharp pixels always
 
+  // The whole grid in view: as wide as its box, and no taller than the window where the window
+  // leaves room for the grid at 1x.
+  const besideQuery = window.matchMedia('(min-width: 900px)');
   function fitScale() {
-    const width = gridBox.clientWidth || kSide;
-    const s = width / kSide;
+    const editor = gridBox.parentElement;
+    const side = besideQuery.matches ? 19 * parseFloat(getComputedStyle(document.documentElement).fontSize) + 16 : 0;
+    const width = (editor.clientWidth - side) || kSide;
+    const height = window.innerHeight - 16;
+    const s = Math.min(width, Math.max(height, kSide)) / kSide;
     return s >= 1 ? Math.floor(s) : s;
   }
   function applyScale(s) {
@@ -925,7 +934,9 @@
     note('Stamp pasted: it is the brush now.');
   });
   $('zoom').addEventListener('change', () => { if ($('zoom').value) setZoom($('zoom').value); });
-  new ResizeObserver(() => { if (state.zoom === 'fit') setZoom('fit'); }).observe(gridBox);
+  const refit = () => { if (state.zoom === 'fit') setZoom('fit'); };
+  new ResizeObserver(refit).observe(gridBox.parentElement);
+  window.addEventListener('resize', refit);
 
   // ---- level files
 

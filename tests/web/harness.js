@@ -47,10 +47,11 @@ async function launch() {
   return chromium.launch({executablePath: chromiumPath(), args});
 }
 
-// A fresh page on the built file. Every request is recorded; none but the page's own file, data
-// and blob URLs is let through.
-async function openPage(browser) {
-  const context = await browser.newContext({viewport: {width: 1500, height: 1800}, acceptDownloads: true});
+// A fresh page on the built file, in a context of its own (`options` as newContext takes them:
+// a viewport, touch). Every request is recorded; none but the page's own file, data and blob
+// URLs is let through.
+async function openPage(browser, options = {}) {
+  const context = await browser.newContext({viewport: {width: 1500, height: 1800}, acceptDownloads: true, ...options});
   const requests = [];
   context.on('request', (r) => requests.push(r.url()));
   const own = pageUrl();
@@ -148,5 +149,35 @@ function runRaw(name, args) {
 
 module.exports = {
   execFileSync, fs, path, launch, openPage, downloaded, giveFiles, downloadAll, cellPoint, pointerDrag,
-  pointerPath, clickCell, levelBytes, cellOffset, run, runRaw, sample, scratch, pageFile,
+  pointerPath, clickCell, levelBytes, cellOffset, run, runRaw, sample, scratch, pageFile, pageUrl,
 };
+
+// Fingers on the page through the browser's own touch input (CDP), as a touch screen gives
+// them: each call says where every finger now is; an empty list lifts them all.
+async function touchscreen(page) {
+  const client = await page.context().newCDPSession(page);
+  let down = 0;
+  const send = (type, points) => client.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, id) => ({x: p.x, y: p.y, id, radiusX: 1, radiusY: 1, force: 1})),
+  });
+  return {
+    async to(points) {
+      if (!points.length) { await send('touchEnd', []); down = 0; return; }
+      await send(points.length > down ? 'touchStart' : 'touchMove', points);
+      down = points.length;
+    },
+    // One finger along cells of the grid, lifted at the end.
+    async path(cells, steps = 3) {
+      let last = null;
+      for (const [c, r] of cells) {
+        const p = await cellPoint(page, c, r);
+        if (!last) await this.to([p]);
+        else for (let k = 1; k <= steps; ++k) await this.to([{x: last.x + (p.x - last.x) * k / steps, y: last.y + (p.y - last.y) * k / steps}]);
+        last = p;
+      }
+      await this.to([]);
+    },
+  };
+}
+
+module.exports.touchscreen = touchscreen;
