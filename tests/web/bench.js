@@ -1,5 +1,6 @@
 // The browser page's figures, printed: its size, the time from opening it to the first painted
-// grid, one stroke's pointer move with its repaint, a budget update, the 117 thumbnails, and the
+// grid, one stroke's pointer and touch moves with their repaint, the frames while the session is
+// written, a budget update, the 117 thumbnails, restoring a session of 117 edited mazes, and the
 // core's decoding and packing in Chromium against the native build. No figure is a pass or fail.
 // The shipped page gives the first three; the rest are steps inside the page, which bench.js
 // reaches through the benchmark's variant of it (web/bench/page_hooks.js).
@@ -28,18 +29,30 @@ async function openMaze42(browser, file) {
 }
 
 // Pointer moves of one stroke: the page's own handler with its repaint, each move to a new cell.
-async function stroke(page) {
+// With `touch`, the finger is put down through the browser's touch input and the moves are of
+// its pointer.
+async function stroke(page, touch = false) {
   const box = await page.locator('#grid').boundingBox();
-  await page.mouse.move(box.x + 24, box.y + 40);
-  await page.mouse.down();
-  const moves = await page.evaluate(() => {
+  let client = null;
+  if (touch) {
+    await page.evaluate(() => document.getElementById('grid').addEventListener('pointerdown', (e) => {
+      document.body.dataset.benchPointer = String(e.pointerId);
+    }, {once: true}));
+    client = await page.context().newCDPSession(page);
+    await client.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x: box.x + 24, y: box.y + 40}]});
+  } else {
+    await page.mouse.move(box.x + 24, box.y + 40);
+    await page.mouse.down();
+  }
+  const moves = await page.evaluate((kind) => {
+    const pointerId = Number(document.body.dataset.benchPointer || 1);
     const grid = document.getElementById('grid');
     const rect = grid.getBoundingClientRect();
     const times = [];
     for (let i = 0; i < 400; ++i) {
       const column = 1 + (i % 29), row = 1 + Math.floor(i / 29) % 28;
       const event = new PointerEvent('pointermove', {
-        bubbles: true, pointerId: 1, isPrimary: true, buttons: 1,
+        bubbles: true, pointerId, pointerType: kind, isPrimary: true, buttons: 1,
         clientX: rect.left + (column + 0.5) * 16, clientY: rect.top + (row + 1.5) * 16,
       });
       const t = performance.now();
@@ -47,9 +60,64 @@ async function stroke(page) {
       times.push(performance.now() - t);
     }
     return times;
-  });
-  await page.mouse.up();
+  }, touch ? 'touch' : 'mouse');
+  if (touch) await client.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  else await page.mouse.up();
   return moves;
+}
+
+// The frames while strokes are drawn with pauses in which the session is written: the gaps
+// between animation frames, and the longest.
+async function framesWhileSaving(page) {
+  await page.evaluate(() => {
+    window.benchFrames = [];
+    let last = performance.now();
+    const tick = (t) => { window.benchFrames.push(t - last); last = t; if (window.benchFrames.length < 100000) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  const box = await page.locator('#grid').boundingBox();
+  const writes = () => page.evaluate(() => Number(document.body.dataset.sessionWrites || 0));
+  const before = await writes();
+  for (let k = 0; k < 6; ++k) {
+    await page.mouse.move(box.x + 20, box.y + 40 + k * 48);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 480, box.y + 40 + k * 48, {steps: 30});
+    await page.mouse.up();
+    await page.waitForTimeout(450);  // the session is written once the input settles
+  }
+  const frames = await page.evaluate(() => window.benchFrames.splice(0));
+  return {frames, writes: (await writes()) - before};
+}
+
+// Every maze of the sample set edited (ten steps each), the session written, the page reloaded,
+// and the session restored: the time from the click on Restore to every maze back.
+async function restore117(page) {
+  await page.evaluate(() => {
+    const {page: p, remember} = window.dunmarrowBench;
+    for (let n = 1; n <= 117; ++n) {
+      if (!p.openMaze(n).ok) continue;
+      p.setBrushTile(n % 64);
+      for (let k = 0; k < 10; ++k) p.placeBrush(2 + k, 2 + (n % 20));
+      remember(n);
+    }
+  });
+  const write = await page.evaluate(() => new Promise((resolve) => {
+    const before = Number(document.body.dataset.sessionWrites || 0);
+    const t = performance.now();
+    const check = () => (Number(document.body.dataset.sessionWrites || 0) > before
+      ? resolve(performance.now() - t - 300) : setTimeout(check, 1));
+    check();
+  }));
+  await page.reload();
+  await page.waitForSelector('body[data-session=checked]');
+  const restored = await page.evaluate(() => new Promise((resolve) => {
+    const t = performance.now();
+    document.getElementById('restore-yes').click();
+    const check = () => (document.body.dataset.restored ? resolve({ms: performance.now() - t, mazes: Number(document.body.dataset.restored)})
+      : setTimeout(check, 0));
+    check();
+  }));
+  return {write, restored};
 }
 
 (async () => {
@@ -71,8 +139,15 @@ async function stroke(page) {
   }
   console.log(`first painted grid:   ${ms(median(starts))} median of ${starts.length} (from navigation start)`);
 
-  const moves = await stroke(await openMaze42(browser, pageFile));
+  const shipped = await openMaze42(browser, pageFile);
+  const moves = await stroke(shipped);
   console.log(`stroke pointer move:  ${ms(median(moves))} median, ${ms(Math.max(...moves))} worst of ${moves.length} (with repaint)`);
+  const touches = await stroke(shipped, true);
+  console.log(`stroke touch move:    ${ms(median(touches))} median, ${ms(Math.max(...touches))} worst of ${touches.length} (with repaint)`);
+  const {frames, writes} = await framesWhileSaving(shipped);
+  const over = frames.filter((f) => f > 16.7 * 1.5).length;
+  console.log(`frames while saving:  ${over} of ${frames.length} over 25 ms, longest ${ms(Math.max(...frames))}, ` +
+              `median ${ms(median(frames))} (6 strokes, the session written ${writes} times between them)`);
 
   // The same maze after the same stroke, in the variant that lets the steps below be called.
   const page = await openMaze42(browser, benchPageFile);
@@ -101,6 +176,11 @@ async function stroke(page) {
     return times;
   });
   console.log(`117 thumbnails:       ${ms(median(thumbs))} median of ${thumbs.length} (drawn and put on the page)`);
+
+  const {write, restored} = await restore117(page);
+  console.log(`session of 117 mazes: written in ${ms(write)}; restored in ${ms(restored.ms)} ` +
+              `(${restored.mazes} mazes of 10 steps each, from the click to every maze back)`);
+  await page.waitForFunction(() => window.dunmarrowBench);
 
   const wasm = await page.evaluate(() => window.dunmarrowBench.workloadFigures(300));
   const [decode, pack] = execFileSync(nativeWorkload, ['300'], {encoding: 'utf8'}).trim().split(' ').map(Number);
