@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "maze_packer/rom_set_pack.h"
 #include "rom_common/maze_picture.h"
 #include "rom_common/maze_stream.h"
+#include "rom_deflate/zlib_inflater.h"
 #include "rom_files/file_io.h"
 #include "rom_files/image_files.h"
 #include "rom_files/safe_writer.h"
@@ -32,6 +34,8 @@
 namespace tilewright {
 
 namespace {
+
+const codec::ZlibInflater kInflater;
 
 constexpr int kMazeSide = level::kColumns;  // cells a thumbnail row, and rows: the wall row too
 constexpr int kThumbnailSide = kMazeSide * kThumbnailCell;
@@ -101,10 +105,19 @@ QString refusal_text(const packer::PackFailure& failure, bool slots_tried) {
 // What became of a store, for the summary line.
 QString stored_text(const packer::PackedSet& result, const QStringList& outputs, int number) {
   const packer::PackedMaze& stored = result.mazes.front();
+  // An archive holds the whole set: its one name says where.
+  const bool archive = outputs.size() == 1;
   const QString where =
-      QFileInfo(outputs[k10A]).fileName() + " and " + QFileInfo(outputs[k10B]).fileName();
+      archive ? QFileInfo(outputs[0]).fileName()
+              : QFileInfo(outputs[k10A]).fileName() + " and " + QFileInfo(outputs[k10B]).fileName();
   if (stored.unchanged)
     return QString("Maze %1 is unchanged; %2 hold the set as it was.").arg(number).arg(where);
+  if (stored.slot && archive) {
+    return QString("Maze %1 stored in 5A/5B slot %2 of %3.")
+        .arg(number)
+        .arg(*stored.slot)
+        .arg(where);
+  }
   if (stored.slot) {
     return QString("Maze %1 stored in 5A/5B slot %2 of %3 and %4, its entry in %5.")
         .arg(number)
@@ -183,6 +196,12 @@ std::variant<rom::OpenedSet, QString> read_set_files(const QStringList& names) {
   return std::move(read).value();
 }
 
+// Whether a file is a zip archive, by its first bytes.
+bool names_archive(const QString& name) {
+  auto prefix = files::read_prefix(path_of(name), 4);
+  return prefix && prefix.value().present == 4 && rom::is_zip(prefix.value().bytes);
+}
+
 std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names) {
   auto read = read_set_files(names);
   if (auto* problem = std::get_if<QString>(&read))
@@ -232,6 +251,7 @@ void MazeBrowser::title_dialogs() {
   store_dialogs_[k10B].set_title("Save the new 10B image");
   store_dialogs_[k5A].set_title("Save the new 5A image");
   store_dialogs_[k5B].set_title("Save the new 5B image");
+  store_archive_dialog_.set_title("Save the new ROM set archive");
 }
 
 void MazeBrowser::build_thumbnails() {
@@ -338,9 +358,22 @@ void MazeBrowser::choose_set() {
 }
 
 void MazeBrowser::open_other_set() {
-  if (!dialogs_[k10A].execute() || !dialogs_[k10B].execute())
+  if (!dialogs_[k10A].execute())
     return;
-  QStringList names{dialogs_[k10A].file_name(), dialogs_[k10B].file_name()};
+  // An archive holds the whole set: no more images are asked for.
+  const bool archive = names_archive(dialogs_[k10A].file_name());
+  if (!archive && !dialogs_[k10B].execute())
+    return;
+  QStringList names{dialogs_[k10A].file_name()};
+  if (archive) {
+    if (read_and_show(names)) {
+      show();
+      raise();
+      activateWindow();
+    }
+    return;
+  }
+  names << dialogs_[k10B].file_name();
   if (dialogs_[k5A].execute() && dialogs_[k5B].execute())
     names << dialogs_[k5A].file_name() << dialogs_[k5B].file_name();
   if (!read_and_show(names))
@@ -357,6 +390,9 @@ bool MazeBrowser::open_set(const QStringList& names) {
 }
 
 bool MazeBrowser::read_and_show(const QStringList& names) {
+  if (names.size() == 1)
+    return read_archive_and_show(names[0]);
+  archive_.reset();
   auto read = read_set_files(names);
   if (auto* problem = std::get_if<QString>(&read)) {
     ui::show_error(box_parent(), *problem);
@@ -368,6 +404,58 @@ bool MazeBrowser::read_and_show(const QStringList& names) {
   // A warning, never a silent swap: the set is shown as the user named it.
   if (set_read.warning)
     ui::show_error(box_parent(), ui::text_of(*set_read.warning));
+  return true;
+}
+
+// Asks which member is the role of a refusal that lists candidates; nothing when cancelled.
+std::optional<rom::RoleSaid> MazeBrowser::ask_member(const rom::ArchiveRefusal& refusal) {
+  const QString role = QString::fromStdString(std::string(rom::chip_label(refusal.set.role)));
+  QStringList candidates;
+  for (const std::string& file : refusal.set.files)
+    candidates << QString::fromStdString(file);
+  bool chosen = false;
+  const QString member = QInputDialog::getItem(
+      box_parent(), "Which is " + role + "?",
+      ui::text_of(rom::archive_refusal_text(refusal)) + ". Which member is " + role + "?",
+      candidates, 0, false, &chosen);
+  if (!chosen)
+    return std::nullopt;
+  return rom::RoleSaid{refusal.set.role, member.toStdString()};
+}
+
+bool MazeBrowser::read_archive_and_show(const QString& name) {
+  const std::string path = path_of(name);
+  auto bytes = files::read_whole_file(path, rom::kMaxArchiveSize + 1);
+  if (!bytes) {
+    ui::show_error(box_parent(), name + ": " +
+                                     ui::text_of(ui::io_error_text(bytes.error().code,
+                                                                   ui::folder_of_exists(path))));
+    return false;
+  }
+  using Why = rom::SetRefusal::Why;
+  std::vector<rom::RoleSaid> said;
+  while (true) {
+    auto opened = rom::open_archive_set(bytes.value(), kInflater, said);
+    if (opened) {
+      archive_ = ShownArchive{path, std::move(bytes).value(), std::move(opened).value(), said};
+      break;
+    }
+    const rom::ArchiveRefusal& refusal = opened.error();
+    const bool ask = !refusal.zip && !refusal.unknown_member && !refusal.set.files.empty() &&
+                     (refusal.set.why == Why::kAmbiguous || refusal.set.why == Why::kMissing);
+    if (!ask) {
+      ui::show_error(box_parent(), name + ": " + ui::text_of(rom::archive_refusal_text(refusal)));
+      return false;
+    }
+    auto answer = ask_member(refusal);
+    if (!answer)
+      return false;
+    said.push_back(*answer);
+  }
+  show_set(archive_->set.opened.set, {name});
+  target_box_->setValue(0);
+  if (archive_->set.opened.warning)
+    ui::show_error(box_parent(), ui::text_of(*archive_->set.opened.warning));
   return true;
 }
 
@@ -506,6 +594,12 @@ bool MazeBrowser::store_level() {
     ui::show_error(this, *problem);
     return false;
   }
+  if (archive_) {
+    if (!store_archive_dialog_.execute())
+      return false;
+    return write_and_show(std::get<packer::PackedChips>(packed),
+                          {store_archive_dialog_.file_name()});
+  }
   if (!store_dialogs_[k10A].execute() || !store_dialogs_[k10B].execute())
     return false;
   return write_and_show(std::get<packer::PackedChips>(packed),
@@ -526,6 +620,11 @@ bool MazeBrowser::store_level_in_slot() {
                              .arg(target_box_->value()));
     return false;
   }
+  if (archive_) {
+    if (!store_archive_dialog_.execute())
+      return false;
+    return write_and_show(chips, {store_archive_dialog_.file_name()});
+  }
   QStringList outputs;
   for (ui::FileDialog& dialog : store_dialogs_) {
     if (!dialog.execute())
@@ -537,6 +636,15 @@ bool MazeBrowser::store_level_in_slot() {
 
 bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QStringList& outputs) {
   const int number = target_box_->value();
+  if (archive_) {
+    if (!write_archive(chips, outputs[0]))
+      return false;
+    dialogs_[k10A].set_file_name(outputs[0]);
+    target_box_->setValue(number);
+    thumbnails_->setCurrentRow(number - 1);
+    summary_->setText(stored_text(chips.packed, outputs, number));
+    return true;
+  }
   if (!write_chips(chips, outputs))
     return false;
   show_stored(chips, outputs, number);
@@ -572,6 +680,35 @@ bool MazeBrowser::write_chips(const packer::PackedChips& chips, const QStringLis
     ui::show_write_error(this, *failed, name);
   }
   return false;
+}
+
+bool MazeBrowser::write_archive(const packer::PackedChips& chips, const QString& output) {
+  std::vector<rom::ChipChange> changes{{rom::Chip::k10A, chips.a10}, {rom::Chip::k10B, chips.b10}};
+  if (chips.maze_chips) {
+    changes.push_back({rom::Chip::k5A, (*chips.maze_chips)[0]});
+    changes.push_back({rom::Chip::k5B, (*chips.maze_chips)[1]});
+  }
+  rom::Bytes written = rom::write_archive_set(archive_->bytes, archive_->set, changes);
+  const std::vector<files::OutputFile> files{{path_of(output), written}};
+  // The archive shown stays as it is: a set written over is lost.
+  const std::vector<std::string> inputs{archive_->path};
+  if (auto failed = files::write_files(files, inputs)) {
+    if (failed->clash)
+      ui::show_error(this, output + " is the archive shown; choose another name");
+    else
+      ui::show_write_error(this, *failed, output);
+    return false;
+  }
+  // The new archive in place of the one it was made from, its members chosen as before.
+  const int opened = opened_maze_;
+  auto reopened = rom::open_archive_set(written, kInflater, archive_->said);
+  if (!reopened)
+    return true;
+  archive_ = ShownArchive{path_of(output), std::move(written), std::move(reopened).value(),
+                          archive_->said};
+  show_set(archive_->set.opened.set, {output});
+  opened_maze_ = opened;
+  return true;
 }
 
 void MazeBrowser::show_stored(const packer::PackedChips& chips, const QStringList& outputs,

@@ -18,6 +18,7 @@
 #include "level_editor/core/level.h"
 #include "maze_packer/rom_set_pack.h"
 #include "rom_common/rom_set.h"
+#include "rom_common/set_archive.h"
 #include "rom_files/image_files.h"
 #include "ui_common/file_dialog.h"
 
@@ -132,8 +133,14 @@ class MazeBrowser : public QWidget {
   void build_thumbnails();
   QHBoxLayout* build_controls();
   void add_keys();
-  // Reads the set and shows it; false, with the error box, when it cannot be read.
+  // Reads the set and shows it; false, with the error box, when it cannot be read. One name is
+  // a zip archive of the set.
   bool read_and_show(const QStringList& names);
+  // The set of an archive, asking which member is a role where two could be or none is.
+  bool read_archive_and_show(const QString& name);
+  std::optional<rom::RoleSaid> ask_member(const rom::ArchiveRefusal& refusal);
+  // Writes the archive again with the packed chips, then shows the new one.
+  bool write_archive(const packer::PackedChips& chips, const QString& output);
   // The packing of the level on screen into the target, slots as `slot_use` says, or why not, in
   // the error box's words.
   std::variant<packer::PackedChips, QString> pack_on_screen(packer::SlotUse slot_use) const;
@@ -151,6 +158,15 @@ class MazeBrowser : public QWidget {
   // 10A, 10B, 5A, 5B: each remembers the name last chosen in it.
   std::array<ui::FileDialog, 4> dialogs_;
   std::array<ui::FileDialog, 4> store_dialogs_;  // the new 10A, 10B, 5A, 5B
+  ui::FileDialog store_archive_dialog_{this, ui::FileRequest::Kind::kSave, "Zip archive|*.zip"};
+  // The archive the set shown came from, when it came from one, and the roles the user chose.
+  struct ShownArchive {
+    std::string path;
+    rom::Bytes bytes;
+    rom::ArchiveSet set;
+    std::vector<rom::RoleSaid> said;
+  };
+  std::optional<ShownArchive> archive_;
   QListWidget* thumbnails_ = nullptr;
   QLabel* summary_ = nullptr;
   QSpinBox* target_box_ = nullptr;

@@ -1,6 +1,7 @@
 #include "level_editor/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 
 #include "rom_common/maze_directory.h"
@@ -8,6 +9,15 @@
 namespace tilewright {
 
 namespace {
+
+bool is_archive_name(const std::string& name) {
+  if (name.size() < 4)
+    return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".zip";
+}
 
 constexpr const char* kRom = "--rom";
 constexpr const char* kMaze = "--maze";
@@ -82,7 +92,10 @@ std::variant<StartFiles, UsageError> parse_command_line(const std::vector<std::s
       while (i < args.size() && args[i] != kMaze && args[i] != kRom)
         files.rom_images.push_back(args[i++]);
       std::size_t count = files.rom_images.size();
-      if (count != 2 && count != 4) {
+      // One image alone is a zip archive of the set; the command line, read before any file,
+      // knows it by its name (the maze browser then by its bytes).
+      const bool archive = count == 1 && is_archive_name(files.rom_images[0]);
+      if (!archive && count != 2 && count != 4) {
         return UsageError{"--rom takes two images (10A 10B) or four (10A 10B 5A 5B), not " +
                           std::to_string(count)};
       }

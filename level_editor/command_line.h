@@ -39,7 +39,7 @@ std::variant<PreparedCommandLine, UsageError> prepare_command_line(
 
 struct StartFiles {
   std::optional<std::string> level_file;
-  std::vector<std::string> rom_images;  // none, or 10A 10B, or 10A 10B 5A 5B
+  std::vector<std::string> rom_images;  // none, or 10A 10B, or 10A 10B 5A 5B, or SET.zip
   int maze = 0;                         // 1 to 117 when rom_images are given
 };
 

@@ -28,7 +28,9 @@
 #include "maze_builder/maze_rom_image.h"
 #include "maze_packer/maze_encoder.h"
 #include "maze_packer/rom_set_pack.h"
+#include "rom_common/zip_archive.h"
 #include "tests/level_editor/window_user.h"
+#include "tests/rom_common/zip_builder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sample_set.h"
@@ -769,6 +771,46 @@ TEST_F(Browser, AnOverFullBankIsRefusedInTheWindowsWords) {
     EXPECT_FALSE(error.contains("--")) << error.toStdString();
   }
   EXPECT_TRUE(titles_.empty()) << "no file name asked for";
+}
+
+TEST_F(Browser, ASetFromAnArchiveIsStoredAsAnArchiveWithOnlyItsChangedChipsNew) {
+  rom_common_test::HandArchive hand;
+  hand.members = {{"readme.txt", Bytes(20, 'r')},
+                  {"dun-10a.bin", test_support::read_file(sample("10A.bin").toStdString())},
+                  {"dun-10b.bin", test_support::read_file(sample("10B.bin").toStdString())}};
+  const Bytes archive = hand.bytes();
+  const QString zip = QString::fromStdString(dir_.write("set.zip", archive));
+  ASSERT_TRUE(browser().open_set({zip})) << (errors_.empty() ? "" : errors_[0].toStdString());
+  EXPECT_TRUE(browser().windowTitle().contains("set.zip")) << browser().windowTitle().toStdString();
+  ASSERT_TRUE(browser().load_maze(42));
+
+  // Unchanged, the archive comes back byte for byte, and is the archive shown from then on,
+  // which no store writes over.
+  answers_ = {QString::fromStdString(dir_.file("same.zip"))};
+  ASSERT_TRUE(browser().store_level()) << (errors_.empty() ? "" : errors_[0].toStdString());
+  EXPECT_EQ(test_support::read_file(dir_.file("same.zip")), archive);
+  EXPECT_TRUE(browser().windowTitle().contains("same.zip"));
+  answers_ = {QString::fromStdString(dir_.file("same.zip"))};
+  EXPECT_FALSE(browser().store_level());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains("is the archive shown")) << errors_[0].toStdString();
+
+  level::Level edited = form_.level_on_screen();
+  for (int column = 0; column < level::kColumns; ++column)
+    edited.cells[9 * level::kColumns + column] = level::kWall;
+  form_.show_level(edited);
+  answers_ = {QString::fromStdString(dir_.file("new.zip"))};
+  ASSERT_TRUE(browser().store_level());
+  const Bytes written = test_support::read_file(dir_.file("new.zip"));
+  auto directory = rom::read_zip_directory(written);
+  ASSERT_TRUE(directory);
+  ASSERT_EQ(directory.value().members.size(), 3u);
+  EXPECT_EQ(directory.value().members[1].name, "dun-10a.bin");
+  EXPECT_TRUE(std::equal(archive.begin(), archive.begin() + 30 + 10 + 20, written.begin()))
+      << "the readme copied as it was";
+  EXPECT_EQ(browser().shown_set()->maze(42).decoded.level.cells, edited.cells);
+  EXPECT_TRUE(browser().summary().startsWith("Maze 42 stored in new.zip: "))
+      << browser().summary().toStdString();
 }
 
 }  // namespace
