@@ -223,6 +223,7 @@ void check_save_failing_at(const EditorUnderTest& editor, bool over_old, int n,
     return;
   }
   EXPECT_EQ(errors, Strings{failure.box});
+  EXPECT_EQ(editor.shown(), editor.saved) << "a failed Save changed what the window holds";
   if (failure.mode == Mode::kOnce) {
     EXPECT_TRUE(old) << "a single failure leaves the file as it was";
   } else {

@@ -9,7 +9,7 @@
 //   every n, once and for ever after, but the clean-up calls.
 // - A full 64 KiB disk.
 // Each time: the error box's text (or none), the file byte for byte old or new, no temporary
-// file, nothing else changed.
+// file, the window's level or choices as they were, nothing else changed.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ struct EditorUnderTest {
   // Runs Save, answering its dialog with `path`; gives the texts of the error boxes it showed.
   std::function<std::vector<std::string>(const std::string& path)> save;
   std::vector<std::uint8_t> saved;  // what a Save writes
+  // What the window holds now, as a Save would write it: a failed Save leaves it as it was.
+  std::function<std::vector<std::uint8_t>()> shown;
 };
 
 void check_save_names(const EditorUnderTest& editor);

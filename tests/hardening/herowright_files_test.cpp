@@ -43,7 +43,11 @@ class HerowrightFiles : public testing::Test {
       return errors;
     };
     attributes::AttributeFile file = form_.selection();
-    return {save, std::vector<std::uint8_t>(file.begin(), file.end())};
+    auto shown = [this] {
+      attributes::AttributeFile now = form_.selection();
+      return std::vector<std::uint8_t>(now.begin(), now.end());
+    };
+    return {save, std::vector<std::uint8_t>(file.begin(), file.end()), shown};
   }
 
   herowright::TForm1 form_;

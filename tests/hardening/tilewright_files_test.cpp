@@ -64,7 +64,7 @@ class TilewrightFiles : public testing::Test {
 
   EditorUnderTest editor() {
     return {[this](const std::string& path) { return run(&TForm1::BitBtn2Click, path); },
-            on_screen()};
+            on_screen(), [this] { return on_screen(); }};
   }
 
   TForm1 form_;
