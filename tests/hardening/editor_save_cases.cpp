@@ -229,6 +229,11 @@ void check_save_failing_at(const EditorUnderTest& editor, bool over_old, int n,
   } else {
     EXPECT_TRUE(old || fresh) << "the file is neither old nor new";
   }
+  // The box says which: one that gives the failure alone, with no note of a file written or
+  // kept, means the file is as it was.
+  if (errors == Strings{failure.box}) {
+    EXPECT_TRUE(old) << "the box says nothing was written, but the file is new";
+  }
 }
 
 }  // namespace
