@@ -12,6 +12,7 @@
 #include "rom_common/rom_pair.h"
 #include "rom_files/safe_writer.h"
 #include "tests/support/console_texts.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST(PairLocks, NoneIsHeldAtAPromptAndThePairIsReadAsItIsThen) {
   TempDir dir;
   std::string a = dir.write("a.bin", Bytes(16, 1));
   std::string b = dir.write("b.bin", Bytes(16, 2));
-  ::setenv("DUNMARROW_WAIT_LIMIT", "0.5", 1);
+  test_support::ScopedEnvironment short_wait("DUNMARROW_WAIT_LIMIT", "0.5");
   std::optional<files::WriteError> written = files::WriteError{};
   const Bytes new_a(16, 3), new_b(16, 4);
   PromptHook answers(
@@ -94,7 +95,6 @@ TEST(PairLocks, NoneIsHeldAtAPromptAndThePairIsReadAsItIsThen) {
     EXPECT_EQ(console::ask_line(console, "Level?  "), "x.lvl");  // the write comes meanwhile
     pair = console::read_pair(console, names, 16);
   });
-  ::unsetenv("DUNMARROW_WAIT_LIMIT");
   EXPECT_FALSE(written) << written->reason();
   EXPECT_EQ(code, console::kExitSuccess) << out.str();
   EXPECT_EQ(pair.a, new_a);
