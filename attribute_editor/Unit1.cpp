@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -102,6 +103,8 @@ TForm1::TForm1(QWidget* parent)
   // A key, not a control: the window shows nothing new.
   auto* open = new QShortcut(QKeySequence::Open, this);
   connect(open, &QShortcut::activated, this, [this] { open_click(); });
+  auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+  connect(save, &QShortcut::activated, this, [this] { save_in_place(); });
 }
 
 void TForm1::create_headings() {
@@ -185,14 +188,30 @@ void TForm1::BitBtn2Click(QObject*) {
 bool TForm1::save_attributes() {
   if (!SaveDialog2.execute())
     return false;
-  const std::string path = QFile::encodeName(SaveDialog2.file_name()).toStdString();
+  return write_attributes(SaveDialog2.file_name());
+}
+
+bool TForm1::save_in_place() {
+  if (attribute_file_.isEmpty())
+    return save_attributes();
+  return write_attributes(attribute_file_);
+}
+
+bool TForm1::write_attributes(const QString& name) {
+  const std::string path = QFile::encodeName(name).toStdString();
   const attributes::AttributeFile bytes = selection();
   if (std::optional<files::WriteError> failed = files::write_file(path, bytes)) {
     ui::show_write_error(this, *failed);
     return false;
   }
   saved_ = bytes;
+  follow_file(name);
   return true;
+}
+
+void TForm1::follow_file(const QString& name) {
+  attribute_file_ = name;
+  SaveDialog2.set_folder(QFileInfo(name).absolutePath());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -212,7 +231,7 @@ bool TForm1::open_attributes(const QString& name) {
   // One byte more than a file has tells a longer file; nothing after it matters.
   rom::Result<files::Prefix> read = files::read_prefix(path, attributes::kAttributeFileSize + 1);
   if (!read) {
-    ui::show_io_error(this, read.error());
+    ui::show_io_error(this, read.error(), QFileInfo(name).fileName());
     return false;
   }
   const auto accepted = rom::accept_attribute_file(
@@ -223,6 +242,7 @@ bool TForm1::open_attributes(const QString& name) {
   }
   show_attributes(accepted.value());
   saved_ = selection();
+  follow_file(name);
   return true;
 }
 

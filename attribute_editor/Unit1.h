@@ -1,6 +1,7 @@
 // Unit Unit1: the attribute editor's one window, TForm1. The user's choices live only in the
-// selections of its 24 combo boxes; the save button writes them as an attribute file, and
-// Ctrl+O (or a file named on the command line) sets them from one. Closing the window with
+// selections of its 24 combo boxes; the save button writes them as an attribute file, Ctrl+S
+// writes them back to the file they came from or were last saved to, and Ctrl+O (or a file
+// named on the command line) sets them from one. Closing the window with
 // choices changed since the last open or save asks whether to save them.
 #pragma once
 
@@ -31,8 +32,13 @@ class TForm1 : public QWidget {
   // file as it was and no partial file behind.
   void BitBtn2Click(QObject* sender);
   // Save as BitBtn2Click runs it; true when the file was written, false for a cancel or a
-  // failure.
+  // failure. Its dialog opens in the folder of attribute_file(), offering the name last chosen
+  // in it.
   bool save_attributes();
+  // Ctrl+S: writes the choices to attribute_file() without a dialog; with none, save_attributes.
+  bool save_in_place();
+  // The file the choices were last opened from or saved to; empty until then.
+  const QString& attribute_file() const { return attribute_file_; }
   // Whether the choices differ from those last opened, saved or started with (none made).
   bool choices_changed() const { return selection() != saved_; }
 
@@ -59,9 +65,14 @@ class TForm1 : public QWidget {
   void create_timer_controls();
   void create_save_button();
   void set_tab_order();
+  // Writes the choices under `name`, as Save does once its dialog has returned it.
+  bool write_attributes(const QString& name);
+  // The choices' file is `name` now, and Save's dialog opens in its folder.
+  void follow_file(const QString& name);
 
   std::array<QComboBox*, attributes::kAttributeFileSize> boxes_{};  // [n] fills byte n
   attributes::AttributeFile saved_{};  // what the user's file holds, as far as the window knows
+  QString attribute_file_;
   QWidget* BitBtn2 = nullptr;
   QWidget* ScrollBar1 = nullptr;
   QWidget* ScrollBar2 = nullptr;

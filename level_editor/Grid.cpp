@@ -7,9 +7,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +28,7 @@
 #include "level_editor/core/header_bits.h"
 #include "level_editor/core/tiles.h"
 #include "level_info/level_info.h"
+#include "rom_common/accepted_files.h"
 #include "rom_files/file_io.h"
 #include "rom_files/image_files.h"
 #include "rom_files/safe_writer.h"
@@ -203,6 +206,29 @@ using ui::text_of;
 
 QPixmap picture(const QString& name) {
   return ui::load_picture(":/pictures/" + name + ".xpm");
+}
+
+// What a Load took from a file that is no level file as it stands, in one line naming it:
+// "photo.png: 8,192 bytes, not a level file (1003 bytes); its first 1003 bytes were loaded: Undo
+// brings the level back".
+QString load_note_text(const QString& name, const rom::LooseLevelLoad& load, bool changed) {
+  const QLocale numbers(QLocale::English, QLocale::UnitedStates);
+  QString text = name + ": ";
+  if (load.other_size()) {
+    text += QString("%1 bytes, not a level file (%2 bytes); its first %2 bytes were loaded")
+                .arg(numbers.toString(static_cast<qulonglong>(load.size)))
+                .arg(level::kFileSize);
+    if (load.cells_as_floor > 0)
+      text += QString(", %1 cells above 63 as floor").arg(load.cells_as_floor);
+  } else {
+    text += load.cells_as_floor == 1
+                ? QString("1 cell above 63 was loaded as floor (")
+                : QString("%1 cells above 63 were loaded as floor (").arg(load.cells_as_floor);
+    text += text_of(load.first_not_a_tile->text()) + ")";
+  }
+  if (changed)
+    text += ": Undo brings the level back";
+  return text;
 }
 
 }  // namespace
@@ -387,27 +413,56 @@ void TForm1::open_level(const QString& name) {
   load_chosen_level();
 }
 
+bool TForm1::open_dropped_level(const QString& name) {
+  const files::Located located = files::locate_file(QFile::encodeName(name).toStdString());
+  const QString shown = QFileInfo(name).fileName();
+  if (located.found && rom::plainly_no_level_file(shown.toStdString(), located.size)) {
+    const QString size = QLocale(QLocale::English, QLocale::UnitedStates)
+                             .toString(static_cast<qulonglong>(located.size));
+    const QString question =
+        shown + " is " + size + " bytes and not named .lvl: it is probably no level file.";
+    const QString what = located.size < level::kFileSize
+                             ? "Load will refuse it: a level file has 1003 bytes."
+                             : "Load takes its first 1003 bytes; Undo brings the level back.";
+    if (!ui::ask_to_go_on(this, question, what, "Load"))
+      return false;
+  }
+  open_level(name);
+  return true;
+}
+
 void TForm1::open_start_level(const QString& name) {
   OpenDialog1.set_file_name(name);
   load_chosen_level(name + ": ");
 }
 
 void TForm1::load_chosen_level(const QString& prefix) {
+  const QString name = OpenDialog1.file_name();
+  const QString shown = QFileInfo(name).fileName();
   // Read only: a level file that may not be written loads all the same.
-  std::string path = QFile::encodeName(OpenDialog1.file_name()).toStdString();
+  std::string path = QFile::encodeName(name).toStdString();
+  const files::Located located = files::locate_file(path);
   rom::Result<rom::LevelFileRead> read = files::read_level_file(path);
   if (!read) {
-    ui::show_error(this, prefix + ui::io_error_message(read.error()));
+    ui::show_error(
+        this, prefix + ui::io_error_message(read.error()),
+        text_of(ui::io_error_advice(read.error(), ui::FileUse::kRead, shown.toStdString())));
     return;
   }
   // Checked whole before anything changes, so a short file leaves no half-loaded level.
   if (!read.value().complete()) {
-    ui::show_error(this, prefix + text_of(ui::kReadBeyondEnd));
+    const rom::LevelFault fault{rom::LevelFault::Kind::kSize, read.value().present};
+    ui::show_error(this, prefix + text_of(ui::kReadBeyondEnd),
+                   shown + ": " + text_of(fault.text()) + ".");
     return;
   }
   if (maze_browser_)
     maze_browser_->forget_target();
-  show_level(level::parse_level(read.value().bytes));
+  const bool changed = show_level(level::parse_level(read.value().bytes));
+  follow_file(name);
+  if (auto loose = rom::loose_level_load(read.value().bytes, located.size))
+    load_note_ = load_note_text(shown, *loose, changed);
+  update_level_info();
 }
 
 void TForm1::BitBtn2Click(QObject*) {
@@ -417,14 +472,37 @@ void TForm1::BitBtn2Click(QObject*) {
 bool TForm1::save_level() {
   if (!SaveDialog1.execute())
     return false;
-  std::string path = QFile::encodeName(SaveDialog1.file_name()).toStdString();
+  return write_level(SaveDialog1.file_name());
+}
+
+bool TForm1::save_in_place() {
+  if (level_file_.isEmpty())
+    return save_level();
+  return write_level(level_file_);
+}
+
+bool TForm1::write_level(const QString& name) {
+  std::string path = QFile::encodeName(name).toStdString();
   level::LevelFile bytes = level::serialize_level(level_on_screen());
   if (std::optional<files::WriteError> failed = files::write_file(path, bytes)) {
     ui::show_write_error(this, *failed);
     return false;
   }
   history_.mark_saved();
+  follow_file(name);
+  update_level_info();
   return true;
+}
+
+void TForm1::follow_file(const QString& name) {
+  level_file_ = name;
+  SaveDialog1.set_folder(QFileInfo(name).absolutePath());
+}
+
+void TForm1::level_from_set(const QString& folder) {
+  level_file_.clear();
+  SaveDialog1.set_folder(folder);
+  update_level_info();
 }
 
 void TForm1::BitBtn3Click(QObject*) {
@@ -445,11 +523,14 @@ void TForm1::BitBtn3Click(QObject*) {
     images_[k]->set_picture_unpainted(floor);
   MazeCells = history_.level().cells;
   update(kGridArea);
+  level_file_.clear();
+  load_note_.clear();
   update_level_info();
 }
 
 bool TForm1::show_level(const level::Level& level) {
   finish_gesture();
+  load_note_.clear();
   bool changed = !history_.replace(level).empty();
   // What the user's file holds now: closing asks nothing until the level changes again.
   history_.mark_saved();
@@ -504,7 +585,7 @@ void TForm1::create_keys() {
   add_key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { BitBtn1Click(nullptr); });
-  add_key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { BitBtn2Click(nullptr); });
+  add_key(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_in_place(); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { BitBtn3Click(nullptr); });
   add_key(QKeySequence(Qt::Key_F1), [this] { BitBtn4Click(nullptr); });
   add_key(QKeySequence(Qt::CTRL | Qt::Key_M), [this] { maze_browser().choose_set(); });
@@ -757,6 +838,13 @@ void TForm1::update_level_info() {
     maze_browser_->level_changed();
   if (!level_info_ || !level_info_->isVisible())
     return;
+  QString file = "File: none (Ctrl+S asks for a name)";
+  if (!level_file_.isEmpty()) {
+    file = "File: " + QFileInfo(level_file_).fileName() +
+           (history_.changed_since_saved() ? " (the level differs from it; Ctrl+S saves it there)"
+                                           : " (the level is as in the file)");
+  }
+  level_info_->show_file(file, load_note_);
   const level::Level& now = history_.level();
   level_info_->show_info(
       info::level_info(now, hover_, gestures_.brush().placed(), stamp().has_value()),
@@ -847,7 +935,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   event->setDropAction(Qt::CopyAction);
   event->accept();
   // After the drop has been answered, so an error box does not keep the file manager waiting.
-  QTimer::singleShot(0, this, [this, name = *path] { open_level(name); });
+  QTimer::singleShot(0, this, [this, name = *path] { open_dropped_level(name); });
 }
 
 }  // namespace tilewright

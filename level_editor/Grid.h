@@ -89,6 +89,9 @@ class TForm1 : public QWidget {
   // Load as it goes once OpenDialog1 has returned `name`, which the dialog then remembers: the
   // program start calls it with a file named on the command line.
   void open_level(const QString& name);
+  // The same for a file dropped from a file manager; one that is plainly no level file (neither
+  // 1003 bytes nor named .lvl) is loaded only when the user says so. False when not asked to.
+  bool open_dropped_level(const QString& name);
   // The same for a level file named on the command line: a failure's message names the file
   // ("a.lvl: File not found."), since no dialog has shown which one it was.
   void open_start_level(const QString& name);
@@ -98,8 +101,20 @@ class TForm1 : public QWidget {
   // error box) leaves an existing file as it was. Changes nothing in the window.
   void BitBtn2Click(QObject* sender);
   // Save as BitBtn2Click runs it; true when the level was written, false for a cancel or a
-  // failure.
+  // failure. Its dialog opens in the folder of the level's file (level_file), or of the set a
+  // maze came from, offering the name last chosen in it.
   bool save_level();
+  // Ctrl+S: writes the level to level_file() without a dialog; with no such file, save_level.
+  bool save_in_place();
+  // The file the level came from (Load, the command line, a drop) or was last saved to; empty at
+  // start, after Clear and for a maze of the browser's set.
+  const QString& level_file() const { return level_file_; }
+  // A maze of a set, from `folder`, is on screen: no file is the level's, and Save's dialog
+  // opens in that folder.
+  void level_from_set(const QString& folder);
+  // What the last Load took from a file that is no level file as it stands (another size, cells
+  // above 63), in one line naming the file; empty otherwise.
+  const QString& load_note() const { return load_note_; }
   // Clear: every check box clear, every cell floor with the floor tile's picture. The scroll
   // bars stay where they are.
   void BitBtn3Click(QObject* sender);
@@ -167,6 +182,10 @@ class TForm1 : public QWidget {
   // The part of Load after its dialog: reads the file OpenDialog1 names; a failure's message
   // begins with `prefix`.
   void load_chosen_level(const QString& prefix = {});
+  // Writes the level under `name`, as Save does once its dialog has returned it.
+  bool write_level(const QString& name);
+  // The level's file is `name` now, and Save's dialog opens in its folder.
+  void follow_file(const QString& name);
   void create_keys();
 
   level::LevelHeader header_on_screen() const;
@@ -207,6 +226,8 @@ class TForm1 : public QWidget {
   MazeBrowser* maze_browser_ = nullptr;
 
   level::EditHistory history_;
+  QString level_file_;
+  QString load_note_;
   bool setting_controls_ = false;  // the window itself is setting check boxes and scroll bars
   // The right button's gestures, and the brush they put down.
   level::GestureMachine gestures_;

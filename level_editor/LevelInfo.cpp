@@ -21,6 +21,9 @@ TLevelInfo::TLevelInfo(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setWindowTitle("Level Information");
   setFont(ui::window_font());
   auto* layout = new QVBoxLayout(this);
+  file_ = new QLabel(this);
+  note_ = new QLabel(this);
+  note_->hide();
   pointer_ = new QLabel(this);
   brush_ = new QLabel(this);
   budget_ = new QLabel(this);
@@ -31,8 +34,11 @@ TLevelInfo::TLevelInfo(QWidget* parent) : QWidget(parent, Qt::Tool) {
   problems_->setUniformItemSizes(true);
   problems_->setSelectionMode(QAbstractItemView::NoSelection);
   problems_->setFocusPolicy(Qt::NoFocus);
-  for (QLabel* label : {pointer_, brush_, budget_})
+  // Wrapped, so a long name or budget line is never cut off at the window's edge.
+  for (QLabel* label : {file_, note_, pointer_, brush_, budget_}) {
+    label->setWordWrap(true);
     layout->addWidget(label);
+  }
   layout->addWidget(new QLabel("Problems:", this));
   layout->addWidget(problems_, 1);
   resize(420, 260);
@@ -56,6 +62,20 @@ void TLevelInfo::show_info(const info::LevelInfo& info, const QString& budget) {
     lines << "No problems found.";
   problems_->clear();
   problems_->addItems(lines);
+}
+
+void TLevelInfo::show_file(const QString& file, const QString& note) {
+  file_->setText(file);
+  note_->setText(note);
+  note_->setVisible(!note.isEmpty());
+}
+
+QString TLevelInfo::file_text() const {
+  return file_->text();
+}
+
+QString TLevelInfo::note_text() const {
+  return note_->text();
 }
 
 QString TLevelInfo::pointer_text() const {

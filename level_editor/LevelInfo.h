@@ -1,8 +1,9 @@
 // Unit LevelInfo: the maze editor's information window, a window of its own that F2 shows and
-// hides beside the main window: the cell under the pointer, the brush, the level's problems as
-// CHIP_CHECK lint finds them, and, where the main window has a source for it, the space budget
-// of the maze the level would go to. It shows what info::level_info gives; it holds no state
-// of the level.
+// hides beside the main window: the level's file and whether the level differs from it, what
+// the last Load took from a file that is no level file as it stands, the cell under the pointer,
+// the brush, the level's problems as CHIP_CHECK lint finds them, and, where the main window has a
+// source for it, the space budget of the maze the level would go to. It shows what info::level_info
+// gives; it holds no state of the level.
 #pragma once
 
 #include <QString>
@@ -26,6 +27,12 @@ class TLevelInfo : public QWidget {
   // The lines for `level`; the budget line from `budget` (hidden when it gives an empty text).
   void show_info(const info::LevelInfo& info, const QString& budget);
 
+  // The file line ("File: maze_042.lvl (the level is as in the file)") and the load's note,
+  // hidden when empty.
+  void show_file(const QString& file, const QString& note);
+
+  QString file_text() const;
+  QString note_text() const;
   QString pointer_text() const;
   QString brush_text() const;
   QString budget_text() const;
@@ -33,6 +40,8 @@ class TLevelInfo : public QWidget {
   QString problems_text() const;
 
  private:
+  QLabel* file_ = nullptr;
+  QLabel* note_ = nullptr;
   QLabel* pointer_ = nullptr;
   QLabel* brush_ = nullptr;
   QLabel* budget_ = nullptr;

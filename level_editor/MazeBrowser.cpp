@@ -527,6 +527,7 @@ bool MazeBrowser::load_maze(int number) {
     return false;
   }
   form_->show_level(maze.decoded.level);
+  form_->level_from_set(QFileInfo(names_.front()).absolutePath());
   opened_maze_ = number;
   target_box_->setValue(number);
   return true;

@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "attribute_editor/core/attribute_file.h"
 #include "level_editor/core/level.h"
@@ -37,6 +39,24 @@ struct LevelFault {
 // The level file `bytes` hold when they are exactly 1003 bytes whose every cell is a tile code;
 // else the first fault: the size, then the first cell above 63 in file order.
 Result<level::LevelFile, LevelFault> accept_level_file(std::span<const std::uint8_t> bytes);
+
+// What a load by the looser rule (the first 1003 bytes of a file that has them, a cell above 63
+// shown as floor) took from a file that accept_level_file refuses, for a front end to say so.
+struct LooseLevelLoad {
+  std::size_t size = 0;                        // the file's bytes, 1003 or more
+  std::size_t cells_as_floor = 0;              // cells above 63 among those taken
+  std::optional<LevelFault> first_not_a_tile;  // the first of them, in file order
+
+  bool other_size() const { return size != level::kFileSize; }
+};
+// Nothing when `taken`, the first 1003 bytes of a file of `file_size` bytes, is a level file as it
+// stands (accept_level_file takes it).
+std::optional<LooseLevelLoad> loose_level_load(const level::LevelFile& taken,
+                                               std::size_t file_size);
+
+// Whether a file of `size` bytes named `name` is plainly no level file: neither 1003 bytes long
+// nor named .lvl (in any case). What an open that arrives without a dialog (a drop) asks about.
+bool plainly_no_level_file(std::string_view name, std::size_t size);
 
 // The attribute file `bytes` hold when attribute_file_faults finds nothing in them; else its
 // first fault: the size, then the first byte beyond its list. Of a longer file only the first 25

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cerrno>
 #include <utility>
 
@@ -26,9 +27,17 @@ QString program_title() {
 }
 
 // `text` as it stands, its full stops included.
-void show_error_text(QWidget* parent, const QString& text) {
+void show_error_text(QWidget* parent, const QString& text, const QString& informative = {}) {
   QMessageBox box(QMessageBox::Critical, program_title(), text, QMessageBox::Ok, parent);
+  if (!informative.isEmpty())
+    box.setInformativeText(informative);
   current_shower()(box);
+}
+
+// The advice about a failed step of `error`'s file, named as the user gave it or by its own name.
+QString advice(const rom::IoError& error, FileUse use, const QString& name) {
+  const QString shown = name.isEmpty() ? QFileInfo(text_of(error.path)).fileName() : name;
+  return text_of(io_error_advice(error, use, shown.toStdString()));
 }
 
 }  // namespace
@@ -40,8 +49,8 @@ QString title_from_program_path(const QString& path) {
   return name;
 }
 
-void show_error(QWidget* parent, const QString& text) {
-  show_error_text(parent, text + ".");
+void show_error(QWidget* parent, const QString& text, const QString& informative) {
+  show_error_text(parent, text + ".", informative);
 }
 
 QString io_error_message(const rom::IoError& error) {
@@ -58,8 +67,8 @@ QString io_error_message(const rom::IoError& error) {
   return text_of(io_error_text(error.code, folder_of_exists(error.path)));
 }
 
-void show_io_error(QWidget* parent, const rom::IoError& error) {
-  show_error(parent, io_error_message(error));
+void show_io_error(QWidget* parent, const rom::IoError& error, const QString& name) {
+  show_error(parent, io_error_message(error), advice(error, FileUse::kRead, name));
 }
 
 QString write_error_message(const files::WriteError& error) {
@@ -72,7 +81,8 @@ QString write_error_message(const files::WriteError& error) {
 }
 
 void show_write_error(QWidget* parent, const files::WriteError& error, const QString& name) {
-  show_error_text(parent, (name.isEmpty() ? QString() : name + ": ") + write_error_message(error));
+  show_error_text(parent, (name.isEmpty() ? QString() : name + ": ") + write_error_message(error),
+                  advice(error, FileUse::kWrite, QFileInfo(name).fileName()));
 }
 
 CloseAnswer ask_before_closing(QWidget* parent, const QString& question) {
@@ -89,6 +99,18 @@ CloseAnswer ask_before_closing(QWidget* parent, const QString& question) {
     default:
       return CloseAnswer::kCancel;
   }
+}
+
+bool ask_to_go_on(QWidget* parent, const QString& question, const QString& informative,
+                  const QString& go_on) {
+  QMessageBox box(QMessageBox::Question, program_title(), question, QMessageBox::NoButton, parent);
+  box.setInformativeText(informative);
+  QPushButton* yes = box.addButton(go_on, QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  current_shower()(box);
+  return box.clickedButton() == yes;
 }
 
 void close_keeping_work(QCloseEvent* event, QWidget* window, bool changed, const QString& question,

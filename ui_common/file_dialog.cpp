@@ -1,6 +1,7 @@
 #include "ui_common/file_dialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 #include <utility>
 
@@ -19,8 +20,13 @@ std::optional<QString> ask_with_qt_dialog(const FileRequest& request) {
   dialog.setNameFilter(request.filter);
   if (!request.title.isEmpty())
     dialog.setWindowTitle(request.title);
-  if (!request.initial_name.isEmpty())
+  if (!request.folder.isEmpty()) {
+    dialog.setDirectory(request.folder);
+    if (!request.initial_name.isEmpty())
+      dialog.selectFile(QFileInfo(request.initial_name).fileName());
+  } else if (!request.initial_name.isEmpty()) {
     dialog.selectFile(request.initial_name);
+  }
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   QStringList chosen = dialog.selectedFiles();
@@ -59,7 +65,7 @@ FileDialog::FileDialog(QWidget* parent, FileRequest::Kind kind, const QString& p
 
 bool FileDialog::execute() {
   std::optional<QString> chosen =
-      current_chooser()(FileRequest{kind_, parent_, filter_, file_name_, title_});
+      current_chooser()(FileRequest{kind_, parent_, filter_, file_name_, title_, folder_});
   if (!chosen)
     return false;
   file_name_ = *chosen;

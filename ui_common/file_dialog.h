@@ -20,6 +20,9 @@ struct FileRequest {
   QString filter;        // in Qt's form: "Level file (*.lvl)"
   QString initial_name;  // the name last chosen, or empty
   QString title;         // what the dialog asks for; empty for the toolkit's own caption
+  // The folder the dialog opens in, or empty for that of initial_name. The name box then offers
+  // initial_name's own name, without its folder.
+  QString folder = {};
 };
 
 // Gives the chosen name, or nothing when the user cancels.
@@ -55,6 +58,10 @@ class FileDialog {
   void set_file_name(const QString& name) { file_name_ = name; }
   // The dialog's caption, where one dialog of several in a row must say what it asks for.
   void set_title(const QString& title) { title_ = title; }
+  // The folder the next execute() opens in, whatever the name last chosen; empty for that name's
+  // own folder. For a dialog that follows a file that came in otherwise.
+  void set_folder(const QString& folder) { folder_ = folder; }
+  const QString& folder() const { return folder_; }
 
  private:
   QWidget* parent_;
@@ -62,6 +69,7 @@ class FileDialog {
   QString filter_;
   QString file_name_;
   QString title_;
+  QString folder_;
 };
 
 }  // namespace ui

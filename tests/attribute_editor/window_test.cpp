@@ -658,6 +658,36 @@ TEST_F(Herowright, CtrlOAsksForAnAttributeFileAndRemembersTheName) {
   EXPECT_TRUE(window_.box_texts.empty());
 }
 
+// After an open, Save's dialog opens in the file's folder with the name last chosen in it, and
+// Ctrl+S writes the choices back to the file without a dialog.
+TEST_F(Herowright, SaveFollowsTheFileOpenedAndCtrlSWritesItInPlace) {
+  std::filesystem::create_directories(dir_.path() / "mine");
+  const std::string name = dir_.write("mine/heroes.atr", file_of({{2, 4}}));
+  window_.form.show();
+  window_.form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_.form));
+  // Nothing opened yet: Ctrl+S asks, as the save button does.
+  window_.answering(std::nullopt,
+                    [&] { QTest::keyClick(&window_.form, Qt::Key_S, Qt::ControlModifier); });
+  ASSERT_EQ(window_.requests.size(), 1u);
+  EXPECT_EQ(window_.requests[0].kind, ui::FileRequest::Kind::kSave);
+  EXPECT_TRUE(window_.requests[0].folder.isEmpty());
+
+  ASSERT_TRUE(window_.open(name));
+  EXPECT_EQ(window_.form.attribute_file().toStdString(), name);
+  window_.choose({1, "Dizzy"});
+  window_.answering(std::nullopt,
+                    [&] { QTest::keyClick(&window_.form, Qt::Key_S, Qt::ControlModifier); });
+  EXPECT_EQ(window_.requests.size(), 1u) << "Ctrl+S asked nothing";
+  EXPECT_EQ(test_support::read_file(name), file_of({{0, 6}, {2, 4}}));
+  EXPECT_FALSE(window_.form.choices_changed());
+
+  window_.answering(std::nullopt, [&] { window_.form.BitBtn2Click(nullptr); });
+  ASSERT_EQ(window_.requests.size(), 2u) << "the button keeps its dialog";
+  EXPECT_EQ(window_.requests[1].folder.toStdString(), (dir_.path() / "mine").string());
+  EXPECT_TRUE(window_.box_texts.empty());
+}
+
 // ---- program start
 
 // Without a display an editor says so in one line on standard error and ends with 1; when that

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "level_editor/Grid.h"
+#include "level_editor/LevelInfo.h"
 #include "level_editor/core/header_bits.h"
 #include "rom_files/safe_writer.h"
 #include "tests/level_editor/window_user.h"
@@ -105,6 +106,7 @@ class Commands : public ::testing::Test {
   std::vector<std::optional<QString>>& answers_ = user_.answers;
   std::vector<QString>& asked_initial_ = user_.initial_names;
   std::vector<QString>& errors_ = user_.errors;
+  std::vector<QString>& informative_ = user_.informative;
 };
 
 TEST_F(Commands, LoadShowsTheFirst1003BytesWhateverFollows) {
@@ -474,6 +476,123 @@ TEST_F(Commands, EachDialogOffersTheNameLastChosenInIt) {
   EXPECT_EQ(asked_initial_[1], "") << "the save dialog does not take the open dialog's name";
   EXPECT_EQ(asked_initial_[2], QString::fromStdString(in));
   EXPECT_EQ(asked_initial_[3], QString::fromStdString(out));
+}
+
+}  // namespace
+
+namespace {
+
+// A file that is no level file as it stands still loads as Load reads it, without a box; the
+// information window says in one line what was taken.
+TEST_F(Commands, LoadOfAFileThatIsNoLevelSaysWhatItTookInTheInformationWindow) {
+  Bytes high = level_bytes();
+  high[level::kHeaderSize + 33] = 64;
+  high[level::kHeaderSize + 500] = 200;
+  Bytes one_high = level_bytes();
+  one_high[level::kHeaderSize + 991] = 255;
+  struct Case {
+    const char* name;
+    Bytes file;
+    QString note;
+  };
+  const Case cases[] = {
+      {"photo.png", test_support::pattern(8192, 1, 1),
+       "photo.png: 8,192 bytes, not a level file (1003 bytes); its first 1003 bytes were loaded, "
+       "748 cells above 63 as floor: Undo brings the level back"},
+      {"chip.lvl", Bytes(16384, 0x3F),
+       "chip.lvl: 16,384 bytes, not a level file (1003 bytes); its first 1003 bytes were loaded: "
+       "Undo brings the level back"},
+      {"high.lvl", high,
+       "high.lvl: 2 cells above 63 were loaded as floor (row 2, column 1: 64 is not a tile code "
+       "(0 to 63)): Undo brings the level back"},
+      {"one.lvl", one_high,
+       "one.lvl: 1 cell above 63 was loaded as floor (row 31, column 31: 255 is not a tile code "
+       "(0 to 63)): Undo brings the level back"},
+      {"level.lvl", level_bytes(), ""},
+  };
+  form_.toggle_level_info();
+  for (const Case& c : cases) {
+    load(dir_.write(c.name, c.file));
+    EXPECT_TRUE(errors_.empty()) << c.name;
+    EXPECT_EQ(form_.load_note().toStdString(), c.note.toStdString()) << c.name;
+    EXPECT_EQ(form_.level_info()->note_text().toStdString(), c.note.toStdString()) << c.name;
+  }
+  // Loaded again unchanged: no step to undo, and the line says so by saying nothing of Undo.
+  load(dir_.file("chip.lvl"));
+  load(dir_.file("chip.lvl"));
+  EXPECT_EQ(form_.load_note().toStdString(),
+            "chip.lvl: 16,384 bytes, not a level file (1003 bytes); its first 1003 bytes were "
+            "loaded");
+  form_.BitBtn3Click(nullptr);
+  EXPECT_TRUE(form_.load_note().isEmpty()) << "Clear";
+}
+
+// Every message box of a file command keeps its text and adds, as its informative text, the
+// file's name and what to do.
+TEST_F(Commands, FailedFileCommandsNameTheFileAndWhatToDo) {
+  std::string folder = dir_.file("a folder.lvl");
+  ::mkdir(folder.c_str(), 0755);
+  const std::string dir = dir_.path().string();
+  struct Case {
+    const char* what;
+    bool saving;
+    std::string path;
+    QString text;
+    QString informative;
+  };
+  const Case cases[] = {
+      {"a short file", false, dir_.write("maze_042.lvl", level_bytes(900)),
+       "Read beyond end of file.", "maze_042.lvl: 900 bytes; a level file has 1003."},
+      {"a missing file", false, dir_.file("missing.lvl"), "File not found.",
+       QString::fromStdString("missing.lvl is not in " + dir +
+                              ": check its name, or choose it in the dialog.")},
+      {"a missing folder", false, dir_.file("nowhere/level.lvl"), "Invalid filename.",
+       QString::fromStdString("The folder " + dir_.file("nowhere") +
+                              " of level.lvl does not exist: check the path, or choose another "
+                              "folder.")},
+      {"a folder", false, folder, "File access denied.",
+       "a folder.lvl is a folder: choose a file."},
+      {"a save into a missing folder", true, dir_.file("nowhere/new.lvl"), "Invalid filename.",
+       QString::fromStdString("The folder " + dir_.file("nowhere") +
+                              " of new.lvl does not exist: check the path, or choose another "
+                              "folder.")},
+  };
+  for (const Case& c : cases) {
+    errors_.clear();
+    informative_.clear();
+    if (c.saving)
+      save(c.path);
+    else
+      load(c.path);
+    ASSERT_EQ(errors_.size(), 1u) << c.what;
+    EXPECT_EQ(errors_[0].toStdString(), c.text.toStdString()) << c.what;
+    EXPECT_EQ(informative_[0].toStdString(), c.informative.toStdString()) << c.what;
+  }
+}
+
+// The information window names the level's file and says whether the level differs from it.
+TEST_F(Commands, TheInformationWindowNamesTheLevelsFileAndWhetherTheLevelDiffers) {
+  form_.toggle_level_info();
+  auto file_line = [&] { return form_.level_info()->file_text().toStdString(); };
+  EXPECT_EQ(file_line(), "File: none (Ctrl+S asks for a name)") << "at start";
+  load(dir_.write("maze_042.lvl", level_bytes()));
+  EXPECT_EQ(file_line(), "File: maze_042.lvl (the level is as in the file)");
+  form_.check_box(5)->click();
+  EXPECT_EQ(file_line(), "File: maze_042.lvl (the level differs from it; Ctrl+S saves it there)");
+  EXPECT_TRUE(form_.save_in_place());
+  EXPECT_TRUE(answers_.empty() && user_.titles.size() == 1u) << "only Load's dialog was asked";
+  EXPECT_EQ(file_line(), "File: maze_042.lvl (the level is as in the file)");
+  const level::LevelFile bytes = level::serialize_level(form_.level_on_screen());
+  EXPECT_EQ(test_support::read_file(dir_.file("maze_042.lvl")), Bytes(bytes.begin(), bytes.end()));
+  save(dir_.file("other.lvl"));
+  EXPECT_EQ(file_line(), "File: other.lvl (the level is as in the file)") << "saved elsewhere";
+  EXPECT_EQ(form_.level_file().toStdString(), dir_.file("other.lvl"));
+  EXPECT_EQ(user_.folders.back().toStdString(), dir_.path().string())
+      << "Save's dialog opened in the file's folder";
+  form_.BitBtn3Click(nullptr);
+  EXPECT_EQ(file_line(), "File: none (Ctrl+S asks for a name)") << "after Clear";
+  EXPECT_FALSE(form_.save_in_place()) << "Save's dialog, cancelled";
+  EXPECT_EQ(user_.titles.size(), 3u) << "Ctrl+S after Clear asked";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // level files dropped from a file manager.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -679,6 +680,65 @@ TEST_F(Editing, OnlyOneLocalLevelFileDroppedFromAFileManagerLoads) {
       undo();
     }
     expect_shows(shown(*form_), before, c.what);
+  }
+}
+
+// A dropped file that is plainly no level file (neither 1003 bytes nor named .lvl) is loaded only
+// when the user says so; any other file is loaded at once, as before.
+TEST_F(Editing, ADroppedFileThatIsPlainlyNoLevelAsksBeforeItIsLoaded) {
+  load_busy_level();
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool asked;
+    bool answer_load;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"photo.png", 8192, true, false, false},
+      {"photo.png", 8192, true, true, true},
+      {"notes.txt", 500, true, true, false},
+      {"chip.lvl", 16384, false, false, true},
+      {"level.bin", level::kFileSize, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+    form_->show_level(busy_level());
+    const std::size_t steps = form_->history().undo_count();
+    errors_.clear();
+    std::string path = dir_.write(c.name, test_support::pattern(c.size, 9, 1));
+    std::vector<QString> questions, details;
+    ui::ScopedBoxShower asking([&](QMessageBox& box) {
+      if (box.icon() != QMessageBox::Question) {
+        errors_.push_back(box.text());
+        return;
+      }
+      questions.push_back(box.text());
+      details.push_back(box.informativeText());
+      for (QAbstractButton* button : box.buttons()) {
+        if ((button->text() == "Load") == c.answer_load &&
+            (c.answer_load || box.buttonRole(button) == QMessageBox::RejectRole)) {
+          button->click();
+          return;
+        }
+      }
+    });
+    EXPECT_EQ(form_->open_dropped_level(QString::fromStdString(path)), !c.asked || c.answer_load);
+    ASSERT_EQ(questions.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      const QString size = c.size == 8192 ? "8,192" : QString::number(c.size);
+      EXPECT_EQ(questions[0].toStdString(),
+                (c.name + QString(" is ") + size +
+                 " bytes and not named .lvl: it is probably no level file.")
+                    .toStdString());
+      EXPECT_EQ(details[0].toStdString(),
+                c.size < level::kFileSize
+                    ? "Load will refuse it: a level file has 1003 bytes."
+                    : "Load takes its first 1003 bytes; Undo brings the level back.");
+    }
+    EXPECT_EQ(form_->history().undo_count(), steps + (c.loaded ? 1 : 0));
+    EXPECT_EQ(form_->level_file() == QString::fromStdString(path), c.loaded);
+    EXPECT_EQ(errors_.size(), c.size < level::kFileSize && c.answer_load ? 1u : 0u);
   }
 }
 

@@ -4,6 +4,8 @@
 // stored in a new 10A/10B or refused with nothing written; and the command line.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
@@ -680,6 +682,22 @@ TEST_F(Browser, AStoreThatMovesARecordSaysSoInTheReportsWords) {
   const rom::RomSet after(read_pair(dir.file("n10A"), dir.file("n10B")));
   EXPECT_EQ(after.maze(50).decoded.level.cells, big.cells);
   EXPECT_EQ(after.maze(51).decoded.level, rom::RomSet(program).maze(51).decoded.level);
+}
+
+// A maze of the set is no file of its own: Ctrl+S asks, and Save's dialog opens in the set's
+// folder.
+TEST_F(Browser, SaveOfAMazeFromTheSetOpensInTheSetsFolder) {
+  const std::string mine = dir_.write("mine.lvl", Bytes(level::kFileSize, 0));
+  form_.open_level(QString::fromStdString(mine));
+  ASSERT_EQ(form_.level_file().toStdString(), mine);
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  ASSERT_TRUE(browser().load_maze(42));
+  EXPECT_TRUE(form_.level_file().isEmpty());
+  answers_ = {std::nullopt};
+  EXPECT_FALSE(form_.save_in_place());
+  ASSERT_EQ(user_.folders.size(), 1u) << "Ctrl+S asked for a name";
+  EXPECT_EQ(user_.folders[0].toStdString(),
+            QFileInfo(sample("10A.bin")).absolutePath().toStdString());
 }
 
 TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {

@@ -29,12 +29,15 @@ struct ScriptedUser {
   std::vector<std::optional<QString>> answers;
   std::vector<QString> titles;         // each dialog's caption
   std::vector<QString> initial_names;  // the name each dialog offered
+  std::vector<QString> folders;        // the folder each dialog was told to open in, or empty
   std::vector<QString> errors;
+  std::vector<QString> informative;  // each error box's informative text
 
  private:
   ui::ScopedFileChooser chooser_{[this](const ui::FileRequest& request) {
     titles.push_back(request.title);
     initial_names.push_back(request.initial_name);
+    folders.push_back(request.folder);
     std::optional<QString> answer = answers.empty() ? std::nullopt : answers.front();
     if (!answers.empty())
       answers.erase(answers.begin());
@@ -43,6 +46,7 @@ struct ScriptedUser {
   ui::ScopedBoxShower boxes_{[this](QMessageBox& box) {
     EXPECT_EQ(box.icon(), QMessageBox::Critical);
     errors.push_back(box.text());
+    informative.push_back(box.informativeText());
   }};
 };
 

@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -377,6 +382,134 @@ TEST_F(RealX, CtrlShiftRightDragTakesAStampThatARightClickPlaces) {
   xdotool({"key", "ctrl+z"});
   EXPECT_EQ(form.MazeCells, start.cells);
   EXPECT_TRUE(grid_on_screen_matches()) << "the screen after the undo";
+}
+
+// Where a file dialog opened and the name its name box offered.
+struct DialogSeen {
+  QString folder;
+  QString name;
+  bool shown = false;
+};
+
+// Watches for the file dialog that the next action opens and answers it as a user would, with
+// real keys: the whole name box replaced by `answer` and Enter, or Escape for an empty answer.
+void answer_next_file_dialog(DialogSeen& seen, const QString& answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [timer, &seen, answer] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+      return;
+    // Without a window manager the new dialog takes the keyboard only when asked to.
+    if (QApplication::activeWindow() != dialog) {
+      dialog->activateWindow();
+      return;
+    }
+    timer->stop();
+    timer->deleteLater();
+    seen.shown = true;
+    seen.folder = dialog->directory().absolutePath();
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    seen.name = edit ? edit->text() : QString("(no name box)");
+    // The name box's completion list would take the Enter that is meant for the dialog.
+    if (edit)
+      edit->setCompleter(nullptr);
+    // Keys go to the window under the pointer when no window manager gives the focus.
+    const QPoint centre = dialog->mapToGlobal(dialog->rect().center());
+    QStringList keys = {"mousemove",
+                        "--sync",
+                        QString::number(centre.x()),
+                        QString::number(centre.y()),
+                        "sleep",
+                        "0.3",
+                        "key",
+                        "ctrl+a"};
+    if (answer.isEmpty()) {
+      QProcess::startDetached("xdotool", keys + QStringList{"key", "Escape"});
+      return;
+    }
+    // type takes every word after it: Enter is a second run.
+    keys += QStringList{"type", "--delay", "10", answer};
+    QProcess::startDetached("sh",
+                            QStringList{"-c", "xdotool \"$@\" && xdotool key Return", "sh"} + keys);
+  });
+  timer->start();
+}
+
+// Save's dialog opens in the folder of the file the level came from (the command line, a Load
+// through the real dialog, a drop) and offers the name last chosen in it; Ctrl+S writes the level
+// back to its file without a dialog, and runs Save when the level has no file.
+TEST_F(RealX, SaveOpensInTheFoldersOfTheLevelsFileAndCtrlSWritesItInPlace) {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "first");
+  std::filesystem::create_directories(dir.path() / "second");
+  std::filesystem::create_directories(dir.path() / "third");
+  const std::string named =
+      dir.write("first/maze_042.lvl", test_support::pattern(level::kFileSize, 1));
+  const std::string loaded = dir.write("second/b.lvl", test_support::pattern(level::kFileSize, 2));
+  const std::string dropped = dir.write("third/c.lvl", test_support::pattern(level::kFileSize, 3));
+  auto folder = [&](const char* name) {
+    return QString::fromStdString((dir.path() / name).string());
+  };
+  TForm1 form;
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QWidget* save_button = form.findChild<QWidget*>("BitBtn2");
+  QWidget* load_button = form.findChild<QWidget*>("BitBtn1");
+  auto save_by_button = [&](const QString& answer) {
+    DialogSeen seen;
+    answer_next_file_dialog(seen, answer);
+    xdotool(QStringList{"mousemove", "--sync"} + centre_of(save_button) +
+            QStringList{"click", "1"});
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return seen.shown && !QApplication::activeModalWidget(); }, 10000));
+    return seen;
+  };
+
+  form.open_start_level(QString::fromStdString(named));
+  DialogSeen seen = save_by_button(folder("first") + "/saved.lvl");
+  EXPECT_EQ(seen.folder, folder("first")) << "after the command line";
+  EXPECT_EQ(seen.name, "") << "nothing chosen in Save's dialog yet";
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "first" / "saved.lvl"));
+  EXPECT_EQ(form.level_file(), folder("first") + "/saved.lvl");
+
+  DialogSeen opened;
+  answer_next_file_dialog(opened, QString::fromStdString(loaded));
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(load_button) + QStringList{"click", "1"});
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return opened.shown && !QApplication::activeModalWidget(); }, 10000));
+  ASSERT_EQ(form.level_file(), QString::fromStdString(loaded)) << "Load through its dialog";
+  seen = save_by_button("");
+  EXPECT_EQ(seen.folder, folder("second")) << "after a Load";
+  EXPECT_EQ(seen.name, "saved.lvl") << "the name last chosen in Save's dialog";
+
+  ASSERT_TRUE(form.open_dropped_level(QString::fromStdString(dropped)));
+  seen = save_by_button("");
+  EXPECT_EQ(seen.folder, folder("third")) << "after a drop";
+  EXPECT_EQ(seen.name, "saved.lvl");
+
+  // Ctrl+S: back into c.lvl, no dialog.
+  form.check_box(1)->setChecked(!form.check_box(1)->isChecked());
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  DialogSeen none;
+  answer_next_file_dialog(none, "");
+  xdotool(QStringList{"mousemove", "--sync"} + centre_of(form.image(500)) +
+          QStringList{"key", "ctrl+s"});
+  EXPECT_FALSE(none.shown) << "Ctrl+S asked for a name";
+  const level::LevelFile on_screen = level::serialize_level(form.level_on_screen());
+  EXPECT_EQ(test_support::read_file(dropped),
+            test_support::Bytes(on_screen.begin(), on_screen.end()));
+  EXPECT_FALSE(form.level_changed());
+
+  // After Clear the level has no file: Ctrl+S asks, as Save does.
+  form.BitBtn3Click(nullptr);
+  xdotool({"key", "ctrl+s"});
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return none.shown && !QApplication::activeModalWidget(); }, 10000));
+  EXPECT_TRUE(none.shown) << "Ctrl+S after Clear";
+  EXPECT_EQ(none.folder, folder("third")) << "the last file's folder still";
 }
 
 // The built TILEWRIGHT, running on the test's server until the test ends.

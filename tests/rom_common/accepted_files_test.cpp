@@ -138,3 +138,69 @@ TEST(AcceptAttributeFile, TakesWhatTheEditorShowsAndNamesTheFirstFault) {
 }
 
 }  // namespace
+
+namespace {
+
+level::LevelFile file_of(const Bytes& bytes) {
+  level::LevelFile file{};
+  std::copy_n(bytes.begin(), level::kFileSize, file.begin());
+  return file;
+}
+
+TEST(LooseLevelLoad, SaysTheSizeAndTheCellsTakenAsFloorOfAFileThatIsNoLevelAsItStands) {
+  using rom::LooseLevelLoad;
+  struct Case {
+    const char* name;
+    Bytes taken;
+    std::size_t size;
+    std::optional<std::size_t> floored;  // nothing: no note at all
+    std::size_t first_cell = 0;
+    std::uint8_t first_value = 0;
+  };
+  const Case cases[] = {
+      {"a_level_file", level_bytes(), level::kFileSize, std::nullopt},
+      {"longer", level_bytes(), 8192, 0},
+      {"one_byte_longer", level_bytes(), level::kFileSize + 1, 0},
+      {"cells_above_63", with_cells(level_bytes(), {{40, 64}, {7, 255}, {991, 200}}),
+       level::kFileSize, 3, 7, 255},
+      {"last_cell_only", with_cells(level_bytes(), {{991, 64}}), level::kFileSize, 1, 991, 64},
+      {"longer_with_such_cells", with_cells(level_bytes(), {{0, 128}}), 16384, 1, 0, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<LooseLevelLoad> load = rom::loose_level_load(file_of(c.taken), c.size);
+    ASSERT_EQ(load.has_value(), c.floored.has_value());
+    if (!load)
+      continue;
+    EXPECT_EQ(load->size, c.size);
+    EXPECT_EQ(load->other_size(), c.size != level::kFileSize);
+    EXPECT_EQ(load->cells_as_floor, *c.floored);
+    ASSERT_EQ(load->first_not_a_tile.has_value(), *c.floored > 0);
+    if (load->first_not_a_tile) {
+      EXPECT_EQ(load->first_not_a_tile->cell, c.first_cell);
+      EXPECT_EQ(load->first_not_a_tile->value, c.first_value);
+    }
+  }
+}
+
+TEST(PlainlyNoLevelFile, IsNeitherOfTheLevelsSizeNorNamedLikeOne) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool plainly_not;
+  };
+  const Case cases[] = {
+      {"photo.png", 8192, true},
+      {"photo.png", level::kFileSize, false},
+      {"a.lvl", 8192, false},
+      {"A.LVL", 16384, false},
+      {"lvl", 8192, true},
+      {"a.lvl.png", 8192, true},
+      {"", 0, true},
+      {"maze.Lvl", 900, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rom::plainly_no_level_file(c.name, c.size), c.plainly_not) << c.name << " " << c.size;
+}
+
+}  // namespace

@@ -31,6 +31,51 @@ TEST(IoErrorText, EachSystemReasonGivesItsText) {
   }
 }
 
+TEST(IoErrorText, TheAdviceNamesTheFileAndWhatToDo) {
+  test_support::TempDir dir;
+  const std::string there = dir.file("level.lvl");
+  const std::string nowhere = dir.file("nowhere/level.lvl");
+  struct Case {
+    rom::IoError error;
+    ui::FileUse use;
+    std::string advice;
+  };
+  const Case cases[] = {
+      {{there, "open", ENOENT},
+       ui::FileUse::kRead,
+       "level.lvl is not in " + dir.path().string() +
+           ": check its name, or choose it in the dialog."},
+      {{nowhere, "open", ENOENT},
+       ui::FileUse::kRead,
+       "The folder " + dir.file("nowhere") +
+           " of level.lvl does not exist: check the path, or choose another folder."},
+      {{nowhere, "open", ENOTDIR},
+       ui::FileUse::kWrite,
+       "The folder " + dir.file("nowhere") +
+           " of level.lvl does not exist: check the path, or choose another folder."},
+      {{there, "open", EACCES},
+       ui::FileUse::kRead,
+       "You may not read level.lvl: check its permissions."},
+      {{there, "create", EROFS},
+       ui::FileUse::kWrite,
+       "You may not write level.lvl in " + dir.path().string() +
+           ": choose another folder, or check that the file is not read-only."},
+      {{there, "open", EISDIR}, ui::FileUse::kRead, "level.lvl is a folder: choose a file."},
+      {{there, "write", ENOSPC},
+       ui::FileUse::kWrite,
+       "There is no room left for level.lvl: free some space, or save it elsewhere."},
+      {{there, "open", EMFILE},
+       ui::FileUse::kRead,
+       "Too many files are open at once: close some programs, then try again."},
+      {{there, "read", EIO}, ui::FileUse::kRead, "level.lvl: Input/output error."},
+      {{there, "read", 0, "a pipe sent nothing for 2 seconds"},
+       ui::FileUse::kRead,
+       "level.lvl: a pipe sent nothing for 2 seconds."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ui::io_error_advice(c.error, c.use, "level.lvl"), c.advice) << c.error.code;
+}
+
 TEST(IoErrorText, FolderOfExistsLooksAtTheFolderPart) {
   test_support::TempDir dir;
   std::string file = dir.write("level.lvl", {1});
