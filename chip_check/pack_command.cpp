@@ -348,7 +348,8 @@ int run_pack_archive(Run& run, const Options& options) {
   check_pack_arguments(run, given);
   const ArchiveInput input = read_archive_set(run, given.set_names[0], options);
   const std::vector<packer::Replacement> replacements = read_replacements(run, given.named);
-  const auto slots = options.slots ? packer::SlotUse::kAllowed : packer::SlotUse::kNever;
+  // An archive gets 5A/5B members only when a slot is used, as the page's Store gives them.
+  const auto slots = options.slots ? packer::SlotUse::kWhenNeeded : packer::SlotUse::kNever;
   packer::ChipsResult result = packer::pack(input.set.opened.set, replacements, slots);
   if (!result)
     refuse_pack(run, result.error(), given, true);

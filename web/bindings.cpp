@@ -36,11 +36,14 @@
 #include "rom_common/accepted_files.h"
 #include "rom_common/bps.h"
 #include "rom_common/hero_patch.h"
+#include "rom_common/ips.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_picture.h"
 #include "rom_common/rom_pair.h"
 #include "rom_common/rom_set.h"
+#include "rom_common/set_archive.h"
 #include "rom_common/set_open.h"
+#include "rom_common/zip_archive.h"
 #include "tools/sample_set.h"
 
 namespace web {
@@ -185,6 +188,32 @@ std::vector<rom::BagFile> bag_of(const std::vector<Offered>& offered, const val&
   return bag;
 }
 
+// The deflated members of an archive, inflated by the page (the browser's own raw deflate) before
+// the set is opened, found by where their bytes lie in the archive.
+class GivenInflater final : public rom::Inflater {
+ public:
+  GivenInflater(const rom::Bytes& archive, std::map<std::size_t, rom::Bytes> inflated)
+      : archive_(archive), inflated_(std::move(inflated)) {}
+  std::optional<rom::Bytes> inflate(std::span<const std::uint8_t> deflated,
+                                    std::size_t size) const override {
+    const auto found = inflated_.find(static_cast<std::size_t>(deflated.data() - archive_.data()));
+    if (found == inflated_.end() || found->second.size() != size)
+      return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  const rom::Bytes& archive_;
+  std::map<std::size_t, rom::Bytes> inflated_;
+};
+
+// The set of an archive, as the page keeps it to write the archive back.
+struct PageArchive {
+  std::string name;
+  rom::Bytes bytes;
+  rom::ArchiveSet set;
+};
+
 // The page's words for a set it cannot open; a question also carries {ask: [names], role}.
 val set_refusal(const rom::SetRefusal& refused) {
   using Why = rom::SetRefusal::Why;
@@ -289,6 +318,7 @@ class Page {
   val check_set(const val& files, const val& roles) {
     return guarded([&] {
       checked_.reset();
+      checked_archive_.reset();
       std::vector<Offered> offered = offered_files(files);
       auto opened = rom::open_set_bag(bag_of(offered, roles));
       if (!opened)
@@ -301,6 +331,8 @@ class Page {
     return guarded([&] {
       if (!checked_)
         return refusal("no ROM set was checked");
+      archive_ = std::move(checked_archive_);
+      checked_archive_.reset();
       auto [offered, opened] = std::move(*checked_);
       checked_.reset();
       return take_set(std::move(offered), std::move(opened));
@@ -323,6 +355,38 @@ class Page {
       files.call<void>("push", download("6A.bin", built.value().hero_a));
       files.call<void>("push", download("6B.bin", built.value().hero_b));
       return check_set(files, val::array());
+    });
+  }
+
+  // A set kept as a zip archive, checked as check_set checks a bag (take_checked_set opens it).
+  // `inflated` holds the bytes of each member archive_deflated lists, in its order, as the page
+  // inflated them; `said` the members the user chose, [{role, member}]. A role two members could
+  // take, or none, gives {ok: false, message, ask: [members], role}.
+  val check_archive(const std::string& name, const val& bytes_in, const val& inflated,
+                    const val& said_in) {
+    return guarded([&] {
+      checked_.reset();
+      checked_archive_.reset();
+      rom::Bytes bytes = bytes_of(bytes_in);
+      auto directory = rom::read_zip_directory(bytes);
+      if (!directory)
+        return refusal(name + ": " + rom::describe(directory.error()));
+      std::map<std::size_t, rom::Bytes> given;
+      std::size_t k = 0;
+      for (const rom::ZipMember& member : directory.value().members) {
+        if (member.method != 0 && k < inflated["length"].as<std::size_t>())
+          given[member.data_offset] = bytes_of(inflated[k++]);
+      }
+      std::vector<rom::RoleSaid> said;
+      for (std::size_t i = 0; i < said_in["length"].as<std::size_t>(); ++i) {
+        if (auto role = rom::chip_named(said_in[i]["role"].as<std::string>()))
+          said.push_back({*role, said_in[i]["member"].as<std::string>()});
+      }
+      const GivenInflater inflater(bytes, std::move(given));
+      auto opened = rom::open_archive_set(bytes, inflater, said);
+      if (!opened)
+        return archive_refusal(name, opened.error());
+      return keep_checked_archive(name, std::move(bytes), std::move(opened).value());
     });
   }
 
@@ -784,6 +848,16 @@ class Page {
                                               rom::create_bps(chips_[k].bytes, *images[k].second)));
       }
     }
+    if (archive_) {
+      // The archive again, as CHIP_CHECK pack SET.zip NEW.zip writes it.
+      std::vector<rom::ChipChange> changes;
+      const rom::Chip roles[] = {rom::Chip::k10A, rom::Chip::k10B, rom::Chip::k5A, rom::Chip::k5B};
+      for (std::size_t k = 0; k < images.size(); ++k)
+        changes.push_back({roles[k], *images[k].second});
+      downloads.call<void>(
+          "push", download("new-" + archive_->name,
+                           rom::write_archive_set(archive_->bytes, archive_->set, changes)));
+    }
     val numbers = val::array();
     for (auto& [number, history] : histories_) {
       if (pending(number)) {
@@ -950,6 +1024,41 @@ class Page {
   std::map<int, level::Level> stored_;     // each maze as it was last stored
   std::vector<Offered> hero_;              // 6A, 6B when they came with the set
   std::optional<std::pair<std::vector<Offered>, rom::OpenedSet>> checked_;
+  std::optional<PageArchive> checked_archive_;  // with checked_, when it came from an archive
+  std::optional<PageArchive> archive_;          // the archive the set shown came from
+
+  // The chips an archive's set took, as check_set would have checked them from loose files.
+  val keep_checked_archive(const std::string& name, rom::Bytes bytes, rom::ArchiveSet set) {
+    std::vector<Offered> offered;
+    rom::OpenedSet opened = set.opened;
+    opened.roles.clear();
+    opened.hero.reset();
+    for (std::size_t role = 0; role < set.member_of.size(); ++role) {
+      if (const auto member = set.member_of[role]) {
+        offered.push_back({set.directory.members[*member].name, set.members[*member]});
+        opened.roles.push_back(static_cast<rom::Chip>(role));
+      }
+    }
+    if (set.member_of[4] && set.member_of[5])
+      opened.hero = std::array{offered.size() - 2, offered.size() - 1};
+    checked_.emplace(std::move(offered), std::move(opened));
+    checked_archive_.emplace(PageArchive{name, std::move(bytes), std::move(set)});
+    return success();
+  }
+
+  static val archive_refusal(const std::string& name, const rom::ArchiveRefusal& refused) {
+    using Why = rom::SetRefusal::Why;
+    val out = refusal(name + ": " + rom::archive_refusal_text(refused));
+    const bool ask = !refused.zip && !refused.unknown_member && !refused.set.files.empty() &&
+                     (refused.set.why == Why::kAmbiguous || refused.set.why == Why::kMissing);
+    if (ask) {
+      out.set("message", name + ": " + rom::archive_refusal_text(refused) + ": which member is " +
+                             std::string(rom::chip_label(refused.set.role)) + "?");
+      out.set("ask", strings(refused.set.files));
+      out.set("role", std::string(rom::chip_label(refused.set.role)));
+    }
+    return out;
+  }
   int maze_ = 0;
   std::vector<std::uint8_t> picture_;
   level::GestureMachine gestures_{page_gesture};
@@ -960,13 +1069,61 @@ class Page {
 
 // ---- BPS and hero attributes: no state, the bytes in and the result out
 
+// Applies an IPS patch as `ips apply` does: {ok, download, warnings: [text]}.
+val apply_ips_patch(const std::string& source_name, const rom::Bytes& source,
+                    const std::string& patch_name, const rom::Bytes& patch) {
+  auto applied = rom::apply_ips(source, patch);
+  if (!applied)
+    return refusal(patch_name + ": " + rom::describe(applied.error()));
+  std::vector<std::string> warnings;
+  for (const rom::IpsWarning& warning : applied.value().warnings)
+    warnings.push_back(source_name + ": " + rom::describe(warning));
+  std::string stem = source_name.substr(0, source_name.rfind('.'));
+  val out = success();
+  out.set("download", download(stem + "-patched.bin", applied.value().bytes));
+  out.set("warnings", strings(warnings));
+  return out;
+}
+
+// Where the deflated members of an archive lie, for the page to inflate before check_archive:
+// {ok, deflated: [{at, length, size}]}, or the archive's refusal.
+val archive_deflated(const std::string& name, const val& bytes_in) {
+  return guarded([&] {
+    const rom::Bytes bytes = bytes_of(bytes_in);
+    auto directory = rom::read_zip_directory(bytes);
+    if (!directory)
+      return refusal(name + ": " + rom::describe(directory.error()));
+    val members = val::array();
+    for (const rom::ZipMember& member : directory.value().members) {
+      if (member.method == 0)
+        continue;
+      val m = val::object();
+      m.set("at", member.data_offset);
+      m.set("length", member.compressed_size);
+      m.set("size", member.size);
+      members.call<void>("push", m);
+    }
+    val out = success();
+    out.set("deflated", members);
+    return out;
+  });
+}
+
+// Whether bytes are a zip archive, as the core knows one.
+bool is_zip_archive(const val& bytes) {
+  return rom::is_zip(bytes_of(bytes));
+}
+
 // Applies a patch as `bps apply` does; the refusal names the patch and says what was expected
 // and what was found.
 val apply_patch(const std::string& source_name, const val& source, const std::string& patch_name,
                 const val& patch) {
   return guarded([&] {
     const rom::Bytes source_bytes = bytes_of(source);
-    auto applied = rom::apply_bps(source_bytes, bytes_of(patch));
+    const rom::Bytes patch_bytes = bytes_of(patch);
+    if (rom::decode_ips(patch_bytes).ok())
+      return apply_ips_patch(source_name, source_bytes, patch_name, patch_bytes);
+    auto applied = rom::apply_bps(source_bytes, patch_bytes);
     if (!applied) {
       const std::string blamed = rom::blames_source(applied.error().problem)
                                      ? patch_name + " does not fit " + source_name
@@ -1071,6 +1228,8 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
   using namespace emscripten;
   function("tables", &web::tables);
   function("applyPatch", &web::apply_patch);
+  function("archiveDeflated", &web::archive_deflated);
+  function("isZipArchive", &web::is_zip_archive);
   function("openAttributeFile", &web::open_attribute_file);
   function("attributeFile", &web::attribute_file);
   function("applyAttributes", &web::apply_attributes);
@@ -1078,6 +1237,7 @@ EMSCRIPTEN_BINDINGS(dunmarrow_page) {
   class_<web::Page>("Page")
       .constructor<>()
       .function("openSet", &web::Page::open_set)
+      .function("checkArchive", &web::Page::check_archive)
       .function("openSampleSet", &web::Page::open_sample_set)
       .function("hasSet", &web::Page::has_set)
       .function("mazes", &web::Page::mazes)

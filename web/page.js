@@ -276,6 +276,7 @@
   // Opens a set from files in any order; asks which file is which only where the core cannot
   // tell, and before edits not yet stored would go. `given` holds roles already known.
   async function openSet(files, given = null) {
+    if (files.length === 1 && core.isZipArchive(files[0].bytes)) return openArchive(files[0]);
     const roles = given || files.map(() => '');
     for (;;) {
       const checked = page.checkSet(files, roles);
@@ -285,6 +286,41 @@
       if (chosen === null) { say('No ROM set opened.'); return; }
       // The user's answer names one file's role; the other of the two takes the other.
       roles[files.findIndex((f) => f.name === chosen)] = checked.role;
+    }
+    if (!await askDiscard(unstored())) { kept(); return; }
+    setOpened(page.takeCheckedSet());
+  }
+
+  // ---- a set kept as a zip archive: its deflated members inflated by the browser's own raw
+  // deflate, never past the size the archive declares, then the roles found by the core
+
+  async function inflateRaw(bytes, size) {
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const out = new Uint8Array(size);
+    let made = 0;
+    for (;;) {
+      let step;
+      try { step = await reader.read(); } catch { return new Uint8Array(0); }
+      if (step.done) return made === size ? out : new Uint8Array(0);
+      if (made + step.value.length > size) { reader.cancel(); return new Uint8Array(0); }
+      out.set(step.value, made);
+      made += step.value.length;
+    }
+  }
+
+  async function openArchive(file) {
+    const listed = core.archiveDeflated(file.name, file.bytes);
+    if (!listed.ok) { say(listed.message); return; }
+    const inflated = [];
+    for (const m of listed.deflated) inflated.push(await inflateRaw(file.bytes.subarray(m.at, m.at + m.length), m.size));
+    const said = [];
+    for (;;) {
+      const checked = page.checkArchive(file.name, file.bytes, inflated, said);
+      if (checked.ok) break;
+      if (!checked.ask) { say(checked.message); return; }
+      const chosen = await ask(checked.message, checked.ask);
+      if (chosen === null) { say('No ROM set opened.'); return; }
+      said.push({role: checked.role, member: chosen});
     }
     if (!await askDiscard(unstored())) { kept(); return; }
     setOpened(page.takeCheckedSet());
@@ -1004,7 +1040,7 @@
     const applied = core.applyPatch(source.name, source.bytes, patch.name, patch.bytes);
     if (!applied.ok) { say(applied.message); return; }
     offerDownloads($('bps-downloads'), [applied.download]);
-    note(`${patch.name} applied to ${source.name}`);
+    if (applied.warnings && applied.warnings.length) say(applied.warnings.join(' ')); else note(`${patch.name} applied to ${source.name}`);
   });
 
   // ---- hero attributes

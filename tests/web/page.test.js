@@ -417,6 +417,41 @@ describe('stamps as text', () => {
 });
 
 describe('opening a set', () => {
+  test('a zip archive dropped opens its set by its members; Store gives the archive CHIP_CHECK ' +
+       'pack writes, byte for byte', async () => {
+    const dir = h.scratch();
+    fs.writeFileSync(path.join(dir, 'readme.txt'), 'dumped by hand\n'.repeat(40));
+    fs.copyFileSync(h.sample('10A.bin'), path.join(dir, 'dun-10a.bin'));
+    fs.copyFileSync(h.sample('10B.bin'), path.join(dir, 'dun-10b.bin'));
+    h.execFileSync('zip', ['-q', '-9', 'set.zip', 'readme.txt', 'dun-10a.bin', 'dun-10b.bin'], {cwd: dir});
+    const archive = path.join(dir, 'set.zip');
+    const session = await h.openPage(browser);
+    const {page} = session;
+    const data = await page.evaluateHandle((b64) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'set.zip'));
+      return dt;
+    }, fs.readFileSync(archive).toString('base64'));
+    await page.dispatchEvent('body', 'drop', {dataTransfer: data});
+    await page.waitForSelector('#maze-117');
+    assert.equal(await page.textContent('#set-names'), 'dun-10a.bin, dun-10b.bin');
+
+    await page.click('#maze-42');
+    await page.selectOption('#zoom', '1');
+    await page.click('#tile-0');
+    await h.pointerPath(page, [[6, 2], [25, 2]]);
+    const level = path.join(dir, 'maze42.lvl');
+    fs.writeFileSync(level, await h.levelBytes(page));
+    await page.click('#store');
+    assert.equal(await page.textContent('#message'), '');
+    const got = await h.downloadAll(page, '#store-downloads');
+    assert.ok(got['new-set.zip'], `the archive among ${Object.keys(got)}`);
+    const native = path.join(dir, 'native.zip');
+    h.run('CHIP_CHECK', ['pack', archive, native, `42=${level}`]);
+    assert.ok(fs.readFileSync(native).equals(got['new-set.zip']), 'the archive as CHIP_CHECK pack writes it');
+    await finish(session);
+  });
+
   test('files dropped on the page: two chips open as a set, a .lvl opens in the editor', async () => {
     const session = await h.openPage(browser);
     const {page} = session;
