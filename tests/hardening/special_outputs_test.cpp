@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -166,6 +167,46 @@ INSTANTIATE_TEST_SUITE_P(Dialogues, SpecialInput, testing::Values(&chip_make(), 
                          [](const testing::TestParamInfo<const ConsoleProgram*>& test) {
                            return test.param->name;
                          });
+
+// The first output a link that another user planted in a sticky folder for everyone, leading
+// to a file of the runner's, or nowhere: each dialogue refuses it, naming the link, writes
+// nothing, and the file it leads to stays as it was, whatever the kernel's protection of such
+// links says.
+class PlantedLink : public testing::TestWithParam<const ConsoleProgram*> {};
+
+TEST_P(PlantedLink, IsRefusedNamingTheLink) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "planting a link of another user needs the superuser";
+  const ConsoleProgram& program = *GetParam();
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling" : "leading to a file");
+    test_support::TempDir dir;
+    program.place_inputs(dir.path());
+    fs::create_directory(dir.file("shared"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    const Bytes old(100, 0x42);
+    write_bytes(dir.file("rootfile"), old);
+    const std::string link = dir.file("shared/link.out");
+    ASSERT_EQ(::symlink(dangling ? "../nofile" : "../rootfile", link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    const Snapshot before = snapshot_folder(dir.path());
+
+    std::map<std::size_t, std::string> answers{{program.output_prompt(0), link}};
+    DialogueRun run = run_in_process(program, program.answers_in(dir.path(), answers));
+    EXPECT_EQ(run.exit_code, 6);
+    const std::string said = "Cannot write " + link + ": Permission denied.  " + link +
+                             " is a link that another user made in a folder that everyone may "
+                             "write: it is not followed.  Exiting...\n";
+    EXPECT_TRUE(run.out.size() >= said.size() &&
+                run.out.compare(run.out.size() - said.size(), said.size(), said) == 0)
+        << run.out;
+    EXPECT_EQ(test_support::read_file(dir.file("rootfile")), old);
+    EXPECT_FALSE(fs::exists(dir.file("nofile")));
+    EXPECT_EQ(changed_entries(before, snapshot_folder(dir.path())), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogues, PlantedLink, testing::ValuesIn(console_programs()));
 
 }  // namespace
 }  // namespace hardening
