@@ -7,7 +7,10 @@
 //   node bench.js PAGE BENCH_PAGE NATIVE_WORKLOAD
 'use strict';
 
+const crypto = require('node:crypto');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const zlib = require('node:zlib');
 const {execFileSync} = require('node:child_process');
 const {pathToFileURL} = require('node:url');
@@ -120,6 +123,44 @@ async function restore117(page) {
   return {write, restored};
 }
 
+// A set kept as a zip archive of about 1 MiB, 30 members: the sample chips named as their roles
+// and 26 others (noise, stored; zip deflates the chips), made by Info-ZIP's zip. The page's steps:
+// the members listed, the deflated ones inflated by the browser, the roles found by the core.
+async function openArchive30(page) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dunmarrow-bench-'));
+  const sample = path.join(path.dirname(nativeWorkload), '..', 'samples');
+  fs.copyFileSync(path.join(sample, '10A.bin'), path.join(dir, 'dun-10a.bin'));
+  fs.copyFileSync(path.join(sample, '10B.bin'), path.join(dir, 'dun-10b.bin'));
+  fs.copyFileSync(path.join(sample, '6A.bin'), path.join(dir, 'dun-6a.bin'));
+  fs.copyFileSync(path.join(sample, '6B.bin'), path.join(dir, 'dun-6b.bin'));
+  const names = ['dun-10a.bin', 'dun-10b.bin', 'dun-6a.bin', 'dun-6b.bin'];
+  for (let i = 0; i < 26; ++i) {
+    fs.writeFileSync(path.join(dir, `snd${i}.bin`), crypto.randomBytes(i % 6 ? 32768 : 16384));
+    names.push(`snd${i}.bin`);
+  }
+  execFileSync('zip', ['-q', '-9', 'set.zip', ...names], {cwd: dir});
+  const archive = fs.readFileSync(path.join(dir, 'set.zip'));
+  fs.rmSync(dir, {recursive: true});
+  const figures = await page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const b = window.dunmarrowBench;
+    const times = [];
+    let deflated = 0;
+    for (let i = 0; i < 9; ++i) {
+      const t = performance.now();
+      const listed = b.archiveDeflated('set.zip', bytes);
+      const inflated = [];
+      for (const m of listed.deflated) inflated.push(await b.inflateRaw(bytes.subarray(m.at, m.at + m.length), m.size));
+      const checked = b.page.checkArchive('set.zip', bytes, inflated, []);
+      times.push(performance.now() - t);
+      if (!checked.ok) throw new Error(checked.message);
+      deflated = listed.deflated.length;
+    }
+    return {times, deflated};
+  }, archive.toString('base64'));
+  return {...figures, size: archive.length};
+}
+
 (async () => {
   const bytes = fs.readFileSync(pageFile);
   const gzip = zlib.gzipSync(bytes, {level: 9}).length;
@@ -181,6 +222,10 @@ async function restore117(page) {
   console.log(`session of 117 mazes: written in ${ms(write)}; restored in ${ms(restored.ms)} ` +
               `(${restored.mazes} mazes of 10 steps each, from the click to every maze back)`);
   await page.waitForFunction(() => window.dunmarrowBench);
+
+  const opening = await openArchive30(page);
+  console.log(`archive of 30 members: ${ms(median(opening.times))} median to open and find the roles ` +
+              `(${(opening.size / 1024).toFixed(0)} KiB, ${opening.deflated} members inflated by the browser)`);
 
   const wasm = await page.evaluate(() => window.dunmarrowBench.workloadFigures(300));
   const [decode, pack] = execFileSync(nativeWorkload, ['300'], {encoding: 'utf8'}).trim().split(' ').map(Number);
