@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
@@ -58,6 +59,7 @@ constexpr QPoint kPaletteOrigin{8, 536};
 constexpr QRect kGridArea{8, 24, 512, 496};
 constexpr QRect kPaletteArea{8, 536, 512, 32};
 constexpr int kCheckBoxHeight = 17;
+constexpr QSize kMinimumSize{824, 574};
 
 // The grid cell under a point of the window, which may lie off the grid (row -1 is the wall
 // bar): whole cells, rounded down on both sides of the origin.
@@ -246,6 +248,8 @@ TForm1::TForm1(QWidget* parent)
   // An outer frame of 906 x 601 at (23, 24) leaves this client area.
   resize(898, 574);
   move(23, 24);
+  // Never so small that the grid, the palette or the buttons are cut: they end at 816 x 568.
+  setMinimumSize(kMinimumSize);
 
   create_images();
   // Moves without a button reach the window through the images and the wall bar (a control
@@ -819,6 +823,14 @@ void TForm1::toggle_level_info() {
   if (!level_info_) {
     level_info_ = new TLevelInfo(this);
     level_info_->move(pos() + QPoint(frameGeometry().width(), 0));
+    // Not over the maze browser, which stands beside this window where there is room.
+    if (maze_browser_ && maze_browser_->isVisible() &&
+        maze_browser_->frameGeometry().intersects(level_info_->frameGeometry())) {
+      const QScreen* shown_on = screen();
+      level_info_->move(place_beside(frameGeometry(), level_info_->frameGeometry().size(),
+                                     shown_on ? shown_on->availableGeometry() : QRect(),
+                                     maze_browser_->frameGeometry()));
+    }
   }
   if (level_info_->isVisible()) {
     level_info_->hide();

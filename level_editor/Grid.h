@@ -156,6 +156,9 @@ class TForm1 : public QWidget {
   // line. None at start.
   void set_budget_source(std::function<QString(const level::Level&)> source);
   const level::EditHistory& history() const { return history_; }
+  // The information window (when shown) and the maze browser's budget line again, for the level
+  // as it is now: after every change, and after the browser's set changed under it.
+  void update_level_info();
   // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y): one whole step back or forward, cells with their
   // pictures, check boxes and scroll bars as they were.
   void undo();
@@ -206,7 +209,6 @@ class TForm1 : public QWidget {
   // The stamp's outline where it would go with its anchor at `point`; hidden off the grid.
   void show_preview(level::GridPoint point);
   void hide_preview();
-  void update_level_info();
   // The outline of the rectangle being dragged or of the cell a pick takes, as the gesture's
   // preview has it; hidden for any other gesture.
   void show_outline();

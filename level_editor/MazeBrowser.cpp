@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -236,10 +237,30 @@ MazeBrowser::MazeBrowser(TForm1* form)
   layout->addLayout(buttons);
   add_keys();
 
-  // Six columns of thumbnails with room for the frame and the scroll bar, over the main
-  // window: the browser's file dialogs open there too.
+  // Six columns of thumbnails with room for the frame and the scroll bar. Over the main window
+  // until it is first brought up (its file dialogs open there too), then beside it.
   resize(6 * (kThumbnailSide + 16) + 64, 640);
   move(form->pos() + QPoint(32, 32));
+}
+
+QPoint place_beside(const QRect& editor, const QSize& frame, const QRect& screen,
+                    const QRect& taken) {
+  const QPoint over = editor.topLeft() + QPoint(32, 32);
+  if (screen.isEmpty())
+    return over;
+  const int top = std::clamp(editor.top(), screen.top(),
+                             std::max(screen.top(), screen.bottom() + 1 - frame.height()));
+  auto free = [&](QPoint at) {
+    const QRect place(at, frame);
+    return screen.contains(place) && !place.intersects(taken);
+  };
+  const QPoint right{editor.right() + 1, top}, left{editor.left() - frame.width(), top};
+  const QPoint below{editor.left(), editor.bottom() + 1};
+  for (QPoint at : {right, left, below}) {
+    if (free(at))
+      return at;
+  }
+  return over;
 }
 
 void MazeBrowser::title_dialogs() {
@@ -288,6 +309,7 @@ QHBoxLayout* MazeBrowser::build_controls() {
   summary_->setWordWrap(true);
   budget_ = new QLabel(this);
   budget_->setObjectName("Budget");
+  budget_->setWordWrap(true);  // never cut off at the window's edge
   auto* open = new QPushButton("Open ROM set…", this);
   open->setObjectName("OpenSet");
   connect(open, &QPushButton::clicked, this, &MazeBrowser::open_other_set);
@@ -352,9 +374,26 @@ void MazeBrowser::choose_set() {
     open_other_set();
     return;
   }
+  bring_up();
+}
+
+void MazeBrowser::bring_up() {
+  if (!placed_) {
+    placed_ = true;
+    const QScreen* screen = form_->screen();
+    move(place_beside(form_->frameGeometry(), frameGeometry().size(),
+                      screen ? screen->availableGeometry() : QRect()));
+  }
   show();
   raise();
   activateWindow();
+  scroll_to_target();
+}
+
+void MazeBrowser::scroll_to_target() {
+  const int target = target_box_->value();
+  if (target >= 1 && target <= thumbnails_->count())
+    thumbnails_->scrollToItem(thumbnails_->item(target - 1), QAbstractItemView::PositionAtCenter);
 }
 
 void MazeBrowser::open_other_set() {
@@ -366,11 +405,8 @@ void MazeBrowser::open_other_set() {
     return;
   QStringList names{dialogs_[k10A].file_name()};
   if (archive) {
-    if (read_and_show(names)) {
-      show();
-      raise();
-      activateWindow();
-    }
+    if (read_and_show(names))
+      bring_up();
     return;
   }
   names << dialogs_[k10B].file_name();
@@ -378,9 +414,7 @@ void MazeBrowser::open_other_set() {
     names << dialogs_[k5A].file_name() << dialogs_[k5B].file_name();
   if (!read_and_show(names))
     return;
-  show();
-  raise();
-  activateWindow();
+  bring_up();
 }
 
 bool MazeBrowser::open_set(const QStringList& names) {
@@ -644,12 +678,15 @@ bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QString
     target_box_->setValue(number);
     thumbnails_->setCurrentRow(number - 1);
     summary_->setText(stored_text(chips.packed, outputs, number));
+    form_->update_level_info();
     return true;
   }
   if (!write_chips(chips, outputs))
     return false;
   show_stored(chips, outputs, number);
   summary_->setText(stored_text(chips.packed, outputs, number));
+  // The information window's budget line is this window's: both say the same of the new set.
+  form_->update_level_info();
   return true;
 }
 

@@ -48,6 +48,14 @@ std::variant<rom::OpenedSet, QString> read_set_files(const QStringList& names);
 // The same without the warning.
 std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names);
 
+// Where a window of `frame` size goes beside the editor's frame `editor` on a screen whose
+// free area is `screen`: at its right where there is room, else at its left, else over it
+// (32 pixels down and right), as for an unknown screen (an empty one). Its top is the editor's,
+// moved up as far as the screen needs. A side where it would cover `taken` (another window
+// beside the editor) counts as no room.
+QPoint place_beside(const QRect& editor, const QSize& frame, const QRect& screen,
+                    const QRect& taken = {});
+
 class MazeBrowser : public QWidget {
   Q_OBJECT
 
@@ -128,6 +136,9 @@ class MazeBrowser : public QWidget {
  private:
   // What a failed open says: the error box over whichever window the user is looking at.
   QWidget* box_parent();
+  // Shows this window in front, beside the main window the first time, scrolled to the target.
+  void bring_up();
+  void scroll_to_target();
   // The constructor's phases.
   void title_dialogs();
   void build_thumbnails();
@@ -181,6 +192,7 @@ class MazeBrowser : public QWidget {
   QStringList names_;  // the images of the set shown
   std::vector<rom::SetMaze> mazes_;
   int opened_maze_ = 0;
+  bool placed_ = false;  // brought up beside the main window once
 };
 
 }  // namespace tilewright

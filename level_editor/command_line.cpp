@@ -69,6 +69,21 @@ std::variant<PreparedCommandLine, UsageError> prepare_command_line(
   return prepared;
 }
 
+int fitting_scale(int asked, int window_width, int window_height, int screen_width,
+                  int screen_height) {
+  int scale = std::clamp(asked, 1, kMaxScale);
+  while (scale > 1 &&
+         (window_width * scale > screen_width || window_height * scale > screen_height))
+    --scale;
+  return scale;
+}
+
+std::string scale_notice(int asked, int used, int screen_width, int screen_height) {
+  return "TILEWRIGHT: --scale " + std::to_string(asked) + " does not fit the screen (" +
+         std::to_string(screen_width) + " x " + std::to_string(screen_height) +
+         "); the window is shown at --scale " + std::to_string(used) + ".\n";
+}
+
 std::variant<StartFiles, UsageError> parse_command_line(const std::vector<std::string>& args) {
   StartFiles files;
   if (args.empty())

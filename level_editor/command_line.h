@@ -37,6 +37,15 @@ struct PreparedCommandLine {
 std::variant<PreparedCommandLine, UsageError> prepare_command_line(
     const std::vector<std::string>& args);
 
+// The largest scale from 1 to `asked` at which a window whose outer size at scale 1 is
+// `window_width` x `window_height` fits a screen of `screen_width` x `screen_height` free
+// pixels; 1 when none does, since scale 1 is the window as it is, whatever the screen.
+int fitting_scale(int asked, int window_width, int window_height, int screen_width,
+                  int screen_height);
+// What standard error says when the scale asked for was taken down to `used`: "TILEWRIGHT:
+// --scale 2 does not fit the screen (1600 x 1200); the window is shown at --scale 1.\n".
+std::string scale_notice(int asked, int used, int screen_width, int screen_height);
+
 struct StartFiles {
   std::optional<std::string> level_file;
   std::vector<std::string> rom_images;  // none, or 10A 10B, or 10A 10B 5A 5B, or SET.zip

@@ -4,6 +4,8 @@
 // window; --help and --version print and end before any window opens, and a command line that
 // fits neither form is refused on standard error with kExitUsage, also before any window.
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,10 @@
 #include "ui_common/xpm.h"
 
 namespace {
+
+// The main window's outer size at scale 1.
+constexpr int kFrameWidth = 906;
+constexpr int kFrameHeight = 601;
 
 QString local_name(const std::string& name) {
   return QFile::decodeName(QByteArray::fromStdString(name));
@@ -56,7 +62,28 @@ int main(int argc, char** argv) {
     kept_argv.push_back(arg.data());
   kept_argv.push_back(nullptr);
   int kept_argc = static_cast<int>(kept.size());
+  // The application takes its own options out of the list: a second start needs them again.
+  std::vector<char*> again_argv = kept_argv;
   auto app = ui::open_application(kept_argc, kept_argv.data());
+  if (line.scale > 1) {
+    // The screen's free area in its own pixels, as the toolkit at this scale reports it.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen->availableGeometry().size() * line.scale;
+    const int used = tilewright::fitting_scale(line.scale, kFrameWidth, kFrameHeight, room.width(),
+                                               room.height());
+    if (used != line.scale) {
+      std::fputs(tilewright::scale_notice(line.scale, used, room.width(), room.height()).c_str(),
+                 stderr);
+      app.reset();
+      if (used > 1)
+        ::setenv("QT_SCALE_FACTOR", std::to_string(used).c_str(), 1);
+      else
+        ::unsetenv("QT_SCALE_FACTOR");
+      kept_argc = static_cast<int>(kept.size());
+      kept_argv = again_argv;
+      app = ui::open_application(kept_argc, kept_argv.data());
+    }
+  }
   auto command_line = tilewright::parse_command_line(
       std::vector<std::string>(kept_argv.data() + 1, kept_argv.data() + kept_argc));
   if (auto* usage = std::get_if<tilewright::UsageError>(&command_line))

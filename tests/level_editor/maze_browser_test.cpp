@@ -700,6 +700,52 @@ TEST_F(Browser, SaveOfAMazeFromTheSetOpensInTheSetsFolder) {
             QFileInfo(sample("10A.bin")).absolutePath().toStdString());
 }
 
+// The browser goes beside the main window where the screen has room, and over it elsewhere.
+TEST(BrowserPlace, BesideTheEditorWhereThereIsRoom) {
+  const QRect editor(23, 24, 906, 601);
+  const QSize browser(880, 700);
+  struct Case {
+    const char* what;
+    QRect screen;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {"room at the right", QRect(0, 0, 1920, 1080), QPoint(929, 24)},
+      {"moved up as far as the screen needs", QRect(0, 0, 1920, 710), QPoint(929, 10)},
+      {"room only at the left", QRect(-1000, 0, 1929, 1080), QPoint(-857, 24)},
+      {"no room", QRect(0, 0, 1024, 768), QPoint(55, 56)},
+      {"an unknown screen", QRect(), QPoint(55, 56)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tilewright::place_beside(editor, browser, c.screen), c.at) << c.what;
+  // The information window beside an editor whose right the browser has taken.
+  const QRect screen(0, 0, 1920, 1200), at_right(929, 24, 880, 700);
+  const QSize info(420, 260);
+  EXPECT_EQ(tilewright::place_beside(editor, info, screen, at_right), QPoint(23, 625)) << "below";
+  EXPECT_EQ(
+      tilewright::place_beside(QRect(500, 24, 906, 601), info, screen, QRect(1406, 24, 500, 700)),
+      QPoint(80, 24))
+      << "at the left";
+}
+
+// After a store the information window's budget line and the browser's agree.
+TEST_F(Browser, AfterAStoreTheInformationWindowAndTheBrowserAgree) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  ASSERT_TRUE(browser().load_maze(42));
+  level::Level edited = form_.level_on_screen();
+  for (int column = 0; column < level::kColumns; ++column)
+    edited.cells[9 * level::kColumns + column] = level::kWall;  // as the store test paints it
+  form_.show_level(edited);
+  form_.toggle_level_info();
+  const QString before = form_.level_info()->budget_text();
+  ASSERT_FALSE(before.isEmpty());
+  test_support::TempDir out;
+  answers_ = {QString::fromStdString(out.file("n10A")), QString::fromStdString(out.file("n10B"))};
+  ASSERT_TRUE(browser().store_level()) << (errors_.empty() ? "" : errors_[0].toStdString());
+  EXPECT_NE(browser().budget_line(), before) << "the new set holds the level";
+  EXPECT_EQ(form_.level_info()->budget_text().toStdString(), browser().budget_line().toStdString());
+}
+
 TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
   ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
   ASSERT_TRUE(browser().load_maze(42));

@@ -465,6 +465,45 @@ TEST(TilewrightCommandLine, TakesScaleHelpAndVersionOutFirst) {
   }
 }
 
+// A scale the screen cannot hold gives way to the largest that fits; scale 1 is always the
+// window as it is.
+TEST(TilewrightCommandLine, AScaleTooLargeForTheScreenTakesTheLargestThatFits) {
+  struct Case {
+    int asked;
+    int screen_width;
+    int screen_height;
+    int used;
+  };
+  const Case cases[] = {
+      {2, 1600, 1200, 1}, {2, 1812, 1202, 2}, {2, 1811, 1202, 1},
+      {2, 1812, 1201, 1}, {4, 3840, 2160, 3}, {4, 3624, 2404, 4},
+      {3, 3840, 1100, 1}, {1, 640, 480, 1},   {3, 2718, 1803, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tilewright::fitting_scale(c.asked, 906, 601, c.screen_width, c.screen_height), c.used)
+        << c.asked << " on " << c.screen_width << " x " << c.screen_height;
+  }
+  EXPECT_EQ(tilewright::scale_notice(2, 1, 1600, 1200),
+            "TILEWRIGHT: --scale 2 does not fit the screen (1600 x 1200); the window is shown at "
+            "--scale 1.\n");
+}
+
+// The window never shrinks so far that the grid, the palette or a button is cut.
+TEST_F(Stamps, TheWindowKeepsTheGridThePaletteAndTheButtonsWhole) {
+  EXPECT_EQ(form_->size(), QSize(898, 574)) << "the design's window at scale 1";
+  form_->resize(600, 400);
+  QRect client = form_->rect();
+  EXPECT_GE(client.width(), 824);
+  EXPECT_GE(client.height(), 574);
+  std::vector<QWidget*> whole = {form_->image(0), form_->image(991), tile(0), tile(63)};
+  for (int n = 1; n <= 4; ++n)
+    whole.push_back(form_->findChild<QWidget*>(QString("BitBtn%1").arg(n)));
+  for (QWidget* control : whole) {
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(client.contains(control->geometry())) << control->objectName().toStdString();
+  }
+}
+
 // The built program: --help and --version print and end at once, without a display; a second
 // level file or a wrong scale is refused before any window opens.
 TEST(TilewrightCommandLine, TheProgramAnswersHelpAndVersionAndRefusesBeforeAnyWindow) {

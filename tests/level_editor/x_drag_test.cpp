@@ -523,6 +523,7 @@ class Program {
     process_.waitForFinished();
   }
   bool running() const { return process_.state() == QProcess::Running; }
+  QString standard_error() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 
  private:
   QProcess process_;
@@ -592,6 +593,38 @@ TEST_F(RealX, AMissingFileNamedAtStartShowsTheErrorBoxOverTheWindow) {
   EXPECT_FALSE(window_titled("Tilewright").isEmpty()) << "no error box";
   EXPECT_FALSE(window_titled("Dunmarrow Maze Editor").isEmpty()) << "no main window behind it";
   EXPECT_TRUE(program.running());
+}
+
+// On a screen of 1024 x 768 a scale of 2 or more cannot be held: the window comes up at the
+// largest scale that fits, 1, and standard error says so; a scale of 1 says nothing.
+TEST_F(RealX, AScaleTheScreenCannotHoldGivesWayAndSaysSo) {
+  struct Case {
+    QStringList arguments;
+    QString notice;
+  };
+  const Case cases[] = {
+      {{"--scale", "2"},
+       "TILEWRIGHT: --scale 2 does not fit the screen (1024 x 768); the window is shown at "
+       "--scale 1.\n"},
+      {{"--scale", "4"},
+       "TILEWRIGHT: --scale 4 does not fit the screen (1024 x 768); the window is shown at "
+       "--scale 1.\n"},
+      {{"--scale", "1"}, ""},
+  };
+  for (const Case& c : cases) {
+    Program program(c.arguments);
+    QRect window = window_titled("Dunmarrow Maze Editor");
+    ASSERT_FALSE(window.isEmpty()) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(window.size(), QSize(898, 574)) << "the design's window at scale 1";
+    EXPECT_TRUE(program.running());
+    // The program's own lines, without the toolkit's.
+    QString own;
+    for (const QString& text : program.standard_error().split('\n', Qt::SkipEmptyParts)) {
+      if (text.startsWith("TILEWRIGHT"))
+        own += text + "\n";
+    }
+    EXPECT_EQ(own.toStdString(), c.notice.toStdString());
+  }
 }
 
 }  // namespace
