@@ -610,23 +610,39 @@ void MazeBrowser::refresh_budget() {
 }
 
 std::variant<packer::PackedChips, QString> MazeBrowser::pack_on_screen(
-    packer::SlotUse slot_use) const {
+    packer::SlotUse slot_use, bool* slot_would_take_it) const {
   const int number = target_box_->value();
   if (!set_ || number < 1)
     return QString("Choose the maze to replace first: select its thumbnail");
   const packer::Replacement replacement{number, form_->level_on_screen()};
   auto packed = packer::pack(*set_, std::span(&replacement, 1), slot_use);
-  if (!packed)
-    return refusal_text(packed.error(), slot_use != packer::SlotUse::kNever);
+  if (!packed) {
+    const packer::PackFailure& failure = packed.error();
+    if (slot_would_take_it) {
+      *slot_would_take_it = failure.problem == packer::PackProblem::kNoRoom &&
+                            !failure.maze_images_needed && failure.slots_free > 0;
+    }
+    return refusal_text(failure, slot_use != packer::SlotUse::kNever);
+  }
   return std::move(packed).value();
 }
 
 bool MazeBrowser::store_level() {
   if (!set_)
     return false;
-  auto packed = pack_on_screen(packer::SlotUse::kNever);
+  bool slot_would_take_it = false;
+  auto packed = pack_on_screen(packer::SlotUse::kNever, &slot_would_take_it);
   if (auto* problem = std::get_if<QString>(&packed)) {
-    ui::show_error(this, *problem);
+    if (!slot_would_take_it) {
+      ui::show_error(this, *problem);
+      return false;
+    }
+    // The way out as a button of its own, and what it asks of the board.
+    if (ui::show_error_offering(this, *problem,
+                                "A level in a 5A/5B slot plays only with all four chips on the "
+                                "board: the new 10A and 10B, and the new 5A and 5B.",
+                                "Store in 5A/5B slot…"))
+      return store_level_in_slot();
     return false;
   }
   if (archive_) {

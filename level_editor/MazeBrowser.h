@@ -88,7 +88,9 @@ class MazeBrowser : public QWidget {
   // selected or loaded last; none after a set is opened), in new 10A and 10B images whose names
   // the user gives; the images of the set shown are not written. Before any name is asked, a
   // level that does not fit its bank (even with its unchanged mazes re-encoded), no target, or
-  // a target in 5A/5B is refused in the error box, saying what would help. The new images are
+  // a target in 5A/5B is refused in the error box, saying what would help; when a free
+  // 5A/5B slot would take the level, the box has Store in 5A/5B slot… as a button of its own,
+  // which runs store_level_in_slot. The new images are
   // written both or neither, and the browser then shows their set, with the space left in the
   // maze's bank. A name that is an image of the set shown, or a failed write, is shown in the
   // error box and writes nothing. Gives whether the level was stored.
@@ -154,7 +156,10 @@ class MazeBrowser : public QWidget {
   bool write_archive(const packer::PackedChips& chips, const QString& output);
   // The packing of the level on screen into the target, slots as `slot_use` says, or why not, in
   // the error box's words.
-  std::variant<packer::PackedChips, QString> pack_on_screen(packer::SlotUse slot_use) const;
+  // `slot_would_take_it`, when given, tells whether a free 5A/5B slot would take a level that
+  // its bank refuses.
+  std::variant<packer::PackedChips, QString> pack_on_screen(
+      packer::SlotUse slot_use, bool* slot_would_take_it = nullptr) const;
   // Writes the chips under the names asked for, all or none, then shows the new set and what
   // became of the maze.
   bool write_and_show(const packer::PackedChips& chips, const QStringList& outputs);

@@ -101,6 +101,17 @@ CloseAnswer ask_before_closing(QWidget* parent, const QString& question) {
   }
 }
 
+bool show_error_offering(QWidget* parent, const QString& text, const QString& informative,
+                         const QString& action) {
+  QMessageBox box(QMessageBox::Critical, program_title(), text + ".", QMessageBox::Ok, parent);
+  box.setInformativeText(informative);
+  QPushButton* offered = box.addButton(action, QMessageBox::AcceptRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  current_shower()(box);
+  return box.clickedButton() == offered;
+}
+
 bool ask_to_go_on(QWidget* parent, const QString& question, const QString& informative,
                   const QString& go_on) {
   QMessageBox box(QMessageBox::Question, program_title(), question, QMessageBox::NoButton, parent);

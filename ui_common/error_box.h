@@ -38,6 +38,11 @@ QString write_error_message(const files::WriteError& error);
 // files says which one failed), with io_error_advice for the file as its informative text.
 void show_write_error(QWidget* parent, const files::WriteError& error, const QString& name = {});
 
+// show_error with a second button beside OK that does `action` (its caption) instead; true when
+// the user pressed it.
+bool show_error_offering(QWidget* parent, const QString& text, const QString& informative,
+                         const QString& action);
+
 // What the user answers to the question before a window with unsaved changes closes.
 enum class CloseAnswer { kSave, kDiscard, kCancel };
 // Asks `question` in a modal box titled after the running program, with a question mark and

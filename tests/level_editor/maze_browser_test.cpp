@@ -4,6 +4,7 @@
 // stored in a new 10A/10B or refused with nothing written; and the command line.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QFileInfo>
 
 #include <QApplication>
@@ -744,6 +745,46 @@ TEST_F(Browser, AfterAStoreTheInformationWindowAndTheBrowserAgree) {
   ASSERT_TRUE(browser().store_level()) << (errors_.empty() ? "" : errors_[0].toStdString());
   EXPECT_NE(browser().budget_line(), before) << "the new set holds the level";
   EXPECT_EQ(form_.level_info()->budget_text().toStdString(), browser().budget_line().toStdString());
+}
+
+// A level its bank refuses, with a slot free: the refusal offers the slot store as a button and
+// says what a slot set needs on the board; the button goes on to it.
+TEST_F(Browser, TheRefusalOffersTheSlotStoreAsAButton) {
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  ASSERT_TRUE(browser().load_maze(42));
+  level::Level noisy = form_.level_on_screen();
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+  for (bool press : {false, true}) {
+    SCOPED_TRACE(press ? "pressed" : "OK");
+    std::vector<QString> informative, offered;
+    ui::ScopedBoxShower boxes([&](QMessageBox& box) {
+      informative.push_back(box.informativeText());
+      for (QAbstractButton* button : box.buttons()) {
+        if (button->text() != "OK")
+          offered.push_back(button->text());
+        if (press && button->text() == "Store in 5A/5B slot…")
+          button->click();
+      }
+    });
+    test_support::TempDir out;
+    answers_ = {QString::fromStdString(out.file("n10A")), QString::fromStdString(out.file("n10B")),
+                QString::fromStdString(out.file("n5A")), QString::fromStdString(out.file("n5B"))};
+    EXPECT_EQ(browser().store_level(), press);
+    ASSERT_EQ(informative.size(), 1u);
+    EXPECT_EQ(informative[0].toStdString(),
+              "A level in a 5A/5B slot plays only with all four chips on the board: the new 10A "
+              "and 10B, and the new 5A and 5B.");
+    EXPECT_EQ(offered, std::vector<QString>{"Store in 5A/5B slot…"});
+    EXPECT_EQ(std::filesystem::exists(out.file("n5A")), press);
+    if (press) {
+      EXPECT_TRUE(browser().summary().startsWith("Maze 42 stored in 5A/5B slot"))
+          << browser().summary().toStdString();
+      ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+      browser().target_box()->setValue(42);
+    }
+  }
 }
 
 TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
