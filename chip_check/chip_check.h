@@ -6,6 +6,10 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "rom_common/io_error.h"
+#include "rom_common/result.h"
 
 namespace chip_check {
 
@@ -34,5 +38,12 @@ int chip_check(std::span<const std::string> args, std::istream& in, std::ostream
 
 // The same with nothing on standard input.
 int chip_check(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+// The words as a Windows user means them, where no shell expands them: `/?` asks for the usage
+// as --help does, and each file argument with `*` or `?` stands for the names it matches
+// (files::expand_wildcards), in their order. Options, their values and pack's SLOT=LEVEL words
+// stay as they are. Refused with the pattern that matches nothing, or the folder that cannot
+// be listed.
+rom::Result<std::vector<std::string>> windows_words(std::vector<std::string> words);
 
 }  // namespace chip_check

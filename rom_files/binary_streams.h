@@ -19,4 +19,11 @@ inline void use_binary_standard_streams() {
 #endif
 }
 
+// Standard error with LF line ends, as on Linux and as standard output once binary.
+inline void use_binary_standard_error() {
+#ifdef _WIN32
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+#endif
+}
+
 }  // namespace files

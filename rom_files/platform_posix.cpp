@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rom_files/command_line.h"
 #include "rom_files/platform.h"
 
 namespace files {
@@ -367,6 +368,10 @@ class PosixPlatform : public Platform {
 Platform& system_platform() {
   static PosixPlatform platform;
   return platform;
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
 }
 
 }  // namespace files

@@ -12,11 +12,14 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>  // after windows.h, which it needs
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <vector>
 
+#include "rom_files/command_line.h"
 #include "rom_files/platform.h"
 #include "rom_files/win_names.h"
 
@@ -524,6 +527,17 @@ class WinPlatform : public Platform {
 Platform& system_platform() {
   static WinPlatform platform;
   return platform;
+}
+
+// The C runtime's argv is in the ANSI code page, which cannot hold every name.
+std::vector<std::string> program_arguments(int, char**) {
+  int count = 0;
+  LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; words != nullptr && i < count; ++i)
+    args.push_back(win::utf8_name(words[i]));
+  ::LocalFree(words);
+  return args;
 }
 
 namespace win {
