@@ -113,7 +113,8 @@ bool names_folder(const std::string& word) {
 // not, and why it is no folder.
 [[noreturn]] void refuse_stray(Run& run, const std::string& word) {
   const files::Located found = files::locate_file(word);
-  const std::string why = found.found ? "a file, not a folder" : files::not_located_reason(found);
+  const std::string why =
+      found.found ? "a file, not a folder" : files::not_located_reason(found, word);
   run.usage("pack", "'" + word + "' is not N=LEVEL.lvl, nor a folder of level files (" + why + ")");
 }
 

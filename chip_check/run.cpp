@@ -83,7 +83,7 @@ std::optional<rom::Bytes> Run::try_read(const std::string& path) {
   }
   files::Located located = files::locate_file(path);
   if (!located.found) {
-    complain(path + ": " + files::not_located_reason(located));
+    complain(path + ": " + files::not_located_reason(located, path));
     return std::nullopt;
   }
   if (located.size > kMaxInputSize) {

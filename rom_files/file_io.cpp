@@ -16,10 +16,10 @@ Located locate_file(const std::string& name) {
   return {true, status.value.size, 0, status.value.kind == FileKind::kFolder};
 }
 
-std::string not_located_reason(const Located& located) {
+std::string not_located_reason(const Located& located, const std::string& name) {
   if (located.error == ENOENT || located.error == 0)
     return "not found";
-  return rom::IoError{"", "locate", located.error, {}}.reason();
+  return rom::IoError{name, "locate", located.error, {}}.reason();
 }
 
 namespace {

@@ -42,8 +42,8 @@ struct Located {
 Located locate_file(const std::string& name);
 
 // "not found" for a name that leads to no file, else the system's reason (a loop of links, a
-// folder this process may not search, ...).
-std::string not_located_reason(const Located& located);
+// folder this process may not search, a device on Windows, named from `name`).
+std::string not_located_reason(const Located& located, const std::string& name = {});
 
 // The longest a run waits for a folder's lock (held by another run of the suite, or by anyone
 // who can open the folder) before it gives up, having written nothing: the environment's

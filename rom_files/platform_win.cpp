@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "rom_common/io_error.h"
 #include "rom_files/command_line.h"
 #include "rom_files/platform.h"
 #include "rom_files/win_names.h"
@@ -127,13 +128,18 @@ std::uint64_t joined(DWORD high, DWORD low) {
   return (std::uint64_t{high} << 32) | low;
 }
 
-// The name as the system takes it; EINVAL for one that is no UTF-8 or holds a zero byte.
+// The name as the system takes it; EINVAL for one that is no UTF-8 or holds a zero byte,
+// rom::kErrorIsDevice for one that leads to a device other than CON or NUL.
 Outcome<std::wstring> wide(const std::string& path) {
   if (path.empty())
     return {{}, ENOENT};
   auto name = win::wide_name(path);
   if (!name)
     return {{}, EINVAL};
+  // Opening one would talk to a serial port or printer, or wait on it for ever.
+  const bool prefixed = name->starts_with(L"\\\\?\\") && !path.starts_with("\\\\?\\");
+  if (win::names_a_device(prefixed ? name->substr(4) : *name))
+    return {{}, rom::kErrorIsDevice};
   return {std::move(*name), 0};
 }
 
@@ -261,6 +267,8 @@ class WinPlatform : public Platform {
     auto name = wide(path);
     if (!name)
       return {{}, name.error};
+    if (name.value.starts_with(L"\\\\.\\pipe\\"))
+      return pipe_status(name.value);
     HANDLE file = open_for_status(name.value, follow);
     if (file == INVALID_HANDLE_VALUE)
       return {{}, win::last_errno()};
@@ -500,6 +508,17 @@ class WinPlatform : public Platform {
         ::CloseHandle(device);
     }
     return {{}, win::errno_from(error)};
+  }
+
+  // A pipe's status without opening it: an open would take the one connection its server
+  // waits for. One whose server is busy with another client is there all the same.
+  static Outcome<FileStatus> pipe_status(const std::wstring& name) {
+    if (!::WaitNamedPipeW(name.c_str(), 1) && ::GetLastError() != ERROR_SEM_TIMEOUT)
+      return {{}, win::last_errno()};
+    FileStatus status;
+    status.kind = FileKind::kPipe;
+    status.identified = false;
+    return {status, 0};
   }
 
   // The lock file that stands for the folder, opened as the system's own call, as POSIX opens

@@ -75,6 +75,31 @@ std::optional<std::wstring> full_name(const std::wstring& name) {
   return full;
 }
 
+bool names_a_device(const std::wstring& name) {
+  if (name.starts_with(L"\\\\.\\") || name.starts_with(L"\\\\?\\"))
+    return false;
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = name.find_first_of(L"\\/", start);
+    const bool last = end == std::wstring::npos;
+    if (last)
+      end = name.size();
+    const std::wstring part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == L"." || part == L"..")
+      continue;
+    auto full = full_name(part);
+    if (!full || !full->starts_with(L"\\\\.\\"))
+      continue;
+    const std::wstring device = full->substr(4);
+    if (last && (::CompareStringOrdinal(device.c_str(), -1, L"CON", -1, TRUE) == CSTR_EQUAL ||
+                 ::CompareStringOrdinal(device.c_str(), -1, L"NUL", -1, TRUE) == CSTR_EQUAL))
+      return false;
+    return true;
+  }
+  return false;
+}
+
 std::optional<std::wstring> wide_name(const std::string& name) {
   if (name.empty() || name.find('\0') != std::string::npos)
     return std::nullopt;

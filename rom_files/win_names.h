@@ -30,6 +30,13 @@ std::string utf8_name(const std::wstring& name);
 // The absolute name the system makes of a name (GetFullPathNameW); nothing where it makes none.
 std::optional<std::wstring> full_name(const std::wstring& name);
 
+// Whether a name as the system is given it leads to a device where a file is meant: a part of
+// it that the system resolves to one (GetFullPathNameW gives \\.\NAME for AUX, COM1, "lpt1.txt
+// ", CONIN$ and the like, as far as this system still treats them so), except CON and NUL as the
+// whole last part, which stand for the console and for nothing as they always have. A name
+// given as \\.\ or \\?\ is the user's own device or file name and never refused.
+bool names_a_device(const std::wstring& name);
+
 // The file whose lock stands for a folder's, known by the folder's volume serial number and
 // file index: in the user's temporary folder, so that no file is left in the folder itself.
 // Runs of one user on one computer see each other's locks.

@@ -58,5 +58,19 @@ diff -r "$scratch/native" "$scratch/windows" || fail "the files written differ"
 [ "$(cat "$scratch/nomatch.code")" = 3 ] || fail "no match: exit $(cat "$scratch/nomatch.code")"
 printf 'CHIP_CHECK: nothing*.lvl: no file matches this name\n' | cmp -s - "$scratch/nomatch.err" ||
   fail "no match: $(cat "$scratch/nomatch.err")"
+# Device names, refused as inputs and outputs before anything is opened (a port would block).
+device_cases=(
+  '3|CHIP_CHECK: aux.lvl: AUX is a device, not a file|lint aux.lvl'
+  '3|CHIP_CHECK: 日本/com3.lvl: COM3 is a device, not a file|lint 日本/com3.lvl'
+  '4|CHIP_CHECK: lpt1.png: cannot write: LPT1 is a device, not a file|render maze001.lvl lpt1.png'
+)
+for c in "${device_cases[@]}"; do
+  IFS='|' read -r code message words <<<"$c"
+  read -r -a words <<<"$words"
+  (cd "$scratch/windows" && timeout 60 "$wine64" "$windows_bin/CHIP_CHECK.exe" "${words[@]}" \
+     >/dev/null 2>"../device.err"; echo $? >"../device.code")
+  [ "$(cat "$scratch/device.code")" = "$code" ] || fail "${words[*]}: exit $(cat "$scratch/device.code")"
+  grep -qxF "$message" "$scratch/device.err" || fail "${words[*]}: $(cat "$scratch/device.err")"
+done
 echo "${#cases[@]} command lines compared: $failures differences"
 [ "$failures" -eq 0 ]

@@ -258,6 +258,53 @@ TEST(SpecialOutputs, NulIsWrittenDirectlyAndAReadOnlyFileIsRefused) {
   ::SetFileAttributesW(std::filesystem::path(read_only).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A name the system resolves to a device other than CON and NUL is refused as an output and as
+// an input, naming the device, and nothing is opened: a serial port or printer would take the
+// bytes, or a read would wait on it for ever. Superscript digits (COM\xC2\xB9) are devices on
+// Windows but not under Wine; the message's part of them is tested in io_error_test.
+TEST(SpecialOutputs, ADeviceNameIsRefusedWithoutOpeningIt) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::string device;
+  };
+  const Case cases[] = {
+      {"aux.png", "AUX"},
+      {"AUX", "AUX"},
+      {"Com1", "COM1"},
+      {"com9.lvl", "COM9"},
+      {"LPT1", "LPT1"},
+      {"lpt3.tar.gz", "LPT3"},
+      {"prn", "PRN"},
+      {"Aux .png", "AUX"},
+      {"nul...", ""},
+      {"aux...", "AUX"},
+      {"CONIN$", "CONIN$"},
+      {"conout$", "CONOUT$"},
+      {"aux\\x.png", "AUX"},
+      {"sub/com2/x.lvl", "COM2"},
+      {"sub\\nul\\x.png", "NUL"},
+  };
+  const Bytes bytes(10, 3);
+  for (const Case& c : cases) {
+    const std::string name = c.name.starts_with("sub") ? dir.file(c.name) : c.name;
+    if (c.device.empty()) {  // NUL, however spelled, still discards
+      EXPECT_FALSE(files::write_files(std::vector<files::OutputFile>{{name, bytes}})) << name;
+      continue;
+    }
+    std::vector<files::OutputFile> outputs{{dir.file("beside.bin"), bytes}, {name, bytes}};
+    auto failed = files::write_files(outputs);
+    ASSERT_TRUE(failed) << name;
+    EXPECT_EQ(failed->path, name);
+    EXPECT_EQ(failed->reason(), c.device + " is a device, not a file") << name;
+    auto read = files::read_whole_file(name, 100);
+    ASSERT_FALSE(read) << name;
+    EXPECT_EQ(read.error().reason(), c.device + " is a device, not a file") << name;
+    EXPECT_FALSE(files::locate_file(name).found) << name;
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
 TEST(SpecialOutputs, APipeIsWrittenWhereItIs) {
   const std::wstring pipe_name =
       L"\\\\.\\pipe\\dunmarrow-test-" + std::to_wstring(::GetCurrentProcessId());
