@@ -4,6 +4,7 @@
 
 #include "chip_check/chip_check.h"
 #include "chip_check/descriptor_stream.h"
+#include "rom_files/answers.h"
 #include "rom_files/binary_streams.h"
 #include "rom_files/command_line.h"
 
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
   // cmd and PowerShell hand wildcards and /? over as typed.
   auto words = chip_check::windows_words(std::move(args));
   if (!words) {
-    std::cerr << "CHIP_CHECK: " << words.error().path << ": " << words.error().reason() << '\n';
+    files::text_err() << "CHIP_CHECK: " << words.error().path << ": " << words.error().reason()
+                      << '\n';
     return chip_check::kExitBadInput;
   }
   args = std::move(words.value());
@@ -25,5 +27,5 @@ int main(int argc, char** argv) {
   // Standard output through a buffer of our own, which keeps the reason of a failed write.
   chip_check::DescriptorBuf out_buffer(chip_check::kStandardOutputDescriptor);
   std::ostream out(&out_buffer);
-  return chip_check::chip_check(args, std::cin, out, std::cerr);
+  return chip_check::chip_check(args, std::cin, out, files::text_err());
 }

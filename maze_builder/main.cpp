@@ -1,7 +1,6 @@
-#include <iostream>
-
 #include "maze_builder/chip_make.h"
+#include "rom_files/answers.h"
 
 int main() {
-  return maze_builder::chip_make(std::cin, std::cout);
+  return maze_builder::chip_make(files::answers_in(), files::text_out());
 }

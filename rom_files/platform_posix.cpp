@@ -13,9 +13,11 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <string_view>
 #include <vector>
 
+#include "rom_files/answers.h"
 #include "rom_files/command_line.h"
 #include "rom_files/platform.h"
 
@@ -372,6 +374,17 @@ Platform& system_platform() {
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
   return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+// The dialogues read and write here exactly as they always have.
+std::istream& answers_in() {
+  return std::cin;
+}
+std::ostream& text_out() {
+  return std::cout;
+}
+std::ostream& text_err() {
+  return std::cerr;
 }
 
 }  // namespace files

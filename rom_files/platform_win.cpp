@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <iostream>
 #include <vector>
 
 #include "rom_common/io_error.h"
+#include "rom_files/answers.h"
 #include "rom_files/command_line.h"
 #include "rom_files/platform.h"
 #include "rom_files/win_names.h"
@@ -188,6 +190,18 @@ bool is_folder(HANDLE file) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// How many of the bytes are whole UTF-8 characters: all but a last one cut short.
+std::size_t whole_characters(std::span<const std::uint8_t> bytes) {
+  std::size_t start = bytes.size();
+  while (start > 0 && bytes.size() - start < 3 && (bytes[start - 1] & 0xC0) == 0x80)
+    --start;
+  if (start == 0)
+    return bytes.size();
+  const std::uint8_t lead = bytes[start - 1];
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return bytes.size() - (start - 1) < length ? start - 1 : bytes.size();
+}
+
 class WinPlatform : public Platform {
  public:
   std::optional<Handle> descriptor_named(const std::string& path) override {
@@ -339,6 +353,19 @@ class WinPlatform : public Platform {
   Outcome<std::size_t> write(Handle handle, std::span<const std::uint8_t> bytes) override {
     DWORD wrote = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    DWORD mode = 0;
+    if (::GetConsoleMode(native(handle), &mode)) {
+      // Text for a console as UTF-16, whole characters at a time, so names show as typed.
+      const std::size_t whole = whole_characters(bytes.first(want));
+      if (whole > 0) {
+        const std::wstring wide =
+            win::wide_text(std::string(reinterpret_cast<const char*>(bytes.data()), whole));
+        if (!::WriteConsoleW(native(handle), wide.data(), static_cast<DWORD>(wide.size()), &wrote,
+                             nullptr))
+          return {0, win::last_errno()};
+        return {whole, 0};
+      }
+    }
     if (!::WriteFile(native(handle), bytes.data(), want, &wrote, nullptr))
       return {0, win::last_errno()};
     return {wrote, 0};
@@ -557,6 +584,100 @@ std::vector<std::string> program_arguments(int, char**) {
     args.push_back(win::utf8_name(words[i]));
   ::LocalFree(words);
   return args;
+}
+
+namespace {
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// Text for a console, given to it as UTF-16 so a name shows as typed whatever the code page. A
+// character whose bytes come in two writes waits for its last byte.
+class ConsoleTextBuf : public std::streambuf {
+ public:
+  explicit ConsoleTextBuf(HANDLE console) : console_(console) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+      return sync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    pending_.append(text, static_cast<std::size_t>(count));
+    return write_whole_characters() ? count : 0;
+  }
+  int sync() override { return write_whole_characters() ? 0 : -1; }
+
+ private:
+  bool write_whole_characters() {
+    const std::size_t whole = whole_characters(
+        std::span(reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size()));
+    const std::wstring wide = win::wide_text(pending_.substr(0, whole));
+    pending_.erase(0, whole);
+    DWORD wrote = 0;
+    for (std::size_t at = 0; at < wide.size(); at += wrote) {
+      if (!::WriteConsoleW(console_, wide.data() + at, static_cast<DWORD>(wide.size() - at), &wrote,
+                           nullptr) ||
+          wrote == 0) {
+        errno = win::last_errno();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  HANDLE console_;
+  std::string pending_;
+};
+
+std::ostream& text_stream(DWORD which, std::ostream& otherwise) {
+  HANDLE handle = ::GetStdHandle(which);
+  if (!is_console(handle))
+    return otherwise;
+  static ConsoleTextBuf* buffers[2] = {nullptr, nullptr};
+  static std::ostream* streams[2] = {nullptr, nullptr};
+  const int slot = which == STD_OUTPUT_HANDLE ? 0 : 1;
+  if (streams[slot] == nullptr) {
+    buffers[slot] = new ConsoleTextBuf(handle);  // lives as long as the process
+    streams[slot] = new std::ostream(buffers[slot]);
+  }
+  return *streams[slot];
+}
+
+}  // namespace
+
+// A console is read as it gives typed text, UTF-16; anything else as bytes, from its handle,
+// so no code page and no text mode stand between.
+std::istream& answers_in() {
+  static HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  static AnswerBuf buffer(
+      is_console(input) ? AnswerBuf::Source::kConsole : AnswerBuf::Source::kBytes,
+      [](std::span<std::uint8_t> into) -> std::size_t {
+        DWORD got = 0;
+        if (is_console(input)) {
+          if (!::ReadConsoleW(input, into.data(), static_cast<DWORD>(into.size() / 2), &got,
+                              nullptr))
+            return 0;
+          return got * 2;
+        }
+        if (!::ReadFile(input, into.data(), static_cast<DWORD>(into.size()), &got, nullptr))
+          return 0;
+        return got;
+      });
+  static std::istream in(&buffer);
+  return in;
+}
+
+std::ostream& text_out() {
+  return text_stream(STD_OUTPUT_HANDLE, std::cout);
+}
+
+std::ostream& text_err() {
+  return text_stream(STD_ERROR_HANDLE, std::cerr);
 }
 
 namespace win {

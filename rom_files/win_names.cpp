@@ -134,6 +134,15 @@ std::string utf8_name(const std::wstring& name) {
   return narrow;
 }
 
+std::wstring wide_text(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0)
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), count);
+  return wide;
+}
+
 std::optional<std::wstring> folder_lock_name(DWORD volume, std::uint64_t index) {
   wchar_t temp[MAX_PATH + 1];
   DWORD size = ::GetTempPathW(MAX_PATH + 1, temp);

@@ -27,6 +27,8 @@ inline int last_errno() {
 // Nothing for a name that is no valid UTF-8 or holds a zero byte.
 std::optional<std::wstring> wide_name(const std::string& name);
 std::string utf8_name(const std::wstring& name);
+// Any UTF-8 text as UTF-16, a byte of no valid sequence as U+FFFD: for the console.
+std::wstring wide_text(const std::string& text);
 // The absolute name the system makes of a name (GetFullPathNameW); nothing where it makes none.
 std::optional<std::wstring> full_name(const std::wstring& name);
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -121,6 +123,43 @@ TEST(TwoRuns, WritingOneFolderLeaveOneRunsSet) {
     EXPECT_EQ(codes[1], 0) << round;
     auto out = contents(dir.path() / "out");
     EXPECT_TRUE(out == first || out == second) << "round " << round << ": a mixed set";
+  }
+}
+
+// Answers saved by Notepad (a UTF-8 mark) or by PowerShell (UTF-16 with its mark), with names
+// in any language, read as the same answers: the same transcript and the same level.
+TEST(Answers, WithAMarkOrInUtf16AreTheSameAnswers) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"日本 é");
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(kSamples + "/10A.bin",
+                             folder / std::filesystem::path(u8"\U0001F600 10A.bin"));
+  std::filesystem::copy_file(kSamples + "/10B.bin", folder / "10B.bin");
+  const std::u16string answers =
+      u"日本 é\\\U0001F600 10A.bin\r\n日本 é\\10B.bin\r\nout 日本.lvl\r\n5\r\n";
+  std::string utf8, utf16_little = "\xFF\xFE", utf16_big = "\xFE\xFF";
+  for (char16_t unit : answers) {
+    utf16_little += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    utf16_big += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+  }
+  const std::u8string as_utf8 = std::filesystem::path(answers).u8string();
+  utf8.assign(as_utf8.begin(), as_utf8.end());
+  const auto program = test_support::built_program("CHIP_DIG");
+  const std::filesystem::path level = dir.path() / std::filesystem::path(u8"out 日本.lvl");
+  auto plain = test_support::run_program(program, utf8, dir.path());
+  ASSERT_EQ(plain.exit_code, 0) << plain.out;
+  auto read_level = [&] {
+    std::ifstream file(level, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  const Bytes made = read_level();
+  ASSERT_EQ(made.size(), 1003u);
+  for (const std::string& saved : {"\xEF\xBB\xBF" + utf8, utf16_little, utf16_big}) {
+    std::filesystem::remove(level);
+    auto run = test_support::run_program(program, saved, dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(read_level(), made);
   }
 }
 
