@@ -15,12 +15,17 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "level_editor/core/level.h"
 #include "maze_packer/maze_encoder.h"
 #include "rom_common/bps.h"
+#include "rom_common/checksums.h"
+#include "rom_common/ips.h"
 #include "rom_common/maze_directory.h"
 #include "rom_common/maze_stream.h"
 #include "rom_common/rom_pair.h"
+#include "rom_common/zip_archive.h"
 
 namespace {
 
@@ -234,6 +239,82 @@ void bps_seeds(const Bytes& image) {
   seed("bps", "source_and_target", both);
 }
 
+// IPS patches of the same edits, and one pair split for the round trip.
+void ips_seeds(const Bytes& image) {
+  Bytes replaced = image;
+  for (std::size_t i = 0x2000; i < 0x2400; ++i)
+    replaced[i] = static_cast<std::uint8_t>(i % 3 ? 0xEE : i % 64);
+  seed("ips", "replaced_maze", rom::create_ips(image, replaced).value());
+  seed("ips", "truncated",
+       rom::create_ips(image, Bytes(image.begin(), image.begin() + 600)).value());
+  Bytes both{128};
+  both.insert(both.end(), image.begin(), image.begin() + 300);
+  both.insert(both.end(), replaced.begin() + 0x1F00, replaced.begin() + 0x2100);
+  seed("ips", "original_and_modified", both);
+}
+
+// Archives of the chips: stored, and with a member deflated by zlib and a data descriptor.
+void zip_seeds(const Bytes& chip_a, const Bytes& chip_b) {
+  std::vector<rom::ZipOutputMember> stored = {{std::nullopt, chip_a, "dun-10a.bin"},
+                                              {std::nullopt, chip_b, "dun-10b.bin"},
+                                              {std::nullopt, Bytes(40, 'r'), "readme.txt"}};
+  const rom::Bytes archive = rom::write_zip({}, rom::ZipDirectory{}, stored);
+  seed("zip", "stored", archive);
+  // The readme deflated, its sizes in a descriptor after it.
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  Bytes text(400, 'r');
+  Bytes packed(deflateBound(&stream, static_cast<uLong>(text.size())));
+  stream.next_in = text.data();
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = packed.data();
+  stream.avail_out = static_cast<uInt>(packed.size());
+  deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  const std::uint32_t crc = rom::crc32(text);
+  const auto le = [](Bytes& out, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i)
+      out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  Bytes zip;
+  const std::string name = "notes.txt";
+  le(zip, 0x04034b50, 4);
+  for (std::uint32_t v : {20u, 8u, 8u, 0u, 0x21u})
+    le(zip, v, 2);
+  for (int i = 0; i < 3; ++i)
+    le(zip, 0, 4);  // CRC and sizes: in the descriptor
+  le(zip, static_cast<std::uint32_t>(name.size()), 2);
+  le(zip, 0, 2);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), packed.begin(), packed.end());
+  for (std::uint32_t v : {0x08074b50u, crc, static_cast<std::uint32_t>(packed.size()),
+                          static_cast<std::uint32_t>(text.size())})
+    le(zip, v, 4);
+  const auto central = static_cast<std::uint32_t>(zip.size());
+  le(zip, 0x02014b50, 4);
+  for (std::uint32_t v : {20u, 20u, 8u, 8u, 0u, 0x21u})
+    le(zip, v, 2);
+  for (std::uint32_t v :
+       {crc, static_cast<std::uint32_t>(packed.size()), static_cast<std::uint32_t>(text.size())})
+    le(zip, v, 4);
+  le(zip, static_cast<std::uint32_t>(name.size()), 2);
+  for (int i = 0; i < 4; ++i)
+    le(zip, 0, 2);  // extra field, comment, disk, internal attributes
+  le(zip, 0, 4);    // external attributes
+  le(zip, 0, 4);    // the local header's offset
+  zip.insert(zip.end(), name.begin(), name.end());
+  const auto central_size = static_cast<std::uint32_t>(zip.size()) - central;
+  le(zip, 0x06054b50, 4);
+  le(zip, 0, 4);
+  le(zip, 1, 2);
+  le(zip, 1, 2);
+  le(zip, central_size, 4);
+  le(zip, central, 4);
+  le(zip, 0, 2);
+  seed("zip", "deflated_with_descriptor", zip);
+}
+
 // Answer scripts; "\x01" + a byte picks a name with a '/', "\x04" starts the fuzzed files.
 void dialogue_seeds(const Bytes& fuzzed_pair_a, const Bytes& fuzzed_pair_b) {
   const std::string dig_pair = "10A\n10B\n";
@@ -304,6 +385,8 @@ int main(int argc, char** argv) {
 
   level_and_attribute_seeds();
   bps_seeds(image);
+  ips_seeds(image);
+  zip_seeds(chip_a, chip_b);
   dialogue_seeds(chip_a, chip_b);
   if (argc > 2 && fs::is_directory(argv[2]))
     sample_seeds(argv[2]);

@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=${FUZZ_BUILD:-build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 samples=${FUZZ_SAMPLES:-build/samples}
-targets=(decoder level_file attribute_file bps chip_dig chip_make chip_hero)
+targets=(decoder level_file attribute_file bps ips zip chip_dig chip_make chip_hero)
 
 CC=${FUZZ_CC:-clang-14} CXX=${FUZZ_CXX:-clang++-14} \
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUNMARROW_FUZZ=ON \
