@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
 #include "chip_check/image_report.h"
 #include "chip_check/run.h"
@@ -15,10 +16,12 @@ namespace {
 int run_diff(Run& run, const Options& options) {
   if (options.operands.size() != 2)
     run.usage("diff", "diff needs two files: OLD and NEW");
-  rom::Bytes old_image = run.read(options.operands[0]);
-  rom::Bytes new_image = run.read(options.operands[1]);
-  const std::string old_name = input_name(options.operands[0]);
-  const std::string new_name = input_name(options.operands[1]);
+  FileInput old_file = read_file_or_member(run, options.operands[0]);
+  FileInput new_file = read_file_or_member(run, options.operands[1]);
+  const rom::Bytes& old_image = old_file.bytes;
+  const rom::Bytes& new_image = new_file.bytes;
+  const std::string& old_name = old_file.shown;
+  const std::string& new_name = new_file.shown;
   ByteDiff diff = diff_bytes(old_image, new_image);
   if (diff.equal()) {
     run.out << old_name << " and " << new_name
@@ -68,7 +71,7 @@ const Command kDiffCommand{
     "Usage: CHIP_CHECK diff OLD NEW\n"
     "The bytes in which two files differ, as ranges of offsets (hex, from 0) with their old\n"
     "and new values (the first 8 of a longer range), the bytes only the longer file has,\n"
-    "and a summary line.\n"
+    "and a summary line. OLD and NEW may be ARCHIVE.zip:MEMBER, a member of a zip archive.\n"
     "Exit status 0 when the files are equal, 1 when they differ, 3 when one cannot be read.\n"};
 
 }  // namespace chip_check

@@ -78,6 +78,11 @@ TEST_F(ArchiveSet, SetCommandsReadTheArchiveAsTheLooseChips) {
               std::string::npos)
         << archive.err;
   }
+  const auto diff = run({"diff", zip_ + ":dun-10b.bin", b_});
+  EXPECT_EQ(diff.code, 0) << diff.err;
+  EXPECT_EQ(diff.out, zip_ + ":dun-10b.bin and " + b_ + " are equal: 16384 bytes\n");
+  EXPECT_EQ(run({"diff", zip_ + ":dun-10a.bin", b_}).code, chip_check::kExitFound);
+  EXPECT_EQ(run({"diff", zip_ + ":nothing.bin", b_}).code, chip_check::kExitBadInput);
   const auto info = run({"info", zip_});
   ASSERT_EQ(info.code, 0) << info.err;
   EXPECT_NE(info.out.find(zip_ + ":dun-10b.bin: 16384 bytes\n"), std::string::npos) << info.out;
