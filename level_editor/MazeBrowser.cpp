@@ -1,12 +1,16 @@
 #include "level_editor/MazeBrowser.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
@@ -26,6 +30,7 @@
 #include "rom_common/maze_stream.h"
 #include "rom_deflate/zlib_inflater.h"
 #include "rom_files/file_io.h"
+#include "rom_files/folders.h"
 #include "rom_files/image_files.h"
 #include "rom_files/safe_writer.h"
 #include "ui_common/error_box.h"
@@ -241,6 +246,76 @@ MazeBrowser::MazeBrowser(TForm1* form)
   // until it is first brought up (its file dialogs open there too), then beside it.
   resize(6 * (kThumbnailSide + 16) + 64, 640);
   move(form->pos() + QPoint(32, 32));
+}
+
+SlotStoreQuestion::SlotStoreQuestion(QWidget* parent, const QString& folder,
+                                     const QStringList& names)
+    : QDialog(parent) {
+  setObjectName("SlotStoreQuestion");
+  setWindowTitle("Store in 5A/5B slot");
+  auto* form = new QFormLayout;
+  folder_ = new QLineEdit(folder, this);
+  folder_->setObjectName("Folder");
+  folder_->setMinimumWidth(360);  // room for a whole path
+  auto* choose = new QPushButton("Choose…", this);
+  connect(choose, &QPushButton::clicked, this, [this] {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, "Folder for the new images", folder_->text(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (!chosen.isEmpty())
+      folder_->setText(chosen);
+  });
+  auto* folder_row = new QHBoxLayout;
+  folder_row->addWidget(folder_, 1);
+  folder_row->addWidget(choose);
+  form->addRow("Folder", folder_row);
+  const char* const labels[] = {"New 10A", "New 10B", "New 5A", "New 5B"};
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    names_[i] = new QLineEdit(names.value(static_cast<qsizetype>(i)), this);
+    names_[i]->setObjectName(QString("Name%1").arg(labels[i] + 4));
+    form->addRow(labels[i], names_[i]);
+    connect(names_[i], &QLineEdit::textChanged, this, &SlotStoreQuestion::update_replaced);
+  }
+  connect(folder_, &QLineEdit::textChanged, this, &SlotStoreQuestion::update_replaced);
+  replaced_ = new QLabel(this);
+  replaced_->setObjectName("Replaced");
+  replaced_->setWordWrap(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(replaced_);
+  layout->addWidget(buttons);
+  update_replaced();
+}
+
+QStringList SlotStoreQuestion::outputs() const {
+  QStringList outputs;
+  for (const QLineEdit* name : names_) {
+    outputs << QString::fromStdString(
+        files::name_in_folder(folder_->text().toStdString(), name->text().toStdString()));
+  }
+  return outputs;
+}
+
+QString SlotStoreQuestion::replaced_text() const {
+  return replaced_->text();
+}
+
+void SlotStoreQuestion::update_replaced() {
+  QStringList there;
+  const QStringList names = outputs();
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (files::locate_file(path_of(names[i])).found)
+      there << names_[static_cast<std::size_t>(i)]->text();
+  }
+  if (there.isEmpty())
+    replaced_->setText("No file of these names is in the folder.");
+  else if (there.size() == 1)
+    replaced_->setText(there.front() + " is there and would be replaced.");
+  else
+    replaced_->setText(there.join(", ") + " are there and would be replaced.");
 }
 
 QPoint place_beside(const QRect& editor, const QSize& frame, const QRect& screen,
@@ -676,13 +751,18 @@ bool MazeBrowser::store_level_in_slot() {
       return false;
     return write_and_show(chips, {store_archive_dialog_.file_name()});
   }
-  QStringList outputs;
-  for (ui::FileDialog& dialog : store_dialogs_) {
-    if (!dialog.execute())
-      return false;
-    outputs << dialog.file_name();
+  // One question for the four images: where, and under which names.
+  QStringList names;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const QString input = i < static_cast<std::size_t>(names_.size())
+                              ? QFileInfo(names_[static_cast<qsizetype>(i)]).fileName()
+                              : QString(i == k5A ? "5A.bin" : "5B.bin");
+    names << "new" + input;
   }
-  return write_and_show(chips, outputs);
+  SlotStoreQuestion question(this, QFileInfo(names_.front()).absolutePath(), names);
+  if (question.exec() != QDialog::Accepted)
+    return false;
+  return write_and_show(chips, question.outputs());
 }
 
 bool MazeBrowser::write_and_show(const packer::PackedChips& chips, const QStringList& outputs) {

@@ -6,6 +6,7 @@
 // set…", whose space budget for the level on screen shows under the thumbnails as you paint.
 #pragma once
 
+#include <QDialog>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,7 @@
 #include "ui_common/file_dialog.h"
 
 class QHBoxLayout;
+class QLineEdit;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
@@ -55,6 +57,30 @@ std::variant<rom::RomSet, QString> read_rom_set(const QStringList& names);
 // beside the editor) counts as no room.
 QPoint place_beside(const QRect& editor, const QSize& frame, const QRect& screen,
                     const QRect& taken = {});
+
+// The one question of a store into a 5A/5B slot: the folder for the new images (with a button to
+// choose it) and their four names, each editable, and which existing files they would replace.
+class SlotStoreQuestion : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Starts with `folder` and `names` (10A, 10B, 5A, 5B).
+  SlotStoreQuestion(QWidget* parent, const QString& folder, const QStringList& names);
+
+  QLineEdit* folder_box() const { return folder_; }
+  QLineEdit* name_box(int image) const { return names_[static_cast<std::size_t>(image)]; }
+  // The four names in the folder, as they stand.
+  QStringList outputs() const;
+  // "new10A.bin and new5A.bin are there and would be replaced.", or that none is.
+  QString replaced_text() const;
+
+ private:
+  void update_replaced();
+
+  QLineEdit* folder_ = nullptr;
+  std::array<QLineEdit*, 4> names_{};
+  QLabel* replaced_ = nullptr;
+};
 
 class MazeBrowser : public QWidget {
   Q_OBJECT
@@ -96,9 +122,10 @@ class MazeBrowser : public QWidget {
   // error box and writes nothing. Gives whether the level was stored.
   bool store_level();
   // "Store in 5A/5B slot…": the same for a level that needs a slot: it goes to a free 5A/5B
-  // slot (or its own, for a target in 5A/5B), and new 10A, 10B, 5A and 5B images are asked for
-  // and written, all four or none. Refused, before any name, when the level fits its bank
-  // (Store in ROM set… does that) or no slot is free.
+  // slot (or its own, for a target in 5A/5B), and new 10A, 10B, 5A and 5B images are written,
+  // all four or none, under the names one question (SlotStoreQuestion) asks for: the set's
+  // folder and "new" before the inputs' names, offered. Refused, before any name, when the level
+  // fits its bank (Store in ROM set… does that) or no slot is free.
   bool store_level_in_slot();
   // The target maze's budget line for a level ("Maze 42: needs 124 bytes, bank has 101: 23
   // over (fits in a 5A/5B slot)"); empty when no set is shown or no maze is the target.

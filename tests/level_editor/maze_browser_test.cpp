@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,6 +124,43 @@ QImage thumbnail(const MazeBrowser& browser, int maze) {
   return qvariant_cast<QPixmap>(item->data(Qt::DecorationRole))
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
+}
+
+// What the slot store's one question offered when it opened.
+struct QuestionSeen {
+  bool shown = false;
+  QString folder;
+  QStringList names;
+  QString replaced;
+};
+
+// Answers the slot store's question when it opens: the folder and the four names typed in, then
+// Save; an empty folder answers Cancel.
+void answer_slot_question(QuestionSeen& seen, const QString& folder, const QStringList& names) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, &seen, folder, names] {
+    auto* question =
+        qobject_cast<tilewright::SlotStoreQuestion*>(QApplication::activeModalWidget());
+    if (!question)
+      return;
+    timer->stop();
+    timer->deleteLater();
+    seen.shown = true;
+    seen.folder = question->folder_box()->text();
+    for (int i = 0; i < 4; ++i)
+      seen.names << question->name_box(i)->text();
+    if (folder.isEmpty()) {
+      question->reject();
+      return;
+    }
+    question->folder_box()->setText(folder);
+    for (int i = 0; i < 4; ++i)
+      question->name_box(i)->setText(names[i]);
+    seen.replaced = question->replaced_text();
+    question->accept();
+  });
+  timer->start();
 }
 
 class Browser : public ::testing::Test {
@@ -769,8 +808,10 @@ TEST_F(Browser, TheRefusalOffersTheSlotStoreAsAButton) {
       }
     });
     test_support::TempDir out;
-    answers_ = {QString::fromStdString(out.file("n10A")), QString::fromStdString(out.file("n10B")),
-                QString::fromStdString(out.file("n5A")), QString::fromStdString(out.file("n5B"))};
+    QuestionSeen seen;
+    if (press)
+      answer_slot_question(seen, QString::fromStdString(out.path().string()),
+                           {"n10A", "n10B", "n5A", "n5B"});
     EXPECT_EQ(browser().store_level(), press);
     ASSERT_EQ(informative.size(), 1u);
     EXPECT_EQ(informative[0].toStdString(),
@@ -785,6 +826,34 @@ TEST_F(Browser, TheRefusalOffersTheSlotStoreAsAButton) {
       browser().target_box()->setValue(42);
     }
   }
+}
+
+// The question names the files it would replace, and Cancel writes nothing.
+TEST_F(Browser, TheSlotStoreQuestionNamesTheFilesItWouldReplace) {
+  test_support::TempDir out;
+  out.write("old10A", Bytes(3, 1));
+  out.write("old5B", Bytes(3, 2));
+  tilewright::SlotStoreQuestion question(nullptr, QString::fromStdString(out.path().string()),
+                                         {"old10A", "n10B", "n5A", "old5B"});
+  EXPECT_EQ(question.replaced_text().toStdString(),
+            "old10A, old5B are there and would be replaced.");
+  question.name_box(0)->setText("n10A");
+  EXPECT_EQ(question.replaced_text().toStdString(), "old5B is there and would be replaced.");
+  question.name_box(3)->setText("n5B");
+  EXPECT_EQ(question.replaced_text().toStdString(), "No file of these names is in the folder.");
+  EXPECT_EQ(question.outputs()[2].toStdString(), out.file("n5A"));
+
+  ASSERT_TRUE(browser().open_set({sample("10A.bin"), sample("10B.bin")}));
+  ASSERT_TRUE(browser().load_maze(42));
+  level::Level noisy = form_.level_on_screen();
+  for (std::size_t k = 0; k < level::kCellCount; ++k)
+    noisy.cells[k] = static_cast<level::TileCode>((k * 2654435761u >> 7) % level::kTileCount);
+  form_.show_level(noisy);
+  QuestionSeen seen;
+  answer_slot_question(seen, "", {});
+  EXPECT_FALSE(browser().store_level_in_slot());
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(out.entries().size(), 2u) << "Cancel writes nothing";
 }
 
 TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
@@ -805,12 +874,17 @@ TEST_F(Browser, ALevelThatNeedsASlotIsStoredInOneWithFourNewImages) {
   test_support::TempDir out;
   const std::string a = out.file("n10A"), b = out.file("n10B"), a5 = out.file("n5A"),
                     b5 = out.file("n5B");
-  answers_ = {QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(a5),
-              QString::fromStdString(b5)};
+  QuestionSeen seen;
+  answer_slot_question(seen, QString::fromStdString(out.path().string()),
+                       {"n10A", "n10B", "n5A", "n5B"});
   ASSERT_TRUE(browser().store_level_in_slot())
       << (errors_.size() > 1 ? errors_[1].toStdString() : "");
-  ASSERT_EQ(titles_.size(), 4u);
-  EXPECT_TRUE(titles_[2].contains("5A")) << titles_[2].toStdString();
+  ASSERT_TRUE(seen.shown) << "one question for the four images";
+  EXPECT_TRUE(titles_.empty()) << "and no file dialog";
+  EXPECT_EQ(seen.folder.toStdString(), QFileInfo(sample("10A.bin")).absolutePath().toStdString())
+      << "the set's folder, offered";
+  EXPECT_EQ(seen.names, (QStringList{"new10A.bin", "new10B.bin", "new5A.bin", "new5B.bin"}))
+      << "after the inputs' names";
   const rom::Bytes chip_a = test_support::read_file(a5), chip_b = test_support::read_file(b5);
   ASSERT_EQ(chip_a.size(), 32768u);
   const rom::RomSet written(read_pair(a, b), rom::maze_pair_from_chips(chip_a, chip_b));
