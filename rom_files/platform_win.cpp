@@ -7,7 +7,8 @@
 // - An old file is kept by ReplaceFileW, which carries its attributes, ACL and streams over
 //   and leaves it under a second name; a new one is moved in place with write-through.
 // - A folder's lock is LockFileEx on a file named after the folder's identity in the user's
-//   temporary folder (win_names.h), so no file is left in the folder itself.
+//   temporary folder (win_names.h), so no file is left in the folder itself; the file goes when
+//   the last run that holds it open closes it.
 // - The console's control events (Ctrl+C, Ctrl+Break, closing it) stand for the signals.
 #include <io.h>
 #include <windows.h>
@@ -563,8 +564,18 @@ class WinPlatform : public Platform {
                                       joined(info.nFileIndexHigh, info.nFileIndexLow));
     if (!name)
       return {{}, win::last_errno()};
-    return opened(::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Removed as the last run that has it open closes it, so none is left when runs end. While
+    // its removal is pending the name cannot be opened: a moment later it can be made anew.
+    constexpr int kPendingTries = 400;  // two seconds
+    for (int tries = 0;; ++tries) {
+      HANDLE lock =
+          ::CreateFileW(name->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
+                        OPEN_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (lock != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED ||
+          tries == kPendingTries)
+        return opened(lock);
+      ::Sleep(kPollMs);
+    }
   }
 };
 

@@ -262,6 +262,33 @@ TEST(SpecialOutputs, NulIsWrittenDirectlyAndAReadOnlyFileIsRefused) {
 // an input, naming the device, and nothing is opened: a serial port or printer would take the
 // bytes, or a read would wait on it for ever. Superscript digits (COM\xC2\xB9) are devices on
 // Windows but not under Wine; the message's part of them is tested in io_error_test.
+// The lock file that stands for a folder's lock goes when the last run holding it lets it go,
+// so none is left in the temporary folder once runs end; a run after it makes it anew.
+TEST(FolderLocks, LeaveNoLockFileBehind) {
+  TempDir dir;
+  HANDLE folder = ::CreateFileW(dir.path().wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION info{};
+  ASSERT_TRUE(::GetFileInformationByHandle(folder, &info));
+  ::CloseHandle(folder);
+  auto lock_file = files::win::folder_lock_name(
+      info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+  ASSERT_TRUE(lock_file);
+  const std::vector<files::OutputFile> outputs{{dir.file("a.bin"), Bytes(5, 1)}};
+  for (int round = 0; round < 3; ++round) {
+    {
+      files::InputLocks reading;
+      reading.add(dir.file("a.bin"));
+      files::InputLocks again;  // a second holder of the same lock file
+      again.add(dir.file("a.bin"));
+      reading.release();
+    }
+    ASSERT_FALSE(files::write_files(outputs)) << round;
+    EXPECT_EQ(::GetFileAttributesW(lock_file->c_str()), INVALID_FILE_ATTRIBUTES) << round;
+  }
+}
+
 TEST(SpecialOutputs, ADeviceNameIsRefusedWithoutOpeningIt) {
   TempDir dir;
   struct Case {
