@@ -1,5 +1,7 @@
 // The built CHIP_CHECK.exe: its standard streams carry bytes, and two runs writing into one
 // folder at once leave one run's set there.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -160,6 +162,35 @@ TEST(Answers, WithAMarkOrInUtf16AreTheSameAnswers) {
     EXPECT_EQ(run.exit_code, 0) << run.out;
     EXPECT_EQ(run.out, plain.out);
     EXPECT_EQ(read_level(), made);
+  }
+}
+
+// Each program carries its icon and version information, as Explorer and PowerShell read them.
+TEST(Programs, CarryTheirIconAndVersion) {
+  for (const char* name : {"CHIP_DIG", "CHIP_MAKE", "CHIP_HERO", "CHIP_CHECK"}) {
+    const std::wstring program = test_support::built_program(name).wstring();
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << name;
+    std::vector<std::uint8_t> info(size);
+    ASSERT_TRUE(::GetFileVersionInfoW(program.c_str(), 0, size, info.data())) << name;
+    auto text = [&](const wchar_t* key) {
+      wchar_t* value = nullptr;
+      UINT length = 0;
+      const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + key;
+      if (!::VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length))
+        return std::wstring();
+      return std::wstring(value, length > 0 ? length - 1 : 0);
+    };
+    const std::string version = DUNMARROW_PROJECT_VERSION;
+    EXPECT_EQ(text(L"ProductVersion"), std::wstring(version.begin(), version.end())) << name;
+    EXPECT_EQ(text(L"OriginalFilename"), std::filesystem::path(program).filename().wstring());
+    EXPECT_FALSE(text(L"FileDescription").empty()) << name;
+    // 14 is RT_GROUP_ICON, the icon as Explorer finds it.
+    HMODULE module = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr) << name;
+    EXPECT_NE(::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)), nullptr) << name;
+    ::FreeLibrary(module);
   }
 }
 
