@@ -50,15 +50,18 @@ test-wasm: web
 test-web: web build
 	@bash scripts/web-test.sh $(WEB_BUILD) $(BUILD)
 
-# The four console programs for 64-bit Windows, each one statically linked .exe, zipped with a
-# README.txt and the licence into $(WINDOWS_BUILD)/dunmarrow-<version>-windows-x64.zip.
+# The four console programs for 64-bit Windows, each one statically linked .exe, zipped with
+# the browser page (the editors on Windows), the sample set, a README.txt and the licence into
+# $(WINDOWS_BUILD)/dunmarrow-<version>-windows-x64.zip.
 windows: windows-configure
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_zip
 
-windows-configure:
+windows-configure: web
 	@bash scripts/install-deps.sh windows
 	@$(WINDOWS_CMAKE) -S . -B $(WINDOWS_BUILD) -DDUNMARROW_TESTS=ON \
-	  -DDUNMARROW_NATIVE_BIN=$(abspath $(BUILD))/bin >/dev/null
+	  -DDUNMARROW_NATIVE_BIN=$(abspath $(BUILD))/bin \
+	  -DDUNMARROW_PAGE=$(abspath $(WEB_BUILD))/dunmarrow-$(shell bash scripts/project-version.sh).html \
+	  >/dev/null
 
 # The Windows build's tests under Wine, in a fresh prefix; some compare the programs' outputs
 # with the native build's, so that is built first.

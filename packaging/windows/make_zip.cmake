@@ -1,5 +1,6 @@
 # cmake -P make_zip.cmake: the Windows zip. Takes ZIP, STRIP, OUTPUT, STAGE, VERSION, README,
-# COPYRIGHT (the licence is the one debian/copyright states) and EXECUTABLES.
+# COPYRIGHT (the licence is the one debian/copyright states), EXECUTABLES, PAGE (the browser
+# page, shipped as editors.html) and SAMPLES (the sample set's folder, shipped as samples\).
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${STAGE})
 set(folder ${STAGE}/dunmarrow-${VERSION})
@@ -15,6 +16,14 @@ function(write_crlf path text)
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${path} "${text}")
 endfunction()
+
+file(COPY_FILE ${PAGE} ${folder}/editors.html)
+file(MAKE_DIRECTORY ${folder}/samples)
+file(GLOB samples ${SAMPLES}/*)
+foreach(sample ${samples})
+  get_filename_component(name ${sample} NAME)
+  file(COPY_FILE ${sample} ${folder}/samples/${name})
+endforeach()
 
 file(READ ${README} readme)
 string(REPLACE "@VERSION@" "${VERSION}" readme "${readme}")
@@ -47,7 +56,7 @@ write_crlf(${folder}/LICENSE.txt "${copyright}${licence}")
 
 file(REMOVE ${OUTPUT})
 # -X: no Unix extra fields; the files in the order of their names.
-file(GLOB entries RELATIVE ${STAGE} ${folder}/*)
+file(GLOB_RECURSE entries RELATIVE ${STAGE} ${folder}/*)
 list(SORT entries)
 execute_process(COMMAND ${ZIP} -q -X ${OUTPUT} ${entries}
                 WORKING_DIRECTORY ${STAGE} COMMAND_ERROR_IS_FATAL ANY)
