@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """console_dialogue.py WINDOWS_BIN NATIVE_BIN SAMPLES WINE64: CHIP_DIG.exe at a Windows console,
 as Wine gives one on a terminal (here a pseudo-terminal): names typed in any language are read
-whole whatever the code page, and a name the program writes back shows as typed. Each answer is
+whole whatever the code page, and a name the program writes back shows as typed, as do those
+of CHIP_CHECK's report and messages there. Each answer is
 typed once its prompt shows. The level made is compared with the native CHIP_DIG's for the same
 answers. Ctrl+Z then Enter at a prompt is the end of input (exit 4), as Ctrl+D on Linux."""
 import os
@@ -19,15 +20,15 @@ windows_bin, native_bin, samples, wine64 = sys.argv[1:5]
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 
 
-def at_console(folder, answers):
-    """Runs CHIP_DIG.exe at a console in `folder`, typing each answer after its prompt."""
+def at_console(folder, answers, program="CHIP_DIG.exe", args=()):
+    """Runs a program at a console in `folder`, typing each answer after its prompt."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(folder)
         os.environ["LANG"] = "C.UTF-8"
         # The terminal as Wine's console sets it once it reads: Enter is a carriage return.
         tty.setraw(0)
-        os.execv(wine64, [wine64, os.path.join(windows_bin, "CHIP_DIG.exe")])
+        os.execv(wine64, [wine64, os.path.join(windows_bin, program), *args])
     seen = b""
     pending = list(answers)
     deadline = time.monotonic() + 60
@@ -88,6 +89,19 @@ try:
     code, shown = at_console(os.path.join(scratch, "windows"), [("ROM 10A:", "\x1a")])
     if code != 4 or "No answer: standard input has ended.  Exiting..." not in shown:
         print(f"FAIL: Ctrl+Z at a prompt: exit {code}, shown:\n{shown}")
+        failures += 1
+
+    # CHIP_CHECK's report and its message at a console, both naming files beyond ASCII.
+    picture = "pic 日本 é.png"
+    code, shown = at_console(os.path.join(scratch, "windows"), [], "CHIP_CHECK.exe",
+                             ["render", level, picture])
+    if code != 0 or f"{picture}: 512 x 512 pixels" not in shown:
+        print(f"FAIL: CHIP_CHECK's report at a console: exit {code}, shown:\n{shown}")
+        failures += 1
+    code, shown = at_console(os.path.join(scratch, "windows"), [], "CHIP_CHECK.exe",
+                             ["lint", missing])
+    if code != 3 or f"CHIP_CHECK: {missing}: not found" not in shown:
+        print(f"FAIL: CHIP_CHECK's message at a console: exit {code}, shown:\n{shown}")
         failures += 1
 finally:
     shutil.rmtree(scratch)
