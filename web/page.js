@@ -281,14 +281,15 @@
     for (;;) {
       const checked = page.checkSet(files, roles);
       if (checked.ok) break;
-      if (!checked.ask) { say(checked.message); return; }
+      if (!checked.ask) { say(checked.message); return false; }
       const chosen = await ask(checked.message, checked.ask);
-      if (chosen === null) { say('No ROM set opened.'); return; }
+      if (chosen === null) { say('No ROM set opened.'); return false; }
       // The user's answer names one file's role; the other of the two takes the other.
       roles[files.findIndex((f) => f.name === chosen)] = checked.role;
     }
-    if (!await askDiscard(unstored())) { kept(); return; }
+    if (!await askDiscard(unstored())) { kept(); return false; }
     setOpened(page.takeCheckedSet());
+    return true;
   }
 
   // ---- a set kept as a zip archive: its deflated members inflated by the browser's own raw
@@ -338,6 +339,8 @@
     if (opened.warning) say(opened.warning); else if (tell) note(`ROM set opened: ${opened.names.join(', ')}${heroNote}`);
     state.levelShown = true;
     state.stored = null;
+    handles.chips = new Map();
+    handles.level = null;
     clearStore();
     session.setDirty = true;
     session.dirty.clear();
@@ -978,17 +981,19 @@
 
   async function openLevel(files) {
     const read = await readFiles(files);
-    if (!read) return;
+    if (!read) return false;
     const {name, bytes} = read[0];
     const checked = page.checkLevelFile(name, bytes);
-    if (!checked.ok) { say(checked.message); return; }
+    if (!checked.ok) { say(checked.message); return false; }
     const here = unstored().filter((n) => n === page.maze());
-    if (!await askDiscard(here)) { kept(); return; }
+    if (!await askDiscard(here)) { kept(); return false; }
     const opened = page.openLevelFile(name, bytes);
-    if (!opened.ok) { say(opened.message); return; }
+    if (!opened.ok) { say(opened.message); return false; }
     state.levelShown = true;
+    handles.level = null;
     note(`${name} opened`);
     edited();
+    return true;
   }
   $('level-file').addEventListener('change', (e) => { openLevel(e.target.files); e.target.value = ''; });
   $('download-level').addEventListener('click', () => {
@@ -1000,6 +1005,7 @@
   // goes into a 5A/5B slot only when the user chooses the second action
 
   function clearStore() {
+    state.lastStore = null;
     $('store-report').replaceChildren();
     $('store-downloads').replaceChildren();
     $('store-slot').hidden = true;
@@ -1014,6 +1020,7 @@
     }
     $('store-report').replaceChildren(...stored.report.map((t) => { const li = document.createElement('li'); li.textContent = t; return li; }));
     offerDownloads($('store-downloads'), stored.downloads);
+    state.lastStore = stored.downloads;
     const chips = stored.downloads.filter((d) => d.name.endsWith('.bin')).map((d) => d.name);
     state.stored = `Stored ${mazeList(Array.from(stored.stored))} in ${chips.join(', ')}: download them, or the patches, below`;
     markMazes();
@@ -1061,11 +1068,14 @@
   const heroPositions = () => tables.attributeBoxes.map((_, i) => Number($(`hero-${i}`).value));
   async function openAttributes(files) {
     const read = await readFiles(files);
-    if (!read) return;
+    if (!read) return false;
     const opened = core.openAttributeFile(read[0].name, read[0].bytes);
-    if (!opened.ok) { say(opened.message); return; }
+    if (!opened.ok) { say(opened.message); return false; }
     opened.positions.forEach((p, i) => { $(`hero-${i}`).value = String(p); });
     note(`${read[0].name} opened`);
+    handles.atr = null;
+    $('atr-in-place').hidden = true;
+    return true;
   }
   $('atr-file').addEventListener('change', (e) => { openAttributes(e.target.files); e.target.value = ''; });
   $('atr-save').addEventListener('click', () => saveNow(core.attributeFile(heroPositions())));
@@ -1088,6 +1098,93 @@
     if (!applied.ok) { say(applied.message); return; }
     offerDownloads($('hero-downloads'), applied.downloads);
     note('Attributes applied: download the new 6A and 6B below.');
+  });
+
+
+  // ---- saving back to the files opened, where the browser lets the page (File System Access):
+  // the same bytes as the downloads, written over the file the user picked
+
+  const canPick = typeof window.showOpenFilePicker === 'function';
+  const handles = {level: null, atr: null, chips: new Map()};  // chips: file name -> handle
+  async function pickFiles(multiple) {
+    try {
+      const picked = await window.showOpenFilePicker({multiple});
+      return await Promise.all(picked.map(async (handle) => ({file: await handle.getFile(), handle})));
+    } catch (error) {
+      if (error.name !== 'AbortError') say(`The files could not be opened: ${error.message}`);
+      return null;
+    }
+  }
+  // The input's chooser replaced by the browser's picker, which gives files that can be written.
+  function pickInstead(input, multiple, opened) {
+    if (!canPick) return;
+    input.addEventListener('click', async (e) => {
+      e.preventDefault();
+      const picked = await pickFiles(multiple);
+      if (picked) await opened(picked);
+    });
+  }
+  async function writeBack(handle, bytes) {
+    const writable = await handle.createWritable();
+    await writable.write(bytes);
+    await writable.close();
+  }
+  // The chips Store made, each written over the file its role was opened from.
+  function chipTargets() {
+    if (!state.lastStore) return [];
+    const byRole = new Map(Array.from(page.sessionSet(), (f) => [f.role, f.name]));
+    return state.lastStore.filter((d) => /^new-.*\.bin$/.test(d.name)).map((d) => {
+      const name = byRole.get(d.name.slice(4, -4));
+      return {download: d, name, handle: name && handles.chips.get(name)};
+    }).filter((t) => t.handle);
+  }
+  async function saveInPlace() {
+    try {
+      if (handles.level && handles.level.maze === page.maze()) {
+        await writeBack(handles.level.handle, page.levelFile().bytes);
+        markMazes();
+        note(`Saved in place: ${handles.level.handle.name}`);
+        return;
+      }
+      const targets = chipTargets();
+      if (targets.length) {
+        for (const t of targets) await writeBack(t.handle, t.download.bytes);
+        note(`Saved in place: ${targets.map((t) => t.name).join(', ')}`);
+        return;
+      }
+      say('Nothing open here came from a file the page may write: Store, then use the downloads.');
+    } catch (error) {
+      say(`Not saved in place: ${error.message}; the downloads hold the same bytes.`);
+    }
+  }
+  if (canPick) $('save-in-place').hidden = false;
+  $('save-in-place').addEventListener('click', saveInPlace);
+  $('atr-in-place').addEventListener('click', async () => {
+    try {
+      await writeBack(handles.atr, core.attributeFile(heroPositions()).bytes);
+      note(`Saved in place: ${handles.atr.name}`);
+    } catch (error) {
+      say(`Not saved in place: ${error.message}; Download .atr gives the same bytes.`);
+    }
+  });
+  pickInstead($('set-files'), true, async (picked) => {
+    const read = await readFiles(picked.map((p) => p.file));
+    if (read && await openSet(read)) handles.chips = new Map(picked.map((p) => [p.file.name, p.handle]));
+  });
+  pickInstead($('level-file'), false, async (picked) => {
+    if (await openLevel([picked[0].file])) handles.level = {handle: picked[0].handle, maze: page.maze()};
+  });
+  pickInstead($('atr-file'), false, async (picked) => {
+    if (await openAttributes([picked[0].file])) {
+      handles.atr = picked[0].handle;
+      $('atr-in-place').hidden = false;
+    }
+  });
+  document.addEventListener('keydown', (e) => {
+    if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 's' && !e.shiftKey) {
+      e.preventDefault();
+      if (canPick) saveInPlace();
+    }
   });
 
   // ---- opening: the file picker, dropped files, the sample set
@@ -1134,6 +1231,22 @@
   document.body.dataset.ready = 'true';
   // The first frame with the grid painted, told as any page tells a moment of its own.
   requestAnimationFrame(() => performance.mark('dunmarrow-first-grid'));
+  // Served over http(s), the page is an app: the manifest and the service worker beside it make
+  // it installable and keep it for offline use. Opened as a file it asks for neither.
+  if (/^https?:$/.test(location.protocol) && 'serviceWorker' in navigator) {
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'dunmarrow.webmanifest';
+    document.head.append(manifest);
+    navigator.serviceWorker.register('dunmarrow-sw.js').then(() => navigator.serviceWorker.ready)
+      .then(() => { document.body.dataset.offline = 'ready'; })
+      .catch((error) => { document.body.dataset.offline = `failed: ${error}`; });
+    window.addEventListener('beforeinstallprompt', (event) => {
+      event.preventDefault();
+      $('install').hidden = false;
+      $('install').onclick = () => { $('install').hidden = true; event.prompt(); };
+    });
+  }
   // The last session is offered once the page is ready; nothing waits for it.
   offerSession().catch(storageFailed).finally(() => { document.body.dataset.session = 'checked'; });
   // @HOOKS@

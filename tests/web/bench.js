@@ -183,6 +183,7 @@ async function openArchive30(page) {
   const shipped = await openMaze42(browser, pageFile);
   const moves = await stroke(shipped);
   console.log(`stroke pointer move:  ${ms(median(moves))} median, ${ms(Math.max(...moves))} worst of ${moves.length} (with repaint)`);
+  await shipped.click('#tile-53');  // a tile the first stroke did not lay, so each move paints
   const touches = await stroke(shipped, true);
   console.log(`stroke touch move:    ${ms(median(touches))} median, ${ms(Math.max(...touches))} worst of ${touches.length} (with repaint)`);
   const {frames, writes} = await framesWhileSaving(shipped);

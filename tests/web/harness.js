@@ -40,11 +40,19 @@ function scratch() {
 // The browser's own background traffic is switched off: the machine's network may be closed,
 // and the tests count only the page's requests. The sandbox cannot start as root, so it is
 // turned off only then.
-async function launch() {
+function browserArgs() {
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--no-first-run'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return chromium.launch({executablePath: chromiumPath(), args});
+  return args;
+}
+async function launch() {
+  return chromium.launch({executablePath: chromiumPath(), args: browserArgs()});
+}
+// A browser with a profile of its own in a fresh folder, as a user's is: what is installed and
+// kept offline needs one (a context of launch() is a private window).
+async function launchProfile(options = {}) {
+  return chromium.launchPersistentContext(scratch(), {executablePath: chromiumPath(), args: browserArgs(), ...options});
 }
 
 // A fresh page on the built file, in a context of its own (`options` as newContext takes them:
@@ -148,7 +156,7 @@ function runRaw(name, args) {
 }
 
 module.exports = {
-  execFileSync, fs, path, launch, openPage, downloaded, giveFiles, downloadAll, cellPoint, pointerDrag,
+  execFileSync, fs, path, launch, launchProfile, openPage, downloaded, giveFiles, downloadAll, cellPoint, pointerDrag,
   pointerPath, clickCell, levelBytes, cellOffset, run, runRaw, sample, scratch, pageFile, pageUrl,
 };
 
