@@ -243,6 +243,8 @@ val set_refusal(const rom::SetRefusal& refused) {
       break;
     case Why::kSameImage:
     case Why::kChips:
+    case Why::kAmbiguous:
+    case Why::kMissing:
       break;
   }
   return refusal(rom::set_refusal_text(refused));
