@@ -227,8 +227,6 @@ MazeBrowser::MazeBrowser(TForm1* form)
       store_dialogs_{{
           {this, ui::FileRequest::Kind::kSave, "10A image|*"},
           {this, ui::FileRequest::Kind::kSave, "10B image|*"},
-          {this, ui::FileRequest::Kind::kSave, "5A image|*"},
-          {this, ui::FileRequest::Kind::kSave, "5B image|*"},
       }} {
   // Closing the main window ends the program, whether or not this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -345,8 +343,6 @@ void MazeBrowser::title_dialogs() {
   dialogs_[k5B].set_title("Open the 5B image, or cancel for a set without 5A/5B");
   store_dialogs_[k10A].set_title("Save the new 10A image");
   store_dialogs_[k10B].set_title("Save the new 10B image");
-  store_dialogs_[k5A].set_title("Save the new 5A image");
-  store_dialogs_[k5B].set_title("Save the new 5B image");
   store_archive_dialog_.set_title("Save the new ROM set archive");
 }
 

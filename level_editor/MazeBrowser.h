@@ -200,7 +200,8 @@ class MazeBrowser : public QWidget {
   TForm1* form_;
   // 10A, 10B, 5A, 5B: each remembers the name last chosen in it.
   std::array<ui::FileDialog, 4> dialogs_;
-  std::array<ui::FileDialog, 4> store_dialogs_;  // the new 10A, 10B, 5A, 5B
+  // The new 10A and 10B of a plain store; a slot store asks its one question instead.
+  std::array<ui::FileDialog, 2> store_dialogs_;
   ui::FileDialog store_archive_dialog_{this, ui::FileRequest::Kind::kSave, "Zip archive|*.zip"};
   // The archive the set shown came from, when it came from one, and the roles the user chose.
   struct ShownArchive {
