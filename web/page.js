@@ -392,7 +392,9 @@
       // opened are what the user wants next.
       item.addEventListener('click', (event) => {
         openMaze(m.number);
-        if (event.detail === 0 && page.maze() === m.number) grid.focus();
+        if (page.maze() !== m.number) return;
+        if (event.detail === 0) grid.focus();
+        else bringGridIntoView();
       });
       box.append(item);
     });
@@ -416,6 +418,13 @@
     if (waiting.length) lines.push(`Edited, not yet stored: maze ${waiting.join(', ')}`);
     if (state.stored) lines.push(state.stored);
     $('pending').textContent = lines.length ? lines.join('. ') : 'No maze edited.';
+  }
+
+  // A maze chosen with the pointer where the editor lies below the list (a phone, a short
+  // window): the grid it opened comes into view rather than staying off screen.
+  function bringGridIntoView() {
+    const box = grid.getBoundingClientRect();
+    if (box.top < 0 || box.top > window.innerHeight / 2) $('editor-section').scrollIntoView();
   }
 
   function openMaze(n) {

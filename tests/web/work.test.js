@@ -157,6 +157,9 @@ describe('every device', () => {
          'every control named', async () => {
       const session = await sampleMaze(42, size);
       const {page} = session;
+      // The maze chosen with the pointer brings the grid it opened into view.
+      const top = await page.evaluate(() => document.getElementById('grid').getBoundingClientRect().top);
+      assert.ok(top >= 0 && top <= size.viewport.height / 2, `the grid's top at ${top}`);
       await h.pointerPath(page, [[2, 2], [5, 2]]);
       const fits = await page.evaluate(() => ({
         document: document.documentElement.scrollWidth, window: innerWidth,
