@@ -4,6 +4,7 @@
 
 #include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
+#include "chip_check/patch_command.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
 #include "rom_common/bps.h"
@@ -53,31 +54,12 @@ int bps_apply(Run& run, const std::vector<std::string>& names) {
         rom::blames_source(failed.problem) ? original.shown : input_name(names[1]);
     run.fail(kExitPatchRefused, blamed + ": " + rom::describe(failed) + "; nothing written");
   }
-  const rom::Bytes& target = applied.value();
-  if (original.archive)
-    run.refuse_standard_output("bps", output_name, "the archive written");
-  const rom::Bytes written = original.archive ? archive_with(*original.archive, target) : target;
-  const files::OutputFile output{output_name, written};
-  run.write(std::span(&output, 1));
-  if (output_name != kStandardStream) {
-    run.out << output_name << ": " << (original.archive ? original.shown + " " : "")
-            << plural(target.size(), "byte", "bytes") << ", CRC32 "
-            << rom::crc32_hex(rom::crc32(target)) << '\n';
-  }
+  write_patched(run, "bps", output_name, original, applied.value());
   return kExitOk;
 }
 
 int run_bps(Run& run, const Options& options) {
-  const auto& words = options.operands;
-  if (words.empty() || (words[0] != "create" && words[0] != "apply")) {
-    run.usage("bps", "bps needs 'create' or 'apply'");
-  }
-  std::vector<std::string> names(words.begin() + 1, words.end());
-  if (names.size() != 3) {
-    run.usage("bps", words[0] == "create" ? "bps create needs ORIGINAL MODIFIED PATCH"
-                                          : "bps apply needs ORIGINAL PATCH OUTPUT");
-  }
-  return words[0] == "create" ? bps_create(run, names) : bps_apply(run, names);
+  return run_patch_command(run, options, "bps", bps_create, bps_apply);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "chip_check/archive_input.h"
 #include "chip_check/chip_check.h"
+#include "chip_check/patch_command.h"
 #include "chip_check/run.h"
 #include "chip_check/text.h"
 #include "rom_common/checksums.h"
@@ -46,30 +47,12 @@ int ips_apply(Run& run, const std::vector<std::string>& names) {
   }
   for (const rom::IpsWarning& warning : applied.value().warnings)
     run.complain(original.shown + ": " + rom::describe(warning));
-  const rom::Bytes& target = applied.value().bytes;
-  const rom::Bytes written = original.archive ? archive_with(*original.archive, target) : target;
-  if (original.archive)
-    run.refuse_standard_output("ips", output_name, "the archive written");
-  const files::OutputFile output{output_name, written};
-  run.write(std::span(&output, 1));
-  if (output_name != kStandardStream) {
-    run.out << output_name << ": " << (original.archive ? original.shown + " " : "")
-            << plural(target.size(), "byte", "bytes") << ", CRC32 "
-            << rom::crc32_hex(rom::crc32(target)) << '\n';
-  }
+  write_patched(run, "ips", output_name, original, applied.value().bytes);
   return kExitOk;
 }
 
 int run_ips(Run& run, const Options& options) {
-  const auto& words = options.operands;
-  if (words.empty() || (words[0] != "create" && words[0] != "apply"))
-    run.usage("ips", "ips needs 'create' or 'apply'");
-  std::vector<std::string> names(words.begin() + 1, words.end());
-  if (names.size() != 3) {
-    run.usage("ips", words[0] == "create" ? "ips create needs ORIGINAL MODIFIED PATCH"
-                                          : "ips apply needs ORIGINAL PATCH OUTPUT");
-  }
-  return words[0] == "create" ? ips_create(run, names) : ips_apply(run, names);
+  return run_patch_command(run, options, "ips", ips_create, ips_apply);
 }
 
 }  // namespace
