@@ -108,14 +108,14 @@ FileInput member_input(Run& run, ArchiveMember archive) {
 
 }  // namespace
 
-FileInput read_file_or_member(Run& run, const std::string& spec) {
-  const std::size_t colon = spec.rfind(':');
-  if (colon == std::string::npos || colon == 0 || names_archive(spec) ||
-      !names_archive(spec.substr(0, colon))) {
-    return {run.read(spec), input_name(spec), std::nullopt};
+FileInput read_file_or_member(Run& run, const std::string& given) {
+  const std::size_t colon = given.rfind(':');
+  if (colon == std::string::npos || colon == 0 || names_archive(given) ||
+      !names_archive(given.substr(0, colon))) {
+    return {run.read(given), input_name(given), std::nullopt};
   }
-  ArchiveMember archive = read_directory(run, spec.substr(0, colon));
-  const std::string name = spec.substr(colon + 1);
+  ArchiveMember archive = read_directory(run, given.substr(0, colon));
+  const std::string name = given.substr(colon + 1);
   const auto& members = archive.directory.members;
   const auto found = std::find_if(members.begin(), members.end(),
                                   [&](const rom::ZipMember& m) { return m.name == name; });

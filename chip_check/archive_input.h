@@ -43,7 +43,7 @@ struct FileInput {
 };
 
 // Reads the file or the member; ends the run with kExitBadInput when it cannot.
-FileInput read_file_or_member(Run& run, const std::string& spec);
+FileInput read_file_or_member(Run& run, const std::string& given);
 
 // Reads an archive and the member whose directory CRC is `crc` (the only one); ends the run with
 // kExitBadInput when it cannot, or when no member or several have that CRC.
