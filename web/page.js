@@ -39,7 +39,14 @@
 
   // ---- messages
 
-  function say(text) { $('message').textContent = text; $('notice').textContent = ''; }
+  // A refusal stands at the top of the page: brought into view when the user is working far
+  // below it (a phone's Store), so that a tap that changed nothing is never left unexplained.
+  function say(text) {
+    $('message').textContent = text;
+    $('notice').textContent = '';
+    const box = $('message').getBoundingClientRect();
+    if (text && (box.bottom < 0 || box.top > window.innerHeight)) $('message').scrollIntoView({block: 'nearest'});
+  }
   function note(text) { $('notice').textContent = text; $('message').textContent = ''; }
   function sizeProblem(file) {
     return `${file.name}: ${file.size} bytes; the page reads files of up to ${tables.maxInputBytes} bytes`;

@@ -192,6 +192,21 @@ describe('every device', () => {
     });
   }
 
+  test('a phone: a Store that refuses brings its reason into view', async () => {
+    const session = await sampleMaze(42, kSizes[0]);
+    const {page} = session;
+    const box = await page.locator('#grid').boundingBox();
+    await page.touchscreen.tap(box.x + box.width * 0.3, box.y + box.height * 0.5);  // one wall too many
+    await page.tap('#store');
+    const message = await page.evaluate(() => {
+      const m = document.getElementById('message');
+      return {text: m.textContent, top: m.getBoundingClientRect().top, bottom: m.getBoundingClientRect().bottom};
+    });
+    assert.match(message.text, /nothing stored/);
+    assert.ok(message.top >= -1 && message.bottom <= 845, `the reason at ${message.top}`);  // within a pixel
+    await finish(session);
+  });
+
   test('360 px: nothing scrolls sideways', async () => {
     const session = await sampleMaze(42, {viewport: {width: 360, height: 740}, hasTouch: true});
     const {page} = session;
